@@ -1,0 +1,112 @@
+# Build conventions shared by every library and program of the suite.
+
+# Compile lines carry no absolute source paths in their outputs, so a second
+# checkout of the tree in another folder reuses the compiler cache.
+find_program(QUOR_CCACHE ccache)
+if(QUOR_CCACHE)
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${QUOR_CCACHE})
+endif()
+
+find_program(QUOR_MOLD mold)
+find_program(QUOR_LLD ld.lld)
+if(QUOR_MOLD)
+  add_link_options(-fuse-ld=mold)
+elseif(QUOR_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
+add_compile_options(
+  -Wall -Wextra -Werror=switch -Werror=return-type
+  -ffp-contract=off
+  -ffile-prefix-map=${CMAKE_SOURCE_DIR}/=
+  -g1)
+
+if(QUOR_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+find_package(OpenSSL REQUIRED COMPONENTS Crypto)
+find_package(Threads REQUIRED)
+if(QUOR_BUILD_TESTS)
+  find_package(GTest REQUIRED)
+  include(GoogleTest)
+endif()
+
+# quor_library(<target> [DEPS ...]): every *.cpp below the current directory,
+# except tests/ and bin/, becomes one static library.
+function(quor_library target)
+  cmake_parse_arguments(Q "" "" "DEPS;SOURCES_DIRS" ${ARGN})
+  if(Q_SOURCES_DIRS)
+    set(srcs)
+    foreach(d IN LISTS Q_SOURCES_DIRS)
+      file(GLOB_RECURSE part CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.cpp)
+      list(APPEND srcs ${part})
+    endforeach()
+  else()
+    file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  endif()
+  list(FILTER srcs EXCLUDE REGEX "/(tests|bin)/")
+  add_library(${target} STATIC ${srcs})
+  target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${target} PUBLIC ${Q_DEPS})
+endfunction()
+
+# quor_program(<exe-name> LIB <library>): bin/<exe_name>.cpp holds main; the
+# program's own code under bin/<exe_name>/ becomes <exe_name>_app so tests can
+# link it.
+function(quor_program exe)
+  cmake_parse_arguments(Q "" "LIB" "DEPS" ${ARGN})
+  string(REPLACE "-" "_" stem ${exe})
+  file(GLOB_RECURSE app_srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/bin/${stem}/*.cpp)
+  if(app_srcs)
+    add_library(${stem}_app STATIC ${app_srcs})
+    target_include_directories(${stem}_app PUBLIC ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${stem}_app PUBLIC ${Q_LIB} ${Q_DEPS})
+    set(link ${stem}_app)
+  else()
+    set(link ${Q_LIB} ${Q_DEPS})
+  endif()
+  add_executable(${exe} ${CMAKE_CURRENT_SOURCE_DIR}/bin/${stem}.cpp)
+  target_link_libraries(${exe} PRIVATE ${link})
+endfunction()
+
+# quor_tests(<library> [DEPS ...]): tests/*_test.cpp -> <library>_tests.
+function(quor_tests lib)
+  if(NOT QUOR_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(Q "" "" "DEPS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
+  if(NOT srcs)
+    return()
+  endif()
+  set(t ${lib}_tests)
+  add_executable(${t} ${srcs})
+  target_link_libraries(${t} PRIVATE ${lib} ${Q_DEPS} quor_testing GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${t} PRIVATE
+    QUOR_TEST_BIN_DIR="${CMAKE_BINARY_DIR}/bin"
+    QUOR_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
+  gtest_discover_tests(${t}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QUOR_ALLOW_UNSIGNED_LOCAL_ENGINES=1;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0")
+endfunction()
+
+# quor_embed(<target> NAME <table> FILES <relative paths...>): compiles files
+# in byte for byte as a sorted constexpr table of quor_base::EmbeddedFile.
+function(quor_embed target)
+  cmake_parse_arguments(Q "" "NAME;BASE" "FILES" ${ARGN})
+  if(NOT Q_BASE)
+    set(Q_BASE ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/embed_${Q_NAME}.cpp)
+  set(inputs)
+  foreach(f IN LISTS Q_FILES)
+    list(APPEND inputs ${Q_BASE}/${f})
+  endforeach()
+  add_custom_command(OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -DOUT=${out} -DNAME=${Q_NAME} -DBASE=${Q_BASE} "-DFILES=${Q_FILES}"
+            -P ${CMAKE_SOURCE_DIR}/cmake/embed.cmake
+    DEPENDS ${inputs} ${CMAKE_SOURCE_DIR}/cmake/embed.cmake VERBATIM)
+  target_sources(${target} PRIVATE ${out})
+endfunction()

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Builds the benchmarks optimised and without sanitizers, then runs them.
+# Usage: scripts/bench.sh [benchmark-executable-name] [benchmark args...]
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$root"
+bash scripts/deps.sh
+export CCACHE_BASEDIR="$root"
+export CCACHE_NOHASHDIR=1
+build="$root/build-bench"
+if [ ! -f "$build/build.ninja" ]; then
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DQUOR_BUILD_TESTS=OFF -DQUOR_BUILD_BENCH=ON >/dev/null
+fi
+ninja -C "$build"
+if [ $# -gt 0 ]; then
+  exe="$1"; shift
+  "$build/bin/$exe" "$@"
+else
+  for b in "$build"/bin/*_bench; do "$b"; done
+fi
