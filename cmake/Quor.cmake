@@ -71,13 +71,18 @@ function(quor_program exe)
   target_link_libraries(${exe} PRIVATE ${link})
 endfunction()
 
-# quor_tests(<library> [DEPS ...]): tests/*_test.cpp -> <library>_tests.
+# quor_tests(<library> [DIR <dir>] [DEPS ...]): <dir>/*_test.cpp -> <library>_tests;
+# <dir> defaults to tests/ and holds the fixtures in data/.
 function(quor_tests lib)
   if(NOT QUOR_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(Q "" "" "DEPS" ${ARGN})
-  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
+  cmake_parse_arguments(Q "" "DIR" "DEPS" ${ARGN})
+  if(NOT Q_DIR)
+    set(Q_DIR tests)
+  endif()
+  set(tdir ${CMAKE_CURRENT_SOURCE_DIR}/${Q_DIR})
+  file(GLOB srcs CONFIGURE_DEPENDS ${tdir}/*_test.cpp)
   if(NOT srcs)
     return()
   endif()
@@ -86,7 +91,7 @@ function(quor_tests lib)
   target_link_libraries(${t} PRIVATE ${lib} ${Q_DEPS} quor_testing GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${t} PRIVATE
     QUOR_TEST_BIN_DIR="${CMAKE_BINARY_DIR}/bin"
-    QUOR_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
+    QUOR_TEST_DATA_DIR="${tdir}/data")
   gtest_discover_tests(${t}
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QUOR_ALLOW_UNSIGNED_LOCAL_ENGINES=1;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0")
