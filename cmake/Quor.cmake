@@ -89,9 +89,10 @@ function(quor_tests lib)
   set(t ${lib}_tests)
   add_executable(${t} ${srcs})
   target_link_libraries(${t} PRIVATE ${lib} ${Q_DEPS} quor_testing GTest::gtest GTest::gmock GTest::gtest_main)
-  target_compile_definitions(${t} PRIVATE
-    QUOR_TEST_BIN_DIR="${CMAKE_BINARY_DIR}/bin"
-    QUOR_TEST_DATA_DIR="${tdir}/data")
+  # Paths reach the tests relative to the checkout so compile lines stay the
+  # same in every clone (the compiler cache keys on them).
+  file(RELATIVE_PATH rel_data ${CMAKE_SOURCE_DIR} ${tdir}/data)
+  target_compile_definitions(${t} PRIVATE QUOR_TEST_DATA_REL="${rel_data}")
   gtest_discover_tests(${t}
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QUOR_ALLOW_UNSIGNED_LOCAL_ENGINES=1;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0")

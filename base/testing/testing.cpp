@@ -18,13 +18,27 @@ extern char** environ;
 namespace quor_testing {
 
 std::string bin_dir() {
-#ifdef QUOR_TEST_BIN_DIR
-  return QUOR_TEST_BIN_DIR;
-#else
-  const char* d = std::getenv("QUOR_TEST_BIN_DIR");
-  return d != nullptr ? d : "build/bin";
-#endif
+  std::error_code ec;
+  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) throw std::runtime_error("cannot read /proc/self/exe");
+  return exe.parent_path().string();
 }
+
+std::string source_root() {
+  if (const char* env = std::getenv("QUOR_SOURCE_DIR"); env != nullptr && *env != '\0') return env;
+  static const std::string root = [] {
+    std::ifstream cache(std::filesystem::path(bin_dir()).parent_path() / "CMakeCache.txt");
+    std::string line;
+    const std::string key = "CMAKE_HOME_DIRECTORY:INTERNAL=";
+    while (std::getline(cache, line)) {
+      if (line.rfind(key, 0) == 0) return line.substr(key.size());
+    }
+    throw std::runtime_error("cannot find the source root in CMakeCache.txt");
+  }();
+  return root;
+}
+
+std::string source_path(std::string_view rel) { return source_root() + "/" + std::string(rel); }
 
 ProgramRun run_program(std::string_view name, const std::vector<std::string>& args,
                        std::string_view stdin_bytes, const RunOptions& options) {

@@ -19,8 +19,14 @@ struct RunOptions {
   bool clear_env = false;
 };
 
-// Directory of the built executables (build/bin).
+// Directory of the built executables (build/bin): the directory of the
+// running test executable, which is built there too.
 std::string bin_dir();
+// Root of the source checkout, read from the build tree's CMakeCache.txt
+// (or QUOR_SOURCE_DIR when set).
+std::string source_root();
+// <source root>/<rel>.
+std::string source_path(std::string_view rel);
 
 // Runs build/bin/<name> with args (argv[0] is the program path), feeds stdin
 // bytes and collects both output streams.
@@ -50,3 +56,10 @@ class TempWorkspace {
 };
 
 }  // namespace quor_testing
+
+// Test code writes QUOR_TEST_BIN_DIR and QUOR_TEST_DATA_DIR; both are
+// std::string expressions.
+#define QUOR_TEST_BIN_DIR (::quor_testing::bin_dir())
+#ifdef QUOR_TEST_DATA_REL
+#define QUOR_TEST_DATA_DIR (::quor_testing::source_path(QUOR_TEST_DATA_REL))
+#endif
