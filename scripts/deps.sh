@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential g++ cmake ninja-build ccache mold pkg-config
-  libssl-dev openssl
+  libssl-dev openssl libicu-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libfmt-dev rapidjson-dev
   python3 git
