@@ -1,0 +1,116 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "base/err/error.hpp"
+#include "base/hash/sha256.hpp"
+#include "engine_contracts/contract_error.hpp"
+#include "engine_contracts/field_rules.hpp"
+
+namespace quor_engine_contracts {
+
+inline constexpr std::string_view kEngineJobSchema = "tessavirn.engine.job.v1";
+
+// Identities are lowercase hexadecimal SHA-256 digests.
+using quor_base::hash::hex_lower;
+
+// `EngineOperationV1`: equal when all three ids are byte-equal.
+struct EngineOperationV1 {
+  std::string engine_id;
+  std::string operation_id;
+  std::string contract_id;
+
+  bool operator==(const EngineOperationV1&) const = default;
+  // Byte order of engine, operation, then contract id.
+  auto operator<=>(const EngineOperationV1&) const = default;
+};
+
+enum class ExecutionPlacementV1 : std::uint8_t { Local, Cloud, Private };
+enum class DeviceClassV1 : std::uint8_t { Cpu, PortableGpu, SpecializedGpu };
+enum class DeviceFallbackPolicyV1 : std::uint8_t { Deny, AllowCpuReference };
+
+// Device selection: "auto", a device class, or one named backend.
+struct DeviceSelectionAuto {
+  bool operator==(const DeviceSelectionAuto&) const = default;
+};
+struct DeviceSelectionExactBackend {
+  std::string backend_id;
+  bool operator==(const DeviceSelectionExactBackend&) const = default;
+};
+using DeviceSelectionV1 = std::variant<DeviceSelectionAuto, DeviceClassV1, DeviceSelectionExactBackend>;
+
+struct DevicePreferenceV1 {
+  DeviceSelectionV1 selection;
+  DeviceFallbackPolicyV1 fallback = DeviceFallbackPolicyV1::Deny;
+
+  bool operator==(const DevicePreferenceV1&) const = default;
+};
+
+struct EngineResourceRequestV1 {
+  std::uint32_t cpu_slots = 0;
+  std::uint64_t memory_bytes = 0;
+  std::uint16_t device_slots = 0;
+  std::uint64_t device_memory_bytes = 0;
+  std::uint64_t max_wall_time_ms = 0;
+
+  bool operator==(const EngineResourceRequestV1&) const = default;
+};
+
+struct EngineCancellationV1 {
+  std::string cancellation_id;
+  std::optional<std::uint64_t> deadline_unix_ms;
+
+  [[nodiscard]] ContractCheck validate() const;
+  bool operator==(const EngineCancellationV1&) const = default;
+};
+
+struct EngineJobV1 {
+  std::string schema;
+  std::string job_id;
+  EngineOperationV1 operation;
+  ExecutionPlacementV1 execution_placement = ExecutionPlacementV1::Local;
+  DevicePreferenceV1 device_preference;
+  EngineResourceRequestV1 resources;
+  std::vector<EngineArtifactRefV1> inputs;
+  EngineCancellationV1 cancellation;
+
+  // First violation in the fixed check order.
+  [[nodiscard]] ContractCheck validate() const;
+  // The one job that may carry no inputs: the RTL engine's simulation
+  // capability probe, with its exact resources and no deadline.
+  [[nodiscard]] bool is_capability_probe() const;
+
+  bool operator==(const EngineJobV1&) const = default;
+};
+
+// Selection queries that keep callers independent of the variant layout.
+inline bool is_auto(const DeviceSelectionV1& s) { return std::holds_alternative<DeviceSelectionAuto>(s); }
+inline std::optional<DeviceClassV1> selected_class(const DeviceSelectionV1& s) {
+  if (auto* c = std::get_if<DeviceClassV1>(&s)) return *c;
+  return std::nullopt;
+}
+inline const std::string* selected_backend(const DeviceSelectionV1& s) {
+  if (auto* b = std::get_if<DeviceSelectionExactBackend>(&s)) return &b->backend_id;
+  return nullptr;
+}
+
+}  // namespace quor_engine_contracts
+
+template <>
+struct quor_base::EnumTable<quor_engine_contracts::ExecutionPlacementV1> {
+  static constexpr std::array<EnumRow, 3> rows{{{"local", ""}, {"cloud", ""}, {"private", ""}}};
+};
+template <>
+struct quor_base::EnumTable<quor_engine_contracts::DeviceClassV1> {
+  static constexpr std::array<EnumRow, 3> rows{{{"cpu", ""}, {"portable_gpu", ""}, {"specialized_gpu", ""}}};
+};
+template <>
+struct quor_base::EnumTable<quor_engine_contracts::DeviceFallbackPolicyV1> {
+  static constexpr std::array<EnumRow, 2> rows{{{"deny", ""}, {"allow_cpu_reference", ""}}};
+};
