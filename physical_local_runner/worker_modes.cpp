@@ -1,0 +1,42 @@
+#include "physical_local_runner/worker_modes.hpp"
+
+namespace quor_physical_local_runner {
+
+bool is_worker_mode(WorkerStage stage, std::span<const quor_base::Bytes> args) {
+  return args.size() == 1 && args[0] == worker_stage_row(stage).word;
+}
+
+#define QUOR_WORKER_TEST(fn, stage) \
+  bool fn(std::span<const quor_base::Bytes> args) { return is_worker_mode(WorkerStage::stage, args); }
+QUOR_WORKER_TEST(is_physical_implementation_worker_mode, PhysicalImplementation)
+QUOR_WORKER_TEST(is_route_evidence_closure_worker_mode, RouteEvidenceClosure)
+QUOR_WORKER_TEST(is_bounded_route_search_worker_mode, BoundedRouteSearch)
+QUOR_WORKER_TEST(is_route_tree_materialization_worker_mode, RouteTreeMaterialization)
+QUOR_WORKER_TEST(is_route_resource_accounting_worker_mode, RouteResourceAccounting)
+QUOR_WORKER_TEST(is_route_congestion_summary_worker_mode, RouteCongestionSummary)
+QUOR_WORKER_TEST(is_route_congestion_screening_worker_mode, RouteCongestionScreening)
+QUOR_WORKER_TEST(is_route_centerline_projection_worker_mode, RouteCenterlineProjection)
+QUOR_WORKER_TEST(is_route_demand_track_graph_projection_worker_mode, RouteDemandTrackGraphProjection)
+QUOR_WORKER_TEST(is_net_demand_commodity_graph_projection_worker_mode, NetDemandCommodityGraphProjection)
+QUOR_WORKER_TEST(is_net_terminal_anchor_graph_projection_worker_mode, NetTerminalAnchorGraphProjection)
+QUOR_WORKER_TEST(is_route_search_problem_projection_worker_mode, RouteSearchProblemProjection)
+QUOR_WORKER_TEST(is_route_search_policy_materialization_worker_mode, RouteSearchPolicyMaterialization)
+#undef QUOR_WORKER_TEST
+
+std::optional<WorkerStage> worker_mode(std::span<const quor_base::Bytes> args) {
+  for (const WorkerStageRow& row : kWorkerStages) {
+    if (is_worker_mode(row.stage, args)) return row.stage;
+  }
+  return std::nullopt;
+}
+
+std::expected<void, WorkerFailed> run_stage_worker(WorkerStage stage, int in, int out) {
+  (void)stage;
+  (void)in;
+  (void)out;
+  // No stage computation is wired into this build yet, so every worker run
+  // fails and its parent sees exit 70.
+  return std::unexpected(WorkerFailed{});
+}
+
+}  // namespace quor_physical_local_runner

@@ -1,0 +1,103 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "base/bytes.hpp"
+
+namespace quor_physical_local_runner {
+
+// The engine-job stages that run in a re-executed worker process, in the
+// order their hidden words are tested.
+enum class WorkerStage : std::uint8_t {
+  PhysicalImplementation,
+  RouteEvidenceClosure,
+  BoundedRouteSearch,
+  RouteTreeMaterialization,
+  RouteResourceAccounting,
+  RouteCongestionSummary,
+  RouteCongestionScreening,
+  RouteCenterlineProjection,
+  RouteDemandTrackGraphProjection,
+  NetDemandCommodityGraphProjection,
+  NetTerminalAnchorGraphProjection,
+  RouteSearchProblemProjection,
+  RouteSearchPolicyMaterialization,
+};
+
+inline constexpr std::uint64_t kMiB = 1024 * 1024;
+inline constexpr std::uint64_t kGiB = 1024 * kMiB;
+// Bounds of the two request parts every stage worker reads.
+inline constexpr std::uint64_t kWorkerJobBound = 33554432;
+inline constexpr std::uint64_t kWorkerRootBound = 4096;
+// Largest reply a stage parent accepts from its worker.
+inline constexpr std::uint64_t kWorkerReplyBound = 1048576;
+
+struct WorkerStageRow {
+  WorkerStage stage;
+  std::string_view word;          // the single hidden argument
+  std::array<char, 8> magic;      // request frame magic, sent as these bytes
+  std::uint64_t memory_floor;     // smallest address-space limit the worker accepts
+};
+
+inline constexpr std::array<WorkerStageRow, 13> kWorkerStages{{
+    {WorkerStage::PhysicalImplementation, "__physical-implementation-worker",
+     {'Q', 'U', 'O', 'R', 'P', 'I', 'W', '1'}, kGiB},
+    {WorkerStage::RouteEvidenceClosure, "__physical-route-evidence-closure-worker",
+     {'Q', 'U', 'O', 'R', 'P', 'C', 'W', '1'}, 512 * kMiB},
+    {WorkerStage::BoundedRouteSearch, "__physical-bounded-route-search-worker",
+     {'Q', 'U', 'O', 'R', 'P', 'B', 'W', '1'}, 512 * kMiB},
+    {WorkerStage::RouteTreeMaterialization, "__physical-route-tree-materialization-worker",
+     {'Q', 'U', 'O', 'R', 'P', 'T', 'W', '1'}, 512 * kMiB},
+    {WorkerStage::RouteResourceAccounting, "__physical-route-resource-accounting-worker",
+     {'Q', 'U', 'O', 'R', 'P', 'A', 'W', '1'}, 512 * kMiB},
+    {WorkerStage::RouteCongestionSummary, "__physical-route-congestion-summary-worker",
+     {'Q', 'U', 'O', 'R', 'P', 'S', 'W', '1'}, 512 * kMiB},
+    {WorkerStage::RouteCongestionScreening, "__physical-route-congestion-screening-worker",
+     {'Q', 'U', 'O', 'R', 'P', 'R', 'W', '1'}, 512 * kMiB},
+    {WorkerStage::RouteCenterlineProjection, "__physical-route-centerline-projection-worker",
+     {'Q', 'U', 'O', 'R', 'P', 'L', 'W', '1'}, kGiB},
+    {WorkerStage::RouteDemandTrackGraphProjection, "__physical-route-demand-track-graph-projection-worker",
+     {'Q', 'U', 'O', 'R', 'P', 'D', 'W', '1'}, kGiB},
+    {WorkerStage::NetDemandCommodityGraphProjection, "__physical-net-demand-commodity-graph-projection-worker",
+     {'Q', 'U', 'O', 'R', 'P', 'M', 'W', '1'}, kGiB},
+    {WorkerStage::NetTerminalAnchorGraphProjection, "__physical-net-terminal-anchor-graph-projection-worker",
+     {'Q', 'U', 'O', 'R', 'P', 'N', 'W', '1'}, 2 * kGiB},
+    {WorkerStage::RouteSearchProblemProjection, "__physical-route-search-problem-projection-worker",
+     {'Q', 'U', 'O', 'R', 'P', 'P', 'W', '1'}, 4 * kGiB},
+    {WorkerStage::RouteSearchPolicyMaterialization, "__physical-route-search-policy-materialization-worker",
+     {'Q', 'U', 'O', 'R', 'P', 'Y', 'W', '1'}, 512 * kMiB},
+}};
+
+inline const WorkerStageRow& worker_stage_row(WorkerStage s) { return kWorkerStages[static_cast<std::size_t>(s)]; }
+
+// True exactly when the list is the one hidden word of that stage.
+bool is_worker_mode(WorkerStage stage, std::span<const quor_base::Bytes> args);
+bool is_physical_implementation_worker_mode(std::span<const quor_base::Bytes> args);
+bool is_route_evidence_closure_worker_mode(std::span<const quor_base::Bytes> args);
+bool is_bounded_route_search_worker_mode(std::span<const quor_base::Bytes> args);
+bool is_route_tree_materialization_worker_mode(std::span<const quor_base::Bytes> args);
+bool is_route_resource_accounting_worker_mode(std::span<const quor_base::Bytes> args);
+bool is_route_congestion_summary_worker_mode(std::span<const quor_base::Bytes> args);
+bool is_route_congestion_screening_worker_mode(std::span<const quor_base::Bytes> args);
+bool is_route_centerline_projection_worker_mode(std::span<const quor_base::Bytes> args);
+bool is_route_demand_track_graph_projection_worker_mode(std::span<const quor_base::Bytes> args);
+bool is_net_demand_commodity_graph_projection_worker_mode(std::span<const quor_base::Bytes> args);
+bool is_net_terminal_anchor_graph_projection_worker_mode(std::span<const quor_base::Bytes> args);
+bool is_route_search_problem_projection_worker_mode(std::span<const quor_base::Bytes> args);
+bool is_route_search_policy_materialization_worker_mode(std::span<const quor_base::Bytes> args);
+
+// The first stage whose hidden word the list is, in table order.
+std::optional<WorkerStage> worker_mode(std::span<const quor_base::Bytes> args);
+
+// A worker failed; why is never reported (the parent sees exit 70 only).
+struct WorkerFailed {};
+
+// The worker side of one stage, reading its request from `in` and writing
+// the engine result to `out`.
+[[nodiscard]] std::expected<void, WorkerFailed> run_stage_worker(WorkerStage stage, int in, int out);
+
+}  // namespace quor_physical_local_runner
