@@ -1,0 +1,374 @@
+#pragma once
+// Record and unit-enum descriptors.
+#include <array>
+#include <bitset>
+#include <cstring>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+#include "base/json/detail/codec.hpp"
+
+namespace quor_json {
+
+// How an absent optional value is written: left out with its key, or null.
+enum class Absent : std::uint8_t { Omit, Null };
+
+namespace detail {
+struct NoDefault {};
+struct ValueInit {};
+}  // namespace detail
+
+template <auto Member, class C = void, class D = detail::NoDefault>
+struct Field {
+  using Owner = typename detail::member_traits<decltype(Member)>::Class;
+  using Type = typename detail::member_traits<decltype(Member)>::Type;
+  static constexpr auto kMember = Member;
+  static constexpr bool kOptional = detail::is_optional_v<Type>;
+  static constexpr bool kDefaulted = !std::is_same_v<D, detail::NoDefault>;
+  static constexpr bool kCustomCodec = !std::is_void_v<C>;
+
+  std::string_view name;
+  std::optional<Absent> absent_policy{};
+  D def{};
+
+  // Absent key -> v; may be left off the end of the array form.
+  template <class V>
+  constexpr Field<Member, C, V> defaulted(V v) const {
+    return {name, absent_policy, v};
+  }
+  constexpr Field<Member, C, detail::ValueInit> defaulted() const { return {name, absent_policy, {}}; }
+  constexpr Field absent(Absent a) const {
+    Field f = *this;
+    f.absent_policy = a;
+    return f;
+  }
+  template <class NC>
+  constexpr Field<Member, NC, D> codec() const {
+    return {name, absent_policy, def};
+  }
+};
+
+template <auto Member>
+constexpr Field<Member> field(std::string_view name) {
+  return Field<Member>{name, std::nullopt, {}};
+}
+
+template <class T, class... F>
+struct Record {
+  using Type = T;
+  std::string_view type_name;
+  std::tuple<F...> fields;
+  bool skip_unknown_ = false;
+  bool object_only_ = false;
+  Absent absent_ = Absent::Omit;
+
+  // Undeclared keys are read as any well-formed value and dropped.
+  constexpr Record skip_unknown() const {
+    Record r = *this;
+    r.skip_unknown_ = true;
+    return r;
+  }
+  // Refuses the array form.
+  constexpr Record object_only() const {
+    Record r = *this;
+    r.object_only_ = true;
+    return r;
+  }
+  // Write policy for absent optional values of every field without its own.
+  constexpr Record absent(Absent a) const {
+    Record r = *this;
+    r.absent_ = a;
+    return r;
+  }
+};
+
+template <class T, class... F>
+constexpr Record<T, F...> record(std::string_view type_name, F... fields) {
+  static_assert((std::is_same_v<typename F::Owner, T> && ...) || sizeof...(F) == 0,
+                "every field must be a member of the record type");
+  return Record<T, F...>{type_name, std::tuple<F...>(fields...)};
+}
+
+namespace detail {
+
+template <class F>
+struct FieldCodec {
+  using type = Codec<typename F::Type>;
+};
+template <auto M, class C, class D>
+  requires(!std::is_void_v<C>)
+struct FieldCodec<Field<M, C, D>> {
+  using type = C;
+};
+
+template <class T, const auto& Desc>
+struct RecordOps {
+  using R = std::remove_cvref_t<decltype(Desc)>;
+  static constexpr std::size_t N = std::tuple_size_v<decltype(Desc.fields)>;
+
+  template <std::size_t I>
+  using FieldT = std::remove_cvref_t<decltype(std::get<I>(Desc.fields))>;
+
+  static constexpr auto names = []<std::size_t... I>(std::index_sequence<I...>) {
+    return std::array<std::string_view, N>{std::get<I>(Desc.fields).name...};
+  }(std::make_index_sequence<N>{});
+  static constexpr auto required = []<std::size_t... I>(std::index_sequence<I...>) {
+    return std::array<bool, N>{(!FieldT<I>::kOptional && !FieldT<I>::kDefaulted)...};
+  }(std::make_index_sequence<N>{});
+  static constexpr auto may_end_early = []<std::size_t... I>(std::index_sequence<I...>) {
+    return std::array<bool, N>{FieldT<I>::kDefaulted...};
+  }(std::make_index_sequence<N>{});
+
+  static std::string expecting() {
+    std::string m = "struct ";
+    m += Desc.type_name;
+    return m;
+  }
+
+  template <std::size_t I, class Src>
+  static Result<void> read_field(Src& s, T& t) {
+    using F = FieldT<I>;
+    return FieldCodec<F>::type::read(s, t.*(F::kMember));
+  }
+  template <std::size_t I>
+  static void set_absent(T& t) {
+    using F = FieldT<I>;
+    if constexpr (F::kDefaulted) {
+      using D = std::remove_cvref_t<decltype(std::get<I>(Desc.fields).def)>;
+      if constexpr (std::is_same_v<D, ValueInit>) {
+        t.*(F::kMember) = typename F::Type{};
+      } else {
+        t.*(F::kMember) = typename F::Type(std::get<I>(Desc.fields).def);
+      }
+    } else if constexpr (F::kOptional) {
+      (t.*(F::kMember)).reset();
+    }
+  }
+
+  template <class Src>
+  using ReadFn = Result<void> (*)(Src&, T&);
+  template <class Src>
+  static constexpr auto readers = []<std::size_t... I>(std::index_sequence<I...>) {
+    return std::array<ReadFn<Src>, N>{&read_field<I, Src>...};
+  }(std::make_index_sequence<N>{});
+  using AbsentFn = void (*)(T&);
+  static constexpr auto absent_setters = []<std::size_t... I>(std::index_sequence<I...>) {
+    return std::array<AbsentFn, N>{&set_absent<I>...};
+  }(std::make_index_sequence<N>{});
+
+  static std::size_t find(std::string_view key, std::size_t hint) {
+    // Canonical input names the fields in declaration order: try the next
+    // one first, then search.
+    for (std::size_t k = 0; k < N; ++k) {
+      std::size_t i = hint + k < N ? hint + k : hint + k - N;
+      if (names[i].size() == key.size() && std::memcmp(names[i].data(), key.data(), key.size()) == 0) return i;
+    }
+    return N;
+  }
+
+  template <class Src>
+  static Result<void> read(Src& s, T& out) {
+    auto k = s.peek();
+    if (!k) return std::unexpected(std::move(k.error()));
+    Result<void> r;
+    if (*k == Kind::Object) {
+      r = read_object(s, out);
+    } else if (*k == Kind::Array && !Desc.object_only_) {
+      r = read_array(s, out);
+    } else {
+      return std::unexpected(s.invalid_type(expecting()));
+    }
+    if (!r) return std::unexpected(s.fix(std::move(r.error())));
+    return {};
+  }
+
+  template <class Src>
+  static Result<void> read_object(Src& s, T& out) {
+    QUOR_JSON_TRY(s.begin_object());
+    std::bitset<N == 0 ? 1 : N> seen;
+    std::size_t hint = 0;
+    std::string_view key;
+    for (bool first = true;; first = false) {
+      auto m = s.next_key(first, key);
+      if (!m) return std::unexpected(std::move(m.error()));
+      if (!*m) break;
+      std::size_t i = find(key, hint);
+      if (i == N) {
+        if (Desc.skip_unknown_) {
+          QUOR_JSON_TRY(s.colon());
+          QUOR_JSON_TRY(s.skip_value());
+          continue;
+        }
+        return std::unexpected(unknown_field(key, names.data(), N));
+      }
+      if (seen[i]) return std::unexpected(duplicate_field(names[i]));
+      seen[i] = true;
+      hint = i + 1;
+      QUOR_JSON_TRY(s.colon());
+      QUOR_JSON_TRY(readers<Src>[i](s, out));
+    }
+    for (std::size_t i = 0; i < N; ++i) {
+      if (!seen[i] && required[i]) return std::unexpected(missing_field(names[i]));
+    }
+    for (std::size_t i = 0; i < N; ++i) {
+      if (!seen[i]) absent_setters[i](out);
+    }
+    s.end_object();
+    return {};
+  }
+
+  template <class Src>
+  static Result<void> read_array(Src& s, T& out) {
+    QUOR_JSON_TRY(s.begin_array());
+    for (std::size_t i = 0; i < N; ++i) {
+      auto m = s.next_element(i == 0);
+      if (!m) return std::unexpected(std::move(m.error()));
+      if (!*m) {
+        // Only defaulted fields may be left off the end.
+        for (std::size_t j = i; j < N; ++j) {
+          if (!may_end_early[j]) return std::unexpected(invalid_length(j, with_elements(expecting(), N)));
+          absent_setters[j](out);
+        }
+        s.end_array();
+        return {};
+      }
+      QUOR_JSON_TRY(readers<Src>[i](s, out));
+    }
+    return s.end_array_exact(N);
+  }
+
+  template <std::size_t I, class W>
+  static void write_field(W& w, const T& t) {
+    using F = FieldT<I>;
+    const auto& f = std::get<I>(Desc.fields);
+    const auto& v = t.*(F::kMember);
+    if constexpr (F::kOptional && !F::kCustomCodec) {
+      if (!v) {
+        Absent policy = f.absent_policy ? *f.absent_policy : Desc.absent_;
+        if (policy == Absent::Null) {
+          w.key(f.name);
+          w.null();
+        }
+        return;
+      }
+    }
+    w.key(f.name);
+    FieldCodec<F>::type::write(w, v);
+  }
+
+  template <class W>
+  static void write(W& w, const T& t) {
+    w.begin_object();
+    [&]<std::size_t... I>(std::index_sequence<I...>) { (write_field<I>(w, t), ...); }(std::make_index_sequence<N>{});
+    w.end_object();
+  }
+};
+
+template <class T, class D>
+struct DescribedCodec;
+
+template <class T, class... F>
+struct DescribedCodec<T, Record<T, F...>> : RecordOps<T, Describe<T>::json> {};
+
+// ---------------------------------------------------------------- unit enums
+
+template <class E>
+concept TableEnum = std::is_enum_v<E> && requires { quor_base::EnumTable<E>::rows; };
+
+template <class E>
+struct UnitEnumOps {
+  static constexpr std::size_t N = quor_base::EnumTable<E>::rows.size();
+  static constexpr auto names = [] {
+    std::array<std::string_view, N> a{};
+    for (std::size_t i = 0; i < N; ++i) a[i] = quor_base::EnumTable<E>::rows[i].name;
+    return a;
+  }();
+
+  static std::size_t find(std::string_view v) {
+    for (std::size_t i = 0; i < N; ++i) {
+      if (names[i] == v) return i;
+    }
+    return N;
+  }
+  static std::string expecting() { return "unit variant"; }
+
+  template <class Src>
+  static Result<void> read(Src& s, E& out) {
+    auto k = s.peek();
+    if (!k) return std::unexpected(std::move(k.error()));
+    if (*k == Kind::String) {
+      auto v = s.read_string();
+      if (!v) return std::unexpected(std::move(v.error()));
+      std::size_t i = find(*v);
+      if (i == N) return std::unexpected(s.here(unknown_variant(*v, names.data(), N)));
+      out = static_cast<E>(i);
+      return {};
+    }
+    if (*k != Kind::Object) return std::unexpected(s.enum_shape_error());
+    return read_object(s, out);
+  }
+
+  // {"name": null}: exactly one member whose value is null.
+  template <class Src>
+  static Result<void> read_object(Src& s, E& out) {
+    if constexpr (Src::kText) {
+      QUOR_JSON_TRY(s.begin_object());
+      std::string_view key;
+      auto m = s.next_key(true, key);
+      if (!m) return std::unexpected(std::move(m.error()));
+      if (!*m) return std::unexpected(s.at_lookahead(ErrorKind::Syntax, msg::kExpectedValue));
+      std::size_t i = find(key);
+      if (i == N) return std::unexpected(s.here(unknown_variant(key, names.data(), N)));
+      QUOR_JSON_TRY(s.colon());
+      QUOR_JSON_TRY(read_unit(s));
+      s.skip_ws();
+      if (s.at_end()) return std::unexpected(s.at_lookahead(ErrorKind::Eof, msg::kEofObject));
+      if (s.current() != '}') return std::unexpected(s.at_lookahead(ErrorKind::Syntax, msg::kExpectedValue));
+      s.end_object();
+      out = static_cast<E>(i);
+      return {};
+    } else {
+      std::string_view key;
+      auto single = s.single_key(key);
+      if (!single) return std::unexpected(std::move(single.error()));
+      std::size_t i = find(key);
+      if (i == N) return std::unexpected(unknown_variant(key, names.data(), N));
+      QUOR_JSON_TRY(read_unit(s));
+      s.end_single_key();
+      out = static_cast<E>(i);
+      return {};
+    }
+  }
+
+  template <class Src>
+  static Result<void> read_unit(Src& s) {
+    auto k = s.peek();
+    if (!k) return std::unexpected(std::move(k.error()));
+    if (*k == Kind::Null) return s.read_null();
+    if constexpr (!Src::kText) {
+      // Buffered content also takes {} as a unit value.
+      if (*k == Kind::Object && s.accepts_empty_map_as_unit()) return {};
+    }
+    return std::unexpected(s.invalid_type("unit"));
+  }
+
+  template <class W>
+  static void write(W& w, E e) {
+    auto i = static_cast<std::size_t>(e);
+    w.string(i < N ? names[i] : std::string_view());
+  }
+};
+
+}  // namespace detail
+
+template <class T>
+  requires Described<T>
+struct Codec<T> : detail::DescribedCodec<T, std::remove_cvref_t<decltype(Describe<T>::json)>> {};
+
+template <class E>
+  requires(detail::TableEnum<E> && !Described<E>)
+struct Codec<E> : detail::UnitEnumOps<E> {};
+
+}  // namespace quor_json
