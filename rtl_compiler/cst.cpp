@@ -1,0 +1,248 @@
+#include "rtl_compiler/cst.hpp"
+
+#include <algorithm>
+
+#include "base/err/error.hpp"
+
+namespace quor_rtl_compiler::cst {
+namespace {
+
+constexpr std::array<std::string_view, kNodeKindCount> kNames{
+    "SourceText", "ModuleDecl", "ModuleHeader", "ModuleName", "ParamPortList", "ParamDecl",
+    "PortList", "PortDecl", "PortDirection", "PortRef", "InterfacePort", "InterfaceDecl",
+    "ModportDecl", "ModportItem", "ModportPort", "LabeledItem", "PackageDecl", "ImportDecl",
+    "ClassDecl", "ClassHeader", "ClassName", "ClassExtends", "ClassTypeRef", "ClassTypeArgList",
+    "ClassTypeArg", "ClassBody", "SubroutineHeader", "SubroutineName", "SubroutineFormalList",
+    "SubroutineFormal", "ClassSubroutineBody", "SubroutineBody", "ClassMethodDefinition",
+    "ClassMethodOwner", "ForeachStmt", "ForeachHeader", "ForeachArray", "ForeachIndex", "WaitStmt",
+    "EventTriggerStmt", "ForkStmt", "DisableForkStmt", "ClassPropertyDecl", "CovergroupDecl",
+    "ConstraintDecl", "ConstraintName", "ConstraintBody", "ConstraintSet", "ConstraintExpr",
+    "ConstraintIf", "ConstraintForeach", "DataType", "PackedDim", "UnpackedDim", "NetDecl",
+    "VarDecl", "VarDeclarator", "TypedefDecl", "EnumDecl", "EnumMember", "StructDecl",
+    "StructMember", "ParamDeclItem", "SubroutineDecl", "ContAssign", "ProceduralBlock",
+    "ProcKindTok", "EventControl", "EventExpr", "InstanceDecl", "InstanceItem", "ParamAssignList",
+    "ParamAssign", "PortConnList", "PortConnNamed", "PortConnPositional", "PortConnWildcard",
+    "GenerateRegion", "GenerateIf", "GenerateFor", "GenerateCase", "GenerateBlock", "StmtBlock",
+    "IfStmt", "CaseStmt", "CaseItem", "CaseDefault", "ForStmt", "WhileStmt", "RepeatStmt",
+    "ForeverStmt", "BlockingAssign", "NonBlockingAssign", "ExprStmt", "NullStmt", "DelayStmt",
+    "PropertyDecl", "SequenceDecl", "ConcurrentAssert", "ImmediateAssert", "PropertySpec",
+    "DisableIff", "PropertyExpr", "ActionBlock", "DefaultClocking", "DefaultDisableIff",
+    "BinaryExpr", "UnaryExpr", "TernaryExpr", "ParenExpr", "ConcatExpr", "ReplExpr",
+    "StreamingConcatExpr", "WithExpr", "RandomizeWithExpr", "UpdateExpr", "SelectExpr",
+    "RangeSelect", "MemberExpr", "CallExpr", "ArgList", "CastExpr", "AssignPattern", "InsideSet",
+    "NameRef", "ScopedName", "Literal", "AttrSpec", "Error", "Unsupported"};
+
+[[noreturn]] void bad_id() { quor_base::internal_fault("syntax tree id out of range"); }
+
+}  // namespace
+
+std::string_view node_kind_name(NodeKind k) { return kNames[static_cast<std::size_t>(k)]; }
+
+// ---- frozen tree ----
+
+const Node& Cst::node(NodeId id) const {
+  if (id >= nodes.size()) bad_id();
+  return nodes[id];
+}
+
+std::span<const Child> Cst::child_tokens(NodeId id) const {
+  const Node& n = node(id);
+  return std::span<const Child>(children).subspan(n.first_child, n.child_count);
+}
+
+std::vector<NodeId> Cst::descendants(NodeId id) const {
+  std::vector<NodeId> out;
+  std::vector<NodeId> stack{id};
+  (void)node(id);
+  while (!stack.empty()) {
+    NodeId n = stack.back();
+    stack.pop_back();
+    out.push_back(n);
+    auto kids = child_tokens(n);
+    for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
+      if (it->is_node()) stack.push_back(it->id);
+    }
+  }
+  return out;
+}
+
+std::optional<NodeId> Cst::first_child_of(NodeId id, NodeKind kind) const {
+  for (const Child& c : child_tokens(id)) {
+    if (c.is_node() && node(c.id).kind == kind) return c.id;
+  }
+  return std::nullopt;
+}
+
+std::optional<NodeKind> Cst::is_poisoned(NodeId id) const {
+  NodeId n = id;
+  // Parents always have smaller ids than their children, so this ends.
+  for (;;) {
+    const Node& nd = node(n);
+    if (is_poison_kind(nd.kind)) return nd.kind;
+    if (nd.parent == kNoNode) return std::nullopt;
+    n = nd.parent;
+  }
+}
+
+bool Cst::has_error_node() const {
+  return std::any_of(nodes.begin(), nodes.end(), [](const Node& n) { return n.kind == NodeKind::Error; });
+}
+
+std::vector<PSpan> Cst::poison_spans() const {
+  std::vector<PSpan> out;
+  if (nodes.empty()) return out;
+  std::vector<NodeId> stack{root};
+  while (!stack.empty()) {
+    NodeId n = stack.back();
+    stack.pop_back();
+    const Node& nd = node(n);
+    if (is_poison_kind(nd.kind)) {
+      out.push_back(nd.span);
+      continue;
+    }
+    auto kids = child_tokens(n);
+    for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
+      if (it->is_node()) stack.push_back(it->id);
+    }
+  }
+  std::stable_sort(out.begin(), out.end(), [](const PSpan& a, const PSpan& b) {
+    return a.start != b.start ? a.start < b.start : a.end < b.end;
+  });
+  return out;
+}
+
+// ---- builder ----
+
+std::uint32_t CstBuilder::checkpoint() const {
+  if (open_.empty()) return 0;
+  return static_cast<std::uint32_t>(pending_.size() - open_.back().pending_start);
+}
+
+void CstBuilder::retype(NodeId node, NodeKind kind) {
+  if (node >= nodes_.size()) bad_id();
+  nodes_[node].kind = kind;
+}
+
+NodeId CstBuilder::start_node(NodeKind kind) {
+  auto id = static_cast<NodeId>(nodes_.size());
+  Node n;
+  n.kind = kind;
+  n.span = {unit_, high_, high_};
+  if (!open_.empty()) {
+    n.parent = open_.back().node;
+    pending_.push_back(Child::node(id));
+  }
+  nodes_.push_back(n);
+  finished_.push_back(false);
+  open_.push_back({id, static_cast<std::uint32_t>(pending_.size())});
+  return id;
+}
+
+PSpan CstBuilder::span_of(Child c) const {
+  if (c.is_node()) return nodes_[c.id].span;
+  if (c.id < token_spans_.size()) return token_spans_[c.id];
+  return {unit_, high_, high_};
+}
+
+NodeId CstBuilder::start_node_at(std::uint32_t checkpoint, NodeKind kind) {
+  if (open_.empty()) return start_node(kind);
+  const Open parent = open_.back();
+  auto count = static_cast<std::uint32_t>(pending_.size() - parent.pending_start);
+  std::uint32_t k = std::min(checkpoint, count);
+  std::size_t at = parent.pending_start + k;
+  auto id = static_cast<NodeId>(nodes_.size());
+  Node n;
+  n.kind = kind;
+  n.parent = parent.node;
+  if (at == pending_.size()) {
+    n.span = {unit_, high_, high_};
+  } else {
+    n.span = span_of(pending_[at]);
+    for (std::size_t i = at + 1; i < pending_.size(); ++i) {
+      PSpan s = span_of(pending_[i]);
+      n.span.start = std::min(n.span.start, s.start);
+      n.span.end = std::max(n.span.end, s.end);
+    }
+    for (std::size_t i = at; i < pending_.size(); ++i) {
+      if (pending_[i].is_node()) nodes_[pending_[i].id].parent = id;
+    }
+  }
+  nodes_.push_back(n);
+  finished_.push_back(false);
+  pending_.insert(pending_.begin() + static_cast<std::ptrdiff_t>(at), Child::node(id));
+  open_.push_back({id, static_cast<std::uint32_t>(at + 1)});
+  return id;
+}
+
+void CstBuilder::widen(NodeId id, PSpan s) {
+  Node& n = nodes_[id];
+  n.span.start = std::min(n.span.start, s.start);
+  n.span.end = std::max(n.span.end, s.end);
+}
+
+void CstBuilder::push_token(TokenId id, PSpan span) {
+  if (open_.empty()) return;
+  if (token_spans_.size() <= id) token_spans_.resize(static_cast<std::size_t>(id) + 1, span);
+  token_spans_[id] = span;
+  pending_.push_back(Child::token(id));
+  widen(open_.back().node, span);
+  high_ = std::max(high_, span.end);
+}
+
+void CstBuilder::finish_node() {
+  if (open_.empty()) return;
+  Open top = open_.back();
+  open_.pop_back();
+  Node& n = nodes_[top.node];
+  n.first_child = static_cast<std::uint32_t>(final_children_.size());
+  n.child_count = static_cast<std::uint32_t>(pending_.size() - top.pending_start);
+  final_children_.insert(final_children_.end(), pending_.begin() + top.pending_start, pending_.end());
+  pending_.resize(top.pending_start);
+  finished_[top.node] = true;
+  if (!open_.empty()) widen(open_.back().node, n.span);
+}
+
+std::span<const Child> CstBuilder::children_of(NodeId id) const {
+  if (id >= nodes_.size()) bad_id();
+  if (finished_[id]) {
+    return std::span<const Child>(final_children_).subspan(nodes_[id].first_child, nodes_[id].child_count);
+  }
+  for (std::size_t i = 0; i < open_.size(); ++i) {
+    if (open_[i].node != id) continue;
+    // An inner open node's children follow its own entry, which ends the
+    // parent's range; they are reached through that entry.
+    std::size_t end = i + 1 < open_.size() ? open_[i + 1].pending_start : pending_.size();
+    return std::span<const Child>(pending_).subspan(open_[i].pending_start, end - open_[i].pending_start);
+  }
+  return {};
+}
+
+bool CstBuilder::subtree_has_kind(NodeId node, NodeKind kind) const {
+  std::vector<NodeId> stack{node};
+  while (!stack.empty()) {
+    NodeId n = stack.back();
+    stack.pop_back();
+    if (nodes_.at(n).kind == kind) return true;
+    for (const Child& c : children_of(n)) {
+      if (c.is_node()) stack.push_back(c.id);
+    }
+  }
+  return false;
+}
+
+Cst CstBuilder::finish() && {
+  while (!open_.empty()) finish_node();
+  if (nodes_.empty()) {
+    start_node(NodeKind::SourceText);
+    nodes_[0].span = {unit_, 0, 0};
+    finish_node();
+  }
+  Cst t;
+  t.unit = unit_;
+  t.root = 0;
+  t.nodes = std::move(nodes_);
+  t.children = std::move(final_children_);
+  return t;
+}
+
+}  // namespace quor_rtl_compiler::cst

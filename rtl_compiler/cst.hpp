@@ -1,0 +1,152 @@
+#pragma once
+// The concrete syntax tree of one unit: every token the parser consumed,
+// trivia included, hangs under exactly one node. Nodes live in one list and
+// refer to each other by 32-bit ids; children are small tagged references
+// stored in one shared list, a contiguous range per node.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "rtl_compiler/lex/token.hpp"
+#include "rtl_compiler/source.hpp"
+
+namespace quor_rtl_compiler::cst {
+
+using lex::TokenId;
+using source::PSpan;
+using source::UnitId;
+
+using NodeId = std::uint32_t;
+
+enum class NodeKind : std::uint8_t {
+  SourceText, ModuleDecl, ModuleHeader, ModuleName, ParamPortList, ParamDecl, PortList, PortDecl,
+  PortDirection, PortRef, InterfacePort, InterfaceDecl, ModportDecl, ModportItem, ModportPort,
+  LabeledItem, PackageDecl, ImportDecl, ClassDecl, ClassHeader, ClassName, ClassExtends,
+  ClassTypeRef, ClassTypeArgList, ClassTypeArg, ClassBody, SubroutineHeader, SubroutineName,
+  SubroutineFormalList, SubroutineFormal, ClassSubroutineBody, SubroutineBody,
+  ClassMethodDefinition, ClassMethodOwner, ForeachStmt, ForeachHeader, ForeachArray,
+  ForeachIndex, WaitStmt, EventTriggerStmt, ForkStmt, DisableForkStmt, ClassPropertyDecl,
+  CovergroupDecl, ConstraintDecl, ConstraintName, ConstraintBody, ConstraintSet, ConstraintExpr,
+  ConstraintIf, ConstraintForeach, DataType, PackedDim, UnpackedDim, NetDecl, VarDecl,
+  VarDeclarator, TypedefDecl, EnumDecl, EnumMember, StructDecl, StructMember, ParamDeclItem,
+  SubroutineDecl, ContAssign, ProceduralBlock, ProcKindTok, EventControl, EventExpr,
+  InstanceDecl, InstanceItem, ParamAssignList, ParamAssign, PortConnList, PortConnNamed,
+  PortConnPositional, PortConnWildcard, GenerateRegion, GenerateIf, GenerateFor, GenerateCase,
+  GenerateBlock, StmtBlock, IfStmt, CaseStmt, CaseItem, CaseDefault, ForStmt, WhileStmt,
+  RepeatStmt, ForeverStmt, BlockingAssign, NonBlockingAssign, ExprStmt, NullStmt, DelayStmt,
+  PropertyDecl, SequenceDecl, ConcurrentAssert, ImmediateAssert, PropertySpec, DisableIff,
+  PropertyExpr, ActionBlock, DefaultClocking, DefaultDisableIff, BinaryExpr, UnaryExpr,
+  TernaryExpr, ParenExpr, ConcatExpr, ReplExpr, StreamingConcatExpr, WithExpr,
+  RandomizeWithExpr, UpdateExpr, SelectExpr, RangeSelect, MemberExpr, CallExpr, ArgList,
+  CastExpr, AssignPattern, InsideSet, NameRef, ScopedName, Literal, AttrSpec, Error, Unsupported,
+};
+
+inline constexpr std::size_t kNodeKindCount = 130;
+static_assert(static_cast<std::size_t>(NodeKind::Unsupported) + 1 == kNodeKindCount);
+
+// The printed form of a kind: its name.
+std::string_view node_kind_name(NodeKind k);
+
+// Expression kinds form one contiguous range.
+constexpr bool is_expr_kind(NodeKind k) { return k >= NodeKind::BinaryExpr && k <= NodeKind::Literal; }
+// Regions the analyses do not look into.
+constexpr bool is_poison_kind(NodeKind k) {
+  return k == NodeKind::ClassDecl || k == NodeKind::ClassMethodDefinition || k == NodeKind::Error ||
+         k == NodeKind::Unsupported;
+}
+
+struct Child {
+  enum class Tag : std::uint8_t { Node, Token };
+  Tag tag = Tag::Node;
+  std::uint32_t id = 0;
+
+  static Child node(NodeId n) { return {Tag::Node, n}; }
+  static Child token(TokenId t) { return {Tag::Token, t}; }
+  bool is_node() const { return tag == Tag::Node; }
+  bool is_token() const { return tag == Tag::Token; }
+  friend bool operator==(const Child&, const Child&) = default;
+};
+
+inline constexpr NodeId kNoNode = 0xFFFFFFFFu;
+
+struct Node {
+  NodeKind kind = NodeKind::SourceText;
+  NodeId parent = kNoNode;         // kNoNode only for roots
+  PSpan span;
+  std::uint32_t first_child = 0;   // range in Cst::children
+  std::uint32_t child_count = 0;
+
+  std::optional<NodeId> parent_id() const {
+    return parent == kNoNode ? std::nullopt : std::optional<NodeId>(parent);
+  }
+};
+
+class Cst {
+ public:
+  std::vector<Node> nodes;
+  std::vector<Child> children;
+  UnitId unit = 0;
+  NodeId root = 0;
+
+  const Node& node(NodeId id) const;
+  // The node's children, nodes and tokens, in source order.
+  std::span<const Child> child_tokens(NodeId id) const;
+  // The node and every node below it, depth-first pre-order.
+  std::vector<NodeId> descendants(NodeId id) const;
+  std::optional<NodeId> first_child_of(NodeId id, NodeKind kind) const;
+  // The nearest poison kind among the node and its ancestors.
+  std::optional<NodeKind> is_poisoned(NodeId id) const;
+  bool has_error_node() const;
+  // Spans of the outermost poison nodes, sorted by start, then end.
+  std::vector<PSpan> poison_spans() const;
+};
+
+class CstBuilder {
+ public:
+  explicit CstBuilder(UnitId unit) : unit_(unit) {}
+
+  NodeId start_node(NodeKind kind);
+  // Opens a node under the current one that adopts the current node's children
+  // from position `checkpoint` on (left-recursive forms).
+  NodeId start_node_at(std::uint32_t checkpoint, NodeKind kind);
+  void push_token(TokenId id, PSpan span);
+  void finish_node();
+  bool subtree_has_kind(NodeId node, NodeKind kind) const;
+  [[nodiscard]] Cst finish() &&;
+
+  // The number of children of the current node (0 when none is open).
+  std::uint32_t checkpoint() const;
+  bool has_open() const { return !open_.empty(); }
+  std::optional<NodeId> current() const {
+    return open_.empty() ? std::nullopt : std::optional<NodeId>(open_.back().node);
+  }
+  // Changes the kind of a node that is still open.
+  void retype(NodeId node, NodeKind kind);
+  NodeKind kind_of(NodeId node) const { return nodes_.at(node).kind; }
+  std::uint32_t high() const { return high_; }
+  std::size_t node_count() const { return nodes_.size(); }
+
+ private:
+  struct Open {
+    NodeId node;
+    std::uint32_t pending_start;   // its children are pending_[pending_start..]
+  };
+
+  std::span<const Child> children_of(NodeId id) const;
+  void widen(NodeId id, PSpan s);
+  PSpan span_of(Child c) const;
+
+  std::vector<Node> nodes_;
+  std::vector<Child> final_children_;   // finished nodes, contiguous ranges
+  std::vector<Child> pending_;          // children of open nodes, innermost last
+  std::vector<Open> open_;
+  std::vector<bool> finished_;
+  std::vector<PSpan> token_spans_;
+  UnitId unit_;
+  std::uint32_t high_ = 0;
+};
+
+}  // namespace quor_rtl_compiler::cst

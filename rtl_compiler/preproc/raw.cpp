@@ -1,0 +1,152 @@
+#include "rtl_compiler/preproc/raw.hpp"
+
+namespace quor_rtl_compiler::preproc::raw {
+
+std::size_t ident_end(std::string_view text, std::size_t p) {
+  if (p >= text.size() || !is_ident_start(text[p])) return p;
+  ++p;
+  while (p < text.size() && is_ident_cont(text[p])) ++p;
+  return p;
+}
+
+namespace {
+std::size_t skip_ws(std::string_view text, std::size_t p, bool lines) {
+  const std::size_t n = text.size();
+  while (p < n) {
+    char c = text[p];
+    if (c == ' ' || c == '\t' || c == '\r' || (lines && c == '\n')) {
+      ++p;
+    } else if (c == '/' && p + 1 < n && text[p + 1] == '*') {
+      std::size_t close = text.find("*/", p + 2);
+      if (close == std::string_view::npos) return n;
+      p = close + 2;
+    } else {
+      break;
+    }
+  }
+  return p;
+}
+}  // namespace
+
+std::size_t skip_inline_ws(std::string_view text, std::size_t p) { return skip_ws(text, p, false); }
+std::size_t skip_ws_lines(std::string_view text, std::size_t p) { return skip_ws(text, p, true); }
+
+std::size_t logical_line_end(std::string_view text, std::size_t p) {
+  const std::size_t n = text.size();
+  while (p < n) {
+    char c = text[p];
+    if (c == '\n') return p;
+    if (c == '"') {
+      std::size_t q = p + 1;
+      bool closed = false;
+      while (q < n) {
+        if (text[q] == '\\') {
+          q += 2;
+          continue;
+        }
+        if (text[q] == '\n') break;
+        if (text[q] == '"') {
+          closed = true;
+          break;
+        }
+        ++q;
+      }
+      // An unclosed literal is an ordinary quote.
+      p = closed ? q + 1 : p + 1;
+      continue;
+    }
+    if (c == '/' && p + 1 < n && text[p + 1] == '*') {
+      std::size_t close = text.find("*/", p + 2);
+      if (close == std::string_view::npos) return n;
+      p = close + 2;
+      continue;
+    }
+    if (c == '/' && p + 1 < n && text[p + 1] == '/') {
+      std::size_t nl = text.find('\n', p + 2);
+      if (nl == std::string_view::npos) return n;
+      std::size_t body = nl - (p + 2);
+      bool cont = (body >= 1 && text[nl - 1] == '\\') ||
+                  (body >= 2 && text[nl - 1] == '\r' && text[nl - 2] == '\\');
+      if (!cont) return nl;
+      p = nl + 1;
+      continue;
+    }
+    if (c == '\\') {
+      if (p + 1 < n && text[p + 1] == '\n') {
+        p += 2;
+      } else if (p + 2 < n && text[p + 1] == '\r' && text[p + 2] == '\n') {
+        p += 3;
+      } else {
+        ++p;
+      }
+      continue;
+    }
+    ++p;
+  }
+  return n;
+}
+
+std::optional<SplitArgs> split_args(std::string_view text, std::size_t open) {
+  const std::size_t n = text.size();
+  std::size_t p = open + 1;
+  if (p >= n) return std::nullopt;
+  SplitArgs out;
+  // The three bracket kinds count alike, without matching, so a stray closer
+  // can take the depth below 1 and the list then never closes.
+  long long depth = 1;
+  std::size_t arg_start = p;
+  while (p < n) {
+    char c = text[p];
+    if (c == '"') {
+      std::size_t q = p + 1;
+      bool closed = false;
+      while (q < n) {
+        if (text[q] == '\\') {
+          q += 2;
+          continue;
+        }
+        if (text[q] == '\n') break;
+        if (text[q] == '"') {
+          closed = true;
+          break;
+        }
+        ++q;
+      }
+      p = closed ? q + 1 : p + 1;
+      continue;
+    }
+    if (c == '/' && p + 1 < n && text[p + 1] == '/') {
+      std::size_t nl = text.find('\n', p + 2);
+      if (nl == std::string_view::npos) return std::nullopt;
+      p = nl;
+      continue;
+    }
+    if (c == '/' && p + 1 < n && text[p + 1] == '*') {
+      std::size_t close = text.find("*/", p + 2);
+      if (close == std::string_view::npos) return std::nullopt;
+      p = close + 2;
+      continue;
+    }
+    if (c == '\\') {
+      p += 2;
+      continue;
+    }
+    if (c == '(' || c == '[' || c == '{') {
+      ++depth;
+    } else if (c == ')' || c == ']' || c == '}') {
+      if (depth == 1 && c == ')') {
+        out.args.push_back(text.substr(arg_start, p - arg_start));
+        out.end = p + 1;
+        return out;
+      }
+      --depth;
+    } else if (c == ',' && depth == 1) {
+      out.args.push_back(text.substr(arg_start, p - arg_start));
+      arg_start = p + 1;
+    }
+    ++p;
+  }
+  return std::nullopt;
+}
+
+}  // namespace quor_rtl_compiler::preproc::raw
