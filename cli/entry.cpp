@@ -1,0 +1,131 @@
+#include "cli/entry.hpp"
+
+#include <array>
+
+#include "base/text/text.hpp"
+
+namespace quor_cli {
+
+namespace {
+
+constexpr std::string_view kNotUtf8 = "error: command arguments must be valid UTF-8\n";
+
+// Key words that select the command tree on their own.
+constexpr auto kTreeWords = std::to_array<std::string_view>(
+    {"sv", "qj", "rtl", "tcl", "eda", "isa", "ide", "job", "xls", "labs", "zodu", "trace", "release", "reports",
+     "compute", "physical", "capabilities", "verification"});
+constexpr auto kRoderoFollowWords =
+    std::to_array<std::string_view>({"run", "analyze", "cx-search", "capabilities", "measured-ppa", "artifact"});
+
+bool one_of(std::string_view w, std::span<const std::string_view> set) {
+  for (auto s : set)
+    if (s == w) return true;
+  return false;
+}
+
+void write_text(int fd, std::string_view text) { (void)quor_base::io::write_all(fd, text); }
+
+int exit_status(int status) { return status >= 0 && status <= 255 ? status : 1; }
+
+}  // namespace
+
+Road choose_road(const std::vector<std::string>& args) {
+  if (args.size() == 2 && args[0] == "mcp" && args[1] == "serve") return Road::Mcp;
+  std::size_t key = args.size() >= 2 && args[0] == "--json" ? 1 : 0;
+  if (key >= args.size()) return Road::Product;
+  const std::string& word = args[key];
+  const std::string* follow = key + 1 < args.size() ? &args[key + 1] : nullptr;
+  if (one_of(word, kTreeWords)) return Road::CommandTree;
+  if (word == "analyze" && follow != nullptr && *follow == "run") return Road::CommandTree;
+  if (word == "rodero" && follow != nullptr && one_of(*follow, kRoderoFollowWords)) return Road::CommandTree;
+  return Road::Product;
+}
+
+std::expected<int, CommandFailure> run_cli_command(const std::vector<std::string>& args) {
+  std::vector<std::string> argv;
+  argv.reserve(args.size() + 1);
+  argv.emplace_back(kProgramName);
+  argv.insert(argv.end(), args.begin(), args.end());
+  auto cli = Cli::try_parse_from(argv);
+  if (!cli) return std::unexpected(CommandFailure(std::move(cli).error()));
+  return dispatch_command(std::move(*cli));
+}
+
+std::expected<int, CommandFailure> dispatch_command(Cli cli) {
+  // No command family has a handler wired in yet; each one replaces its
+  // branch here as it lands.
+  std::string text = "the `quor ";
+  text += cli.command.word();
+  text += "` commands have no handler in this build";
+  return std::unexpected(CommandFailure(DisplayError{std::move(text)}));
+}
+
+int run_product_cli(const std::vector<std::string>& args, int out_fd, int err_fd) {
+  // Only the version answer is served until the tool manifest is wired in.
+  std::size_t first = !args.empty() && args[0] == "--json" ? 1 : 0;
+  bool version = first < args.size() && args[first] == "version";
+  for (const auto& a : args) version = version || a == "--version";
+  if (version) {
+    write_text(out_fd, std::string(kProgramName) + " " + std::string(kVersion) + "\n");
+    return 0;
+  }
+  write_text(err_fd, "error: the product command line is not available in this build\n");
+  return 1;
+}
+
+std::expected<void, std::string> serve_mcp() {
+  return std::unexpected(std::string("the MCP server is not available in this build"));
+}
+
+std::string print_engine_job_error() {
+  return R"({"schema":"tessavirn.cli.error.v1","error":{"code":"ENGINE_JOB_COMMAND_FAILED",)"
+         R"("message":"The engine job command failed.","retryable":false}})";
+}
+
+int quor_main(const std::vector<quor_base::Bytes>& raw_args, quor_base::io::StdFds fds) {
+  std::vector<std::string> args;
+  for (std::size_t i = 1; i < raw_args.size(); ++i) {
+    if (!quor_base::text::valid_utf8(raw_args[i])) {
+      write_text(fds.err, kNotUtf8);
+      return 2;
+    }
+    args.push_back(raw_args[i]);
+  }
+
+  switch (choose_road(args)) {
+    case Road::Mcp: {
+      auto served = serve_mcp();
+      if (served) return 0;
+      write_text(fds.err, "quor mcp fatal: " + served.error() + "\n");
+      return 1;
+    }
+    case Road::Product:
+      return exit_status(run_product_cli(args, fds.out, fds.err));
+    case Road::CommandTree:
+      break;
+  }
+
+  auto result = run_cli_command(args);
+  if (result) return exit_status(*result);
+  CommandFailure& failure = result.error();
+  if (auto* e = std::get_if<CliError>(&failure)) {
+    if (e->is_display()) {
+      write_text(fds.out, e->text());
+      return 0;
+    }
+    write_text(fds.err, e->text());
+    return 2;
+  }
+  std::size_t key = args.size() >= 2 && args[0] == "--json" ? 1 : 0;
+  bool job_road = args[key] == "job" || (args[key] == "analyze" && key + 1 < args.size() && args[key + 1] == "run");
+  bool json = false;
+  for (const auto& a : args) json = json || a == "--json";
+  if (job_road && json) {
+    write_text(fds.err, print_engine_job_error() + "\n");
+    return 1;
+  }
+  write_text(fds.err, "error: " + std::get<DisplayError>(failure).text + "\n");
+  return 1;
+}
+
+}  // namespace quor_cli
