@@ -4,6 +4,7 @@
 
 #include "base/num/checked.hpp"
 #include "rtl_engine/mapping/direct_cell_map_error.hpp"
+#include "rtl_engine/tests/mapping_test_print.hpp"
 #include "rtl_engine/mapping/liberty_area.hpp"
 
 namespace {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "rtl_engine/mapping/liberty_lexer.hpp"
+#include "rtl_engine/tests/mapping_test_print.hpp"
 
 namespace {
 
