@@ -19,7 +19,12 @@
 #include "base/json/detail/codec.hpp"
 #include "base/json/detail/record.hpp"
 #include "base/json/detail/text_source.hpp"
+#include "base/json/detail/tree_codec.hpp"
+#include "base/json/detail/tree_source.hpp"
+#include "base/json/detail/union.hpp"
+#include "base/json/detail/wide.hpp"
 #include "base/json/error.hpp"
+#include "base/json/value.hpp"
 #include "base/json/number.hpp"
 #include "base/json/writer.hpp"
 
@@ -48,6 +53,46 @@ Result<T> read(ByteView text) {
   } catch (const std::length_error&) {
     return std::unexpected(detail::out_of_memory());
   }
+}
+
+// Reads T from a Value tree (no positions; too-long arrays name their length).
+template <class T>
+Result<T> read_value(const Value& v) {
+  try {
+    detail::ValueSource s(v);
+    T out{};
+    auto r = Codec<T>::read(s, out);
+    if (!r) return std::unexpected(std::move(r.error()));
+    return out;
+  } catch (const std::bad_alloc&) {
+    return std::unexpected(detail::out_of_memory());
+  } catch (const std::length_error&) {
+    return std::unexpected(detail::out_of_memory());
+  }
+}
+
+// Reads T from buffered content (document order, duplicates kept).
+template <class T>
+Result<T> read_content(const Content& c) {
+  try {
+    detail::ContentSource s(c);
+    T out{};
+    auto r = Codec<T>::read(s, out);
+    if (!r) return std::unexpected(std::move(r.error()));
+    return out;
+  } catch (const std::bad_alloc&) {
+    return std::unexpected(detail::out_of_memory());
+  } catch (const std::length_error&) {
+    return std::unexpected(detail::out_of_memory());
+  }
+}
+
+// The sorted-key tree of a typed value; non-finite doubles become null.
+template <class T>
+Value to_value(const T& v) {
+  detail::ValueBuilder b;
+  Codec<T>::write(b, v);
+  return std::move(b.result);
 }
 
 // Compact canonical form: no whitespace, declaration order, no final LF.

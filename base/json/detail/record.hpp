@@ -170,23 +170,39 @@ struct RecordOps {
 
   template <class Src>
   static Result<void> read(Src& s, T& out) {
+    return read_named(s, out, expecting());
+  }
+
+  // `what` names the record in messages: "struct R" or "struct variant E::V".
+  template <class Src>
+  static Result<void> read_named(Src& s, T& out, std::string_view what) {
     auto k = s.peek();
     if (!k) return std::unexpected(std::move(k.error()));
     Result<void> r;
     if (*k == Kind::Object) {
-      r = read_object(s, out);
+      r = read_object(s, out, what);
     } else if (*k == Kind::Array && !Desc.object_only_) {
-      r = read_array(s, out);
+      QUOR_JSON_TRY(s.begin_array());
+      r = read_elements(s, out, what, 0);
     } else {
-      return std::unexpected(s.invalid_type(expecting()));
+      return std::unexpected(s.invalid_type(what));
     }
     if (!r) return std::unexpected(s.fix(std::move(r.error())));
     return {};
   }
 
   template <class Src>
-  static Result<void> read_object(Src& s, T& out) {
+  static Result<void> read_object(Src& s, T& out, std::string_view) {
     QUOR_JSON_TRY(s.begin_object());
+    QUOR_JSON_TRY(read_members(s, out, std::string_view()));
+    s.end_object();
+    return {};
+  }
+
+  // The members of an entered object up to its "}" (not consumed). A key
+  // equal to `ignore` (a union tag already handled) is passed over.
+  template <class Src>
+  static Result<void> read_members(Src& s, T& out, std::string_view ignore) {
     std::bitset<N == 0 ? 1 : N> seen;
     std::size_t hint = 0;
     std::string_view key;
@@ -196,7 +212,7 @@ struct RecordOps {
       if (!*m) break;
       std::size_t i = find(key, hint);
       if (i == N) {
-        if (Desc.skip_unknown_) {
+        if (Desc.skip_unknown_ || (!ignore.empty() && key == ignore)) {
           QUOR_JSON_TRY(s.colon());
           QUOR_JSON_TRY(s.skip_value());
           continue;
@@ -215,20 +231,20 @@ struct RecordOps {
     for (std::size_t i = 0; i < N; ++i) {
       if (!seen[i]) absent_setters[i](out);
     }
-    s.end_object();
     return {};
   }
 
+  // The fields of an entered array; `before` elements (a union tag) were
+  // already consumed. Consumes the closing "]".
   template <class Src>
-  static Result<void> read_array(Src& s, T& out) {
-    QUOR_JSON_TRY(s.begin_array());
+  static Result<void> read_elements(Src& s, T& out, std::string_view what, std::size_t before) {
     for (std::size_t i = 0; i < N; ++i) {
-      auto m = s.next_element(i == 0);
+      auto m = s.next_element(i == 0 && before == 0);
       if (!m) return std::unexpected(std::move(m.error()));
       if (!*m) {
         // Only defaulted fields may be left off the end.
         for (std::size_t j = i; j < N; ++j) {
-          if (!may_end_early[j]) return std::unexpected(invalid_length(j, with_elements(expecting(), N)));
+          if (!may_end_early[j]) return std::unexpected(invalid_length(j, with_elements(what, N)));
           absent_setters[j](out);
         }
         s.end_array();
@@ -236,7 +252,7 @@ struct RecordOps {
       }
       QUOR_JSON_TRY(readers<Src>[i](s, out));
     }
-    return s.end_array_exact(N);
+    return s.end_array_exact(N + before);
   }
 
   template <std::size_t I, class W>
@@ -259,9 +275,13 @@ struct RecordOps {
   }
 
   template <class W>
+  static void write_members(W& w, const T& t) {
+    [&]<std::size_t... I>(std::index_sequence<I...>) { (write_field<I>(w, t), ...); }(std::make_index_sequence<N>{});
+  }
+  template <class W>
   static void write(W& w, const T& t) {
     w.begin_object();
-    [&]<std::size_t... I>(std::index_sequence<I...>) { (write_field<I>(w, t), ...); }(std::make_index_sequence<N>{});
+    write_members(w, t);
     w.end_object();
   }
 };
@@ -276,6 +296,18 @@ struct DescribedCodec<T, Record<T, F...>> : RecordOps<T, Describe<T>::json> {};
 
 template <class E>
 concept TableEnum = std::is_enum_v<E> && requires { quor_base::EnumTable<E>::rows; };
+
+// A unit value: null (buffered content also takes {}).
+template <class Src>
+Result<void> read_unit_value(Src& s) {
+  auto k = s.peek();
+  if (!k) return std::unexpected(std::move(k.error()));
+  if (*k == Kind::Null) return s.read_null();
+  if constexpr (!Src::kText) {
+    if (*k == Kind::Object && s.accepts_empty_map_as_unit()) return {};
+  }
+  return std::unexpected(s.invalid_type("unit"));
+}
 
 template <class E>
 struct UnitEnumOps {
@@ -322,7 +354,7 @@ struct UnitEnumOps {
       std::size_t i = find(key);
       if (i == N) return std::unexpected(s.here(unknown_variant(key, names.data(), N)));
       QUOR_JSON_TRY(s.colon());
-      QUOR_JSON_TRY(read_unit(s));
+      QUOR_JSON_TRY(read_unit_value(s));
       s.skip_ws();
       if (s.at_end()) return std::unexpected(s.at_lookahead(ErrorKind::Eof, msg::kEofObject));
       if (s.current() != '}') return std::unexpected(s.at_lookahead(ErrorKind::Syntax, msg::kExpectedValue));
@@ -335,23 +367,11 @@ struct UnitEnumOps {
       if (!single) return std::unexpected(std::move(single.error()));
       std::size_t i = find(key);
       if (i == N) return std::unexpected(unknown_variant(key, names.data(), N));
-      QUOR_JSON_TRY(read_unit(s));
+      QUOR_JSON_TRY(read_unit_value(s));
       s.end_single_key();
       out = static_cast<E>(i);
       return {};
     }
-  }
-
-  template <class Src>
-  static Result<void> read_unit(Src& s) {
-    auto k = s.peek();
-    if (!k) return std::unexpected(std::move(k.error()));
-    if (*k == Kind::Null) return s.read_null();
-    if constexpr (!Src::kText) {
-      // Buffered content also takes {} as a unit value.
-      if (*k == Kind::Object && s.accepts_empty_map_as_unit()) return {};
-    }
-    return std::unexpected(s.invalid_type("unit"));
   }
 
   template <class W>

@@ -23,6 +23,7 @@ inline constexpr int kDepthBudget = 128;
 class TextSource {
  public:
   static constexpr bool kText = true;
+  static constexpr bool kContent = false;
 
   explicit TextSource(std::string_view text)
       : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()) {}

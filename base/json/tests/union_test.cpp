@@ -1,0 +1,187 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "base/json/json.hpp"
+
+namespace json = quor_json;
+
+namespace {
+
+// A netlist-shaped cell kind: internally tagged by "op".
+struct Buf {
+  std::uint32_t a = 0;
+  std::uint32_t y = 0;
+  friend bool operator==(const Buf&, const Buf&) = default;
+};
+struct Mux {
+  std::uint32_t s = 0;
+  std::uint32_t a = 0;
+  std::uint32_t b = 0;
+  friend bool operator==(const Mux&, const Mux&) = default;
+};
+struct Tie {
+  friend bool operator==(const Tie&, const Tie&) = default;
+};
+using CellKind = std::variant<Buf, Mux, Tie>;
+
+// "zero", "one" or {"net": n}.
+struct Zero {
+  friend bool operator==(const Zero&, const Zero&) = default;
+};
+struct One {
+  friend bool operator==(const One&, const One&) = default;
+};
+using Bit = std::variant<Zero, One, std::uint32_t>;
+
+// {"mode": ..., "value": ...}.
+struct Auto {
+  friend bool operator==(const Auto&, const Auto&) = default;
+};
+using Selection = std::variant<Auto, std::string, std::string>;
+
+using Loose = std::variant<std::uint64_t, std::string, Buf>;
+
+struct Netlist {
+  std::vector<CellKind> cells;
+  std::vector<Bit> bits;
+  friend bool operator==(const Netlist&, const Netlist&) = default;
+};
+
+struct Device {
+  Selection selection;
+  friend bool operator==(const Device&, const Device&) = default;
+};
+
+}  // namespace
+
+template <>
+struct quor_json::Describe<Buf> {
+  static constexpr auto json = record<Buf>("Buf", field<&Buf::a>("a"), field<&Buf::y>("y"));
+};
+template <>
+struct quor_json::Describe<Mux> {
+  static constexpr auto json = record<Mux>("Mux", field<&Mux::s>("s"), field<&Mux::a>("a"), field<&Mux::b>("b"));
+};
+template <>
+struct quor_json::Describe<Tie> {
+  static constexpr auto json = record<Tie>("Tie");
+};
+template <>
+struct quor_json::Describe<CellKind> {
+  static constexpr auto json =
+      internal<CellKind>("LogicCellKind", "op", alt<Buf>("buf", "Buf"), alt<Mux>("mux", "Mux"), unit("tie"));
+};
+template <>
+struct quor_json::Describe<Bit> {
+  static constexpr auto json = external<Bit>("LogicBit", unit("zero"), unit("one"), newtype<std::uint32_t>("net"));
+};
+template <>
+struct quor_json::Describe<Selection> {
+  static constexpr auto json = adjacent<Selection>("DeviceSelectionV1", "mode", "value", unit("auto"),
+                                                   newtype<std::string>("class"),
+                                                   newtype<std::string>("exact_backend"));
+};
+template <>
+struct quor_json::Describe<Loose> {
+  static constexpr auto json =
+      untagged<Loose>("Loose", newtype<std::uint64_t>(), newtype<std::string>(), newtype<Buf>());
+};
+template <>
+struct quor_json::Describe<Netlist> {
+  static constexpr auto json =
+      record<Netlist>("Netlist", field<&Netlist::cells>("cells"), field<&Netlist::bits>("bits"));
+};
+template <>
+struct quor_json::Describe<Device> {
+  static constexpr auto json = record<Device>("Device", field<&Device::selection>("selection"));
+};
+
+namespace {
+
+template <class T>
+std::string error_of(std::string_view text) {
+  auto r = json::read<T>(text);
+  if (r) return "<ok>";
+  return r.error().describe();
+}
+
+TEST(Unions, InternallyTaggedReadsTagAnywhereAndArrayForm) {
+  auto n = json::read<Netlist>(
+      R"({"cells":[{"a":1,"op":"buf","y":2},["mux",1,2,3],{"op":"tie","extra":[1]},["tie"]],"bits":["zero",{"net":7},{"one":null}]})");
+  ASSERT_TRUE(n) << n.error().describe();
+  EXPECT_EQ(n->cells, (std::vector<CellKind>{Buf{1, 2}, Mux{1, 2, 3}, Tie{}, Tie{}}));
+  EXPECT_EQ(n->bits, (std::vector<Bit>{Zero{}, std::uint32_t{7}, One{}}));
+  EXPECT_EQ(json::to_compact(*n),
+            R"({"cells":[{"op":"buf","a":1,"y":2},{"op":"mux","s":1,"a":2,"b":3},{"op":"tie"},{"op":"tie"}],"bits":["zero",{"net":7},"one"]})");
+}
+
+TEST(Unions, TaggedMessages) {
+  struct Case {
+    std::string input;
+    std::string expected;
+  } cases[] = {
+      {R"({"cells":[{"a":1,"y":2}],"bits":[]})", "missing field `op` at line 1 column 23"},
+      {R"({"cells":[{"op":"buf","op":"buf"}],"bits":[]})", "duplicate field `op` at line 1 column 26"},
+      {R"({"cells":[{"op":"nand"}],"bits":[]})", "unknown variant `nand`, expected one of `buf`, `mux`, `tie` at line 1 column 22"},
+      {R"({"cells":[{"op":3}],"bits":[]})", "invalid type: integer `3`, expected variant identifier at line 1 column 17"},
+      {R"({"cells":[{"op":"mux","s":1,"a":2}],"bits":[]})", "missing field `b` at line 1 column 35"},
+      {R"({"cells":[["mux",1,2]],"bits":[]})",
+       "invalid length 2, expected struct variant LogicCellKind::Mux with 3 elements at line 1 column 21"},
+      {R"({"cells":[["tie",1]],"bits":[]})", "trailing characters at line 1 column 18"},
+      {R"({"cells":[[]],"bits":[]})", "missing field `op` at line 1 column 12"},
+      {R"({"cells":["buf"],"bits":[]})",
+       "invalid type: string \"buf\", expected internally tagged enum LogicCellKind at line 1 column 15"},
+      {R"({"cells":[],"bits":["net"]})", "invalid type: unit variant, expected newtype variant at line 1 column 26"},
+      {R"({"cells":[],"bits":[{"net":1,"one":null}]})", "expected value at line 1 column 29"},
+      {R"({"cells":[],"bits":[{"net":"1"}]})", "invalid type: string \"1\", expected u32 at line 1 column 30"},
+      {R"({"cells":[],"bits":[5]})", "expected value at line 1 column 21"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    EXPECT_EQ(error_of<Netlist>(c.input), c.expected);
+  }
+}
+
+TEST(Unions, AdjacentlyTaggedTakesEitherOrderAndSkipsOthers) {
+  struct Case {
+    std::string input;
+    std::string expected;
+  } cases[] = {
+      {R"({"selection":{"mode":"auto"}})", "<ok>"},
+      {R"({"selection":{"mode":"auto","value":null}})", "<ok>"},
+      {R"({"selection":{"value":"gpu","note":[1,{}],"mode":"class"}})", "<ok>"},
+      {R"({"selection":{"mode":"class"}})", "missing field `value` at line 1 column 29"},
+      {R"({"selection":{"value":1}})", "missing field `mode` at line 1 column 24"},
+      {R"({"selection":{"mode":"auto","mode":"auto"}})", "duplicate field `mode` at line 1 column 34"},
+      {R"({"selection":"auto"})", "invalid type: string \"auto\", expected adjacently tagged enum DeviceSelectionV1 at line 1 column 19"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    EXPECT_EQ(error_of<Device>(c.input), c.expected);
+  }
+  auto d = json::read<Device>(R"({"selection":{"value":"gpu","mode":"class"}})");
+  ASSERT_TRUE(d);
+  EXPECT_EQ(d->selection.index(), 1u);
+  EXPECT_EQ(json::to_compact(*d), R"({"selection":{"mode":"class","value":"gpu"}})");
+  EXPECT_EQ(json::to_compact(Device{Auto{}}), R"({"selection":{"mode":"auto"}})");
+}
+
+TEST(Unions, UntaggedTriesAlternativesInOrder) {
+  auto a = json::read<Loose>("7");
+  auto b = json::read<Loose>("\"x\"");
+  auto c = json::read<Loose>(R"({"y":2,"a":1})");
+  ASSERT_TRUE(a && b && c);
+  EXPECT_EQ(a->index(), 0u);
+  EXPECT_EQ(b->index(), 1u);
+  EXPECT_EQ(std::get<2>(*c), (Buf{1, 2}));
+  EXPECT_EQ(error_of<Loose>("[1]"), "data did not match any variant of untagged enum Loose");
+  EXPECT_EQ(error_of<std::vector<Loose>>("[1, {\"a\":1} ]"),
+            "data did not match any variant of untagged enum Loose at line 1 column 13");
+}
+
+}  // namespace

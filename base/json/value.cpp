@@ -1,0 +1,117 @@
+#include "base/json/value.hpp"
+
+#include <algorithm>
+#include <new>
+#include <stdexcept>
+
+#include "base/json/detail/tree_codec.hpp"
+#include "base/json/detail/tree_source.hpp"
+#include "base/json/writer.hpp"
+
+namespace quor_json {
+
+namespace {
+const Value kNull;
+
+template <class O>
+auto lower(O& o, std::string_view key) {
+  return std::lower_bound(o.begin(), o.end(), key,
+                          [](const auto& m, std::string_view k) { return std::string_view(m.first) < k; });
+}
+}  // namespace
+
+void Value::insert(std::string key, Value v) {
+  if (is_null()) v_ = Object{};
+  Object* o = as_object();
+  if (o == nullptr) return;
+  auto it = lower(*o, key);
+  if (it != o->end() && it->first == key) {
+    it->second = std::move(v);
+  } else {
+    o->emplace(it, std::move(key), std::move(v));
+  }
+}
+
+const Value* Value::find(std::string_view key) const {
+  const Object* o = as_object();
+  if (o == nullptr) return nullptr;
+  auto it = lower(*o, key);
+  if (it != o->end() && it->first == key) return &it->second;
+  return nullptr;
+}
+
+const Value& Value::operator[](std::string_view key) const {
+  const Value* v = find(key);
+  return v != nullptr ? *v : kNull;
+}
+
+void Content::push_member(std::string key, Content v) {
+  if (is_null()) v_ = Object{};
+  if (Object* o = as_object()) o->emplace_back(std::move(key), std::move(v));
+}
+
+Result<Value> parse_value(quor_base::ByteView text) {
+  try {
+    detail::TextSource s(text);
+    Value out;
+    auto r = Codec<Value>::read(s, out);
+    if (!r) return std::unexpected(std::move(r.error()));
+    s.skip_ws();
+    if (!s.at_end()) return std::unexpected(s.at_lookahead(ErrorKind::Syntax, msg::kTrailingCharacters));
+    return out;
+  } catch (const std::bad_alloc&) {
+    return std::unexpected(data_error("memory exhausted while reading"));
+  } catch (const std::length_error&) {
+    return std::unexpected(data_error("memory exhausted while reading"));
+  }
+}
+
+std::string to_compact_value(const Value& v) {
+  StringSink sink;
+  {
+    Writer w(sink, Layout::Compact);
+    Codec<Value>::write(w, v);
+  }
+  return std::move(sink.out);
+}
+
+namespace detail {
+
+template <class Node>
+std::string found_of(const Node& v) {
+  switch (v.kind()) {
+    case Kind::Null:
+      return std::string(msg::kFoundNull);
+    case Kind::Bool:
+      return *v.as_bool() ? "boolean `true`" : "boolean `false`";
+    case Kind::Number:
+      return found_number(*v.as_number());
+    case Kind::String:
+      return found_string(*v.as_string());
+    case Kind::Array:
+      return "sequence";
+    case Kind::Object:
+      return "map";
+  }
+  return {};
+}
+
+std::string found_text(const Value& v) { return found_of(v); }
+std::string found_text(const Content& v) { return found_of(v); }
+
+Value* ValueBuilder::place(Value v) {
+  if (stack_.empty()) {
+    result = std::move(v);
+    return &result;
+  }
+  Value* top = stack_.back();
+  if (auto* a = top->as_array()) {
+    a->push_back(std::move(v));
+    return &a->back();
+  }
+  top->insert(key_, std::move(v));
+  return const_cast<Value*>(top->find(key_));
+}
+
+}  // namespace detail
+}  // namespace quor_json
