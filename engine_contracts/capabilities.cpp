@@ -6,6 +6,10 @@
 
 namespace quor_engine_contracts {
 
+void LocalRunnerCapabilitiesV1::write_json(quor_json::Sink& sink) const { quor_json::write_canonical(*this, sink); }
+
+std::string LocalRunnerCapabilitiesV1::json_bytes() const { return quor_json::to_compact(*this); }
+
 LocalRunnerCapabilitiesV1 capabilities() {
   LocalRunnerCapabilitiesV1 doc;
   doc.schema = std::string(kLocalRunnerCapabilitiesSchema);

@@ -25,6 +25,10 @@ struct LocalRunnerCapabilitiesV1 {
   std::uint64_t max_job_bytes = 0;
   std::vector<EngineOperationV1> wired_operations;  // sorted, unique
 
+  // Compact JSON, keys in declaration order, no trailing LF.
+  void write_json(quor_json::Sink& sink) const;
+  [[nodiscard]] std::string json_bytes() const;
+
   bool operator==(const LocalRunnerCapabilitiesV1&) const = default;
 };
 
@@ -42,4 +46,14 @@ enum class LocalRunnerCapabilityError : std::uint8_t { InvalidOperation };
 template <>
 struct quor_base::EnumTable<quor_engine_contracts::LocalRunnerCapabilityError> {
   static constexpr std::array<EnumRow, 1> rows{{{"InvalidOperation", "InvalidOperation"}}};
+};
+template <>
+struct quor_json::Describe<quor_engine_contracts::LocalRunnerCapabilitiesV1> {
+  using T = quor_engine_contracts::LocalRunnerCapabilitiesV1;
+  static constexpr auto json = record<T>(
+      "LocalRunnerCapabilitiesV1", field<&T::schema>("schema"), field<&T::runner_version>("runner_version"),
+      field<&T::execution_placements>("execution_placements"),
+      field<&T::supported_job_schemas>("supported_job_schemas"),
+      field<&T::supported_result_schemas>("supported_result_schemas"), field<&T::max_job_bytes>("max_job_bytes"),
+      field<&T::wired_operations>("wired_operations"));
 };

@@ -68,4 +68,19 @@ ContractCheck EngineJobV1::validate() const {
   return cancellation.validate();
 }
 
+quor_json::Result<EngineJobV1> EngineJobV1::read_json(quor_base::ByteView text) {
+  return quor_json::read<EngineJobV1>(text);
+}
+
+std::expected<std::string, EngineContractError> EngineJobV1::canonical_json_bytes() const {
+  if (auto r = validate(); !r) return std::unexpected(std::move(r.error()));
+  return quor_json::to_compact(*this);
+}
+
+std::expected<std::string, EngineContractError> EngineJobV1::content_sha256() const {
+  if (auto r = validate(); !r) return std::unexpected(std::move(r.error()));
+  // The digest of exactly the canonical bytes, hashed as they are written.
+  return quor_json::content_sha256(*this);
+}
+
 }  // namespace quor_engine_contracts

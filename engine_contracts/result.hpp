@@ -58,6 +58,16 @@ struct EngineResultV1 {
   EngineCancellationOutcomeV1 cancellation;
   EngineExecutionProvenanceV1 provenance;
 
+  // The strict reader: shape only. An absent or null optional member reads
+  // as absent.
+  static quor_json::Result<EngineResultV1> read_json(quor_base::ByteView text);
+  // The canonical form without validation: compact, declaration order,
+  // absent optional members left out, no trailing LF.
+  void write_json(quor_json::Sink& sink) const;
+  [[nodiscard]] std::string json_bytes() const;
+  // Validates, then the canonical form.
+  [[nodiscard]] std::expected<std::string, EngineContractError> canonical_json_bytes() const;
+
   // Self-contained checks, first violation only.
   [[nodiscard]] ContractCheck validate() const;
   // Job, then result, then the bindings between them.
@@ -92,4 +102,36 @@ struct quor_base::EnumTable<quor_engine_contracts::EngineResultStatusV1> {
 template <>
 struct quor_base::EnumTable<quor_engine_contracts::EngineCancellationStateV1> {
   static constexpr std::array<EnumRow, 3> rows{{{"not_requested", ""}, {"requested", ""}, {"acknowledged", ""}}};
+};
+
+template <>
+struct quor_json::Describe<quor_engine_contracts::EngineFailureV1> {
+  using T = quor_engine_contracts::EngineFailureV1;
+  static constexpr auto json = record<T>("EngineFailureV1", field<&T::code>("code"), field<&T::message>("message"),
+                                         field<&T::retryable>("retryable"));
+};
+template <>
+struct quor_json::Describe<quor_engine_contracts::EngineCancellationOutcomeV1> {
+  using T = quor_engine_contracts::EngineCancellationOutcomeV1;
+  static constexpr auto json = record<T>("EngineCancellationOutcomeV1",
+                                         field<&T::cancellation_id>("cancellation_id"), field<&T::state>("state"));
+};
+template <>
+struct quor_json::Describe<quor_engine_contracts::EngineExecutionProvenanceV1> {
+  using T = quor_engine_contracts::EngineExecutionProvenanceV1;
+  static constexpr auto json = record<T>(
+      "EngineExecutionProvenanceV1", field<&T::runner_build_id>("runner_build_id"),
+      field<&T::engine_build_id>("engine_build_id"), field<&T::resolved_placement>("resolved_placement"),
+      field<&T::resolved_device_class>("resolved_device_class"), field<&T::backend_id>("backend_id"),
+      field<&T::device_fingerprint>("device_fingerprint"), field<&T::runtime_fingerprint>("runtime_fingerprint"),
+      field<&T::numeric_policy_id>("numeric_policy_id"), field<&T::job_sha256>("job_sha256"),
+      field<&T::fallback_reason>("fallback_reason"));
+};
+template <>
+struct quor_json::Describe<quor_engine_contracts::EngineResultV1> {
+  using T = quor_engine_contracts::EngineResultV1;
+  static constexpr auto json = record<T>(
+      "EngineResultV1", field<&T::schema>("schema"), field<&T::job_id>("job_id"), field<&T::status>("status"),
+      field<&T::outputs>("outputs"), field<&T::failure>("failure"), field<&T::cancellation>("cancellation"),
+      field<&T::provenance>("provenance"));
 };

@@ -49,3 +49,17 @@ TEST(Capabilities, OneInvalidIdRefusesTheWholeList) {
     EXPECT_EQ(doc.error(), ec::LocalRunnerCapabilityError::InvalidOperation);
   }
 }
+
+TEST(Capabilities, WritesCompactJsonInDeclarationOrder) {
+  EXPECT_EQ(ec::capabilities().json_bytes(),
+            "{\"schema\":\"tessavirn.localRunner.capabilities.v1\",\"runner_version\":\"0.1.0\","
+            "\"execution_placements\":[\"local\"],\"supported_job_schemas\":[\"tessavirn.engine.job.v1\"],"
+            "\"supported_result_schemas\":[\"tessavirn.engine.result.v1\"],\"max_job_bytes\":33554432,"
+            "\"wired_operations\":[]}");
+  auto doc = ec::capabilities_with_operations({Op{"e", "o2", "c"}, Op{"e", "o1", "c"}});
+  ASSERT_TRUE(doc.has_value());
+  const std::string bytes = doc->json_bytes();
+  EXPECT_TRUE(bytes.ends_with(
+      "\"wired_operations\":[{\"engine_id\":\"e\",\"operation_id\":\"o1\",\"contract_id\":\"c\"},"
+      "{\"engine_id\":\"e\",\"operation_id\":\"o2\",\"contract_id\":\"c\"}]}"));
+}

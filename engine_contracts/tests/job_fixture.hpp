@@ -3,6 +3,7 @@
 
 #include "engine_contracts/job.hpp"
 #include "engine_contracts/result.hpp"
+#include "engine_contracts/result.hpp"
 
 namespace quor_engine_contracts::testing {
 
@@ -29,6 +30,30 @@ inline EngineJobV1 probe_job() {
   job.resources = {1, 536870912, 0, 0, 30000};
   job.inputs.clear();
   return job;
+}
+
+}  // namespace quor_engine_contracts::testing
+
+namespace quor_engine_contracts::testing {
+
+// A succeeded result bound to `job`.
+inline EngineResultV1 result_for(const EngineJobV1& job) {
+  EngineResultV1 r;
+  r.schema = std::string(kEngineResultSchema);
+  r.job_id = job.job_id;
+  r.status = EngineResultStatusV1::Succeeded;
+  r.outputs = {{"layout", "layout", "layout-ir-0", "workspace://outputs/x/y/layout.json", std::string(64, '1')}};
+  r.cancellation = {job.cancellation.cancellation_id, EngineCancellationStateV1::NotRequested};
+  r.provenance.runner_build_id = "runner-0.1.0";
+  r.provenance.engine_build_id = "engine-0.1.0";
+  r.provenance.resolved_placement = job.execution_placement;
+  r.provenance.resolved_device_class = DeviceClassV1::Cpu;
+  r.provenance.backend_id = "cpu-reference";
+  r.provenance.device_fingerprint = "host";
+  r.provenance.runtime_fingerprint = "linux";
+  r.provenance.numeric_policy_id = "exact";
+  r.provenance.job_sha256 = job.content_sha256().value();
+  return r;
 }
 
 }  // namespace quor_engine_contracts::testing

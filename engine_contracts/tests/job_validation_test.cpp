@@ -29,7 +29,7 @@ void run_cases(const ec::EngineJobV1& base, const std::vector<Case>& cases) {
   }
 }
 
-ec::DeviceSelectionV1 backend(std::string id) { return ec::DeviceSelectionExactBackend{std::move(id)}; }
+ec::DeviceSelectionV1 backend(std::string id) { return ec::DeviceSelectionV1(std::in_place_index<2>, std::move(id)); }
 
 }  // namespace
 
