@@ -146,4 +146,8 @@ std::uint8_t exit_code(PhysicalLocalRunnerError e);
 std::string_view category(PhysicalLocalRunnerError e);
 std::string_view message(PhysicalLocalRunnerError e);
 
+// The error line: compact {"schema","category","message"} and one LF.
+std::string error_line(std::string_view category, std::string_view message);
+std::string json_line(PhysicalLocalRunnerError e);
+
 }  // namespace quor_physical_local_runner

@@ -67,3 +67,12 @@ TEST(RunnerErrors, RowsSitAtTheirFixedPositions) {
     EXPECT_EQ(pr::message(e), c.message);
   }
 }
+
+TEST(RunnerErrors, ErrorLineIsCompactWithOneLineFeed) {
+  EXPECT_EQ(pr::json_line(E::InputIo),
+            "{\"schema\":\"tessavirn.localRunner.error.v1\",\"category\":\"input_io\","
+            "\"message\":\"failed to read job input\"}\n");
+  const std::string usage = pr::json_line(E::Usage);
+  EXPECT_EQ(usage.find('\n'), usage.size() - 1);
+  EXPECT_NE(usage.find(std::string(pr::message(E::Usage))), std::string::npos);
+}

@@ -1,0 +1,86 @@
+#include "physical_local_runner/run_command.hpp"
+
+#include <vector>
+
+#include "base/err/error.hpp"
+#include "base/io/io.hpp"
+
+namespace quor_physical_local_runner {
+
+namespace {
+
+namespace ec = quor_engine_contracts;
+
+constexpr std::string_view kEngineId = "physical-implementation";
+
+struct StageOperation {
+  std::string_view operation_id;
+  std::string_view contract_id;
+};
+
+// The stage operations in the order the stages publish them.
+constexpr std::array<StageOperation, 13> kStageOperations{{
+    {"implement", "physical-implementation-request.v0"},
+    {"bounded-route-search", "physical-bounded-route-search-job.v0"},
+    {"route-tree-materialization", "physical-route-tree-materialization-job.v0"},
+    {"route-resource-accounting", "physical-route-resource-accounting-job.v0"},
+    {"route-demand-track-graph-projection", "physical-route-demand-track-graph-projection-job.v0"},
+    {"net-demand-commodity-graph-projection", "physical-net-demand-commodity-graph-projection-job.v0"},
+    {"net-terminal-anchor-graph-projection", "physical-net-terminal-anchor-graph-projection-job.v0"},
+    {"route-search-problem-projection", "physical-route-search-problem-projection-job.v0"},
+    {"route-search-policy-materialization", "physical-route-search-policy-materialization-job.v0"},
+    {"route-congestion-summary", "physical-route-congestion-summary-job.v0"},
+    {"route-congestion-screening", "physical-route-congestion-screening-job.v0"},
+    {"route-centerline-projection", "physical-route-centerline-projection-job.v0"},
+    {"route-evidence-closure", "physical-route-evidence-closure-job.v0"},
+}};
+
+// Writes one document line; a failed write is the runner's output error.
+std::expected<void, CommandFailure> write_line(int out, std::string line) {
+  line += '\n';
+  if (!quor_base::io::write_all(out, line)) return std::unexpected(PhysicalLocalRunnerError::OutputIo);
+  return {};
+}
+
+}  // namespace
+
+ec::LocalRunnerCapabilitiesV1 capabilities() {
+  std::vector<ec::EngineOperationV1> ops;
+  ops.reserve(kStageOperations.size());
+  for (const StageOperation& op : kStageOperations) {
+    ops.push_back({std::string(kEngineId), std::string(op.operation_id), std::string(op.contract_id)});
+  }
+  auto doc = ec::capabilities_with_operations(std::move(ops));
+  if (!doc) {
+    quor_base::internal_fault(std::string("the static Physical operation identity is valid: ") +
+                              std::string(quor_base::enum_name(doc.error())));
+  }
+  doc->runner_version = std::string(ec::kLocalRunnerVersion);
+  return std::move(*doc);
+}
+
+std::expected<void, CommandFailure> run_command_inner(const PhysicalLocalRunnerCommand& command, int in, int out,
+                                                      const quor_base::Bytes& executable) {
+  (void)in;
+  (void)executable;
+  switch (command.kind) {
+    case CommandKind::Capabilities:
+      return write_line(out, capabilities().json_bytes());
+    default:
+      return std::unexpected(CommandUnavailable{command.word});
+  }
+}
+
+std::string failure_line(const CommandFailure& failure) {
+  if (const auto* e = std::get_if<PhysicalLocalRunnerError>(&failure)) return json_line(*e);
+  const auto& unavailable = std::get<CommandUnavailable>(failure);
+  return error_line(category(PhysicalLocalRunnerError::Usage),
+                    "quor-physical-runner: " + unavailable.word + " is not available in this build yet");
+}
+
+std::uint8_t failure_exit_code(const CommandFailure& failure) {
+  if (const auto* e = std::get_if<PhysicalLocalRunnerError>(&failure)) return exit_code(*e);
+  return exit_code(PhysicalLocalRunnerError::Usage);
+}
+
+}  // namespace quor_physical_local_runner
