@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "base/testing/testing.hpp"
+#include "cli/command_tree/render.hpp"
+#include "cli/root.hpp"
+
+namespace {
+
+using quor_testing::run_program;
+
+std::string golden(const std::string& name) {
+  std::ifstream in(QUOR_TEST_DATA_DIR + "/quor_help/" + name + ".txt", std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+struct Case {
+  const char* name;
+  std::vector<std::string> args;
+  int status;
+  std::string out;
+  std::string err;
+};
+
+void check(const Case& c) {
+  SCOPED_TRACE(c.name);
+  auto r = run_program("quor", c.args);
+  EXPECT_EQ(r.status, c.status);
+  EXPECT_EQ(r.out, c.out);
+  EXPECT_EQ(r.err, c.err);
+}
+
+const std::string kHint = "\n\nFor more information, try '--help'.\n";
+
+TEST(QuorProgram, HelpVersionAndUsageErrorsGoToTheirStreams) {
+  const std::string rtl_help =
+      "RTL compile and synthesis operations\n\nUsage: quor rtl [OPTIONS] <COMMAND>\n\nOptions:\n"
+      "      --json  Emit machine-readable output\n  -h, --help  Print help\n";
+  const Case cases[] = {
+      {"namespace given nothing shows its help as an error", {"compute"}, 2, "", golden("compute")},
+      {"namespace help on stdout", {"compute", "--help"}, 0, golden("compute"), ""},
+      {"help subcommand", {"compute", "help", "rtl-simulate"}, 0, golden("compute_rtl_simulate"), ""},
+      {"a leading --json does not count for the namespace", {"--json", "compute"}, 2, "", golden("compute")},
+      {"xls help", {"xls", "-h"}, 0, golden("xls"), ""},
+      {"release install help ends with the warning", {"release", "install", "--help"}, 0, golden("release_install"), ""},
+      {"namespace of a later family", {"rtl"}, 2, "", rtl_help},
+      {"namespace of a later family, help", {"rtl", "--help"}, 0, rtl_help, ""},
+      {"version through the product road", {"--version"}, 0, "quor 0.1.9\n", ""},
+      {"unknown option",
+       {"compute", "--jsn"},
+       2,
+       "",
+       "error: unexpected argument '--jsn' found\n\n  tip: a similar argument exists: '--json'\n\n"
+       "Usage: quor compute --json <COMMAND>" + kHint},
+      {"missing subcommand after a global",
+       {"compute", "--json"},
+       2,
+       "",
+       "error: 'quor compute' requires a subcommand but one was not provided\n"
+       "  [subcommands: capabilities, rtl-capabilities, rtl-simulate, rtl-rodero, rtl-verify, help]\n\n"
+       "Usage: quor compute [OPTIONS] <COMMAND>" + kHint},
+      {"unrecognized subcommand",
+       {"compute", "simulate"},
+       2,
+       "",
+       "error: unrecognized subcommand 'simulate'\n\n  tip: a similar subcommand exists: 'rtl-simulate'\n\n"
+       "Usage: quor compute [OPTIONS] <COMMAND>" + kHint},
+      {"bounded value",
+       {"release", "uninstall", "--prefix", ""},
+       2,
+       "",
+       "error: a value is required for '--prefix <PREFIX>' but none was supplied" + kHint},
+      {"invalid UTF-8 anywhere", {"login", std::string("\xc3")}, 2, "", "error: command arguments must be valid UTF-8\n"},
+      {"invalid UTF-8 on the tree road", {"compute", std::string("\xff")}, 2, "",
+       "error: command arguments must be valid UTF-8\n"},
+      {"a parsed command without a handler",
+       {"compute", "rtl-verify", "--request", "-", "--json"},
+       1,
+       "",
+       "error: the `quor compute` commands have no handler in this build\n"},
+      {"mcp server failure", {"mcp", "serve"}, 1, "", "quor mcp fatal: the MCP server is not available in this build\n"},
+  };
+  for (const auto& c : cases) check(c);
+}
+
+TEST(QuorProgram, ProgramNameIsQuorWhateverArgv0Is) {
+  auto r = quor_testing::run_path(QUOR_TEST_BIN_DIR + "/quor", {"compute"});
+  EXPECT_EQ(r.err, golden("compute"));
+}
+
+}  // namespace
