@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "base/json/writer.hpp"
 #include "base/text/text.hpp"
 
 namespace quor_cli {
@@ -78,8 +79,26 @@ std::expected<void, std::string> serve_mcp() {
 }
 
 std::string print_engine_job_error() {
-  return R"({"schema":"tessavirn.cli.error.v1","error":{"code":"ENGINE_JOB_COMMAND_FAILED",)"
-         R"("message":"The engine job command failed.","retryable":false}})";
+  // The generic envelope; a job client error will bring its own code,
+  // message and retry flag from the job error table.
+  quor_json::StringSink sink;
+  {
+    quor_json::Writer w(sink, quor_json::Layout::Compact);
+    w.begin_object();
+    w.key("schema");
+    w.string("tessavirn.cli.error.v1");
+    w.key("error");
+    w.begin_object();
+    w.key("code");
+    w.string("ENGINE_JOB_COMMAND_FAILED");
+    w.key("message");
+    w.string("The engine job command failed.");
+    w.key("retryable");
+    w.boolean(false);
+    w.end_object();
+    w.end_object();
+  }
+  return std::move(sink.out);
 }
 
 int quor_main(const std::vector<quor_base::Bytes>& raw_args, quor_base::io::StdFds fds) {

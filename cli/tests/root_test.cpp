@@ -189,3 +189,13 @@ TEST(EntryRouting, KeyWordsChooseTheRoad) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(EntryRouting, GenericJobErrorEnvelope) {
+  EXPECT_EQ(quor_cli::print_engine_job_error(),
+            R"({"schema":"tessavirn.cli.error.v1","error":{"code":"ENGINE_JOB_COMMAND_FAILED",)"
+            R"("message":"The engine job command failed.","retryable":false}})");
+}
+
+}  // namespace
