@@ -4,36 +4,13 @@
 
 #include "base/err/error.hpp"
 #include "base/io/io.hpp"
+#include "physical_local_runner/worker_modes.hpp"
 
 namespace quor_physical_local_runner {
 
 namespace {
 
 namespace ec = quor_engine_contracts;
-
-constexpr std::string_view kEngineId = "physical-implementation";
-
-struct StageOperation {
-  std::string_view operation_id;
-  std::string_view contract_id;
-};
-
-// The stage operations in the order the stages publish them.
-constexpr std::array<StageOperation, 13> kStageOperations{{
-    {"implement", "physical-implementation-request.v0"},
-    {"bounded-route-search", "physical-bounded-route-search-job.v0"},
-    {"route-tree-materialization", "physical-route-tree-materialization-job.v0"},
-    {"route-resource-accounting", "physical-route-resource-accounting-job.v0"},
-    {"route-demand-track-graph-projection", "physical-route-demand-track-graph-projection-job.v0"},
-    {"net-demand-commodity-graph-projection", "physical-net-demand-commodity-graph-projection-job.v0"},
-    {"net-terminal-anchor-graph-projection", "physical-net-terminal-anchor-graph-projection-job.v0"},
-    {"route-search-problem-projection", "physical-route-search-problem-projection-job.v0"},
-    {"route-search-policy-materialization", "physical-route-search-policy-materialization-job.v0"},
-    {"route-congestion-summary", "physical-route-congestion-summary-job.v0"},
-    {"route-congestion-screening", "physical-route-congestion-screening-job.v0"},
-    {"route-centerline-projection", "physical-route-centerline-projection-job.v0"},
-    {"route-evidence-closure", "physical-route-evidence-closure-job.v0"},
-}};
 
 // Writes one document line; a failed write is the runner's output error.
 std::expected<void, CommandFailure> write_line(int out, std::string line) {
@@ -46,9 +23,9 @@ std::expected<void, CommandFailure> write_line(int out, std::string line) {
 
 ec::LocalRunnerCapabilitiesV1 capabilities() {
   std::vector<ec::EngineOperationV1> ops;
-  ops.reserve(kStageOperations.size());
-  for (const StageOperation& op : kStageOperations) {
-    ops.push_back({std::string(kEngineId), std::string(op.operation_id), std::string(op.contract_id)});
+  ops.reserve(kWorkerStages.size());
+  for (const WorkerStageRow& row : kWorkerStages) {
+    ops.push_back({std::string(kStageEngineId), std::string(row.operation_id), std::string(row.contract_id)});
   }
   auto doc = ec::capabilities_with_operations(std::move(ops));
   if (!doc) {

@@ -36,40 +36,57 @@ inline constexpr std::uint64_t kWorkerRootBound = 4096;
 // Largest reply a stage parent accepts from its worker.
 inline constexpr std::uint64_t kWorkerReplyBound = 1048576;
 
+inline constexpr std::string_view kStageEngineId = "physical-implementation";
+
 struct WorkerStageRow {
   WorkerStage stage;
   std::string_view word;          // the single hidden argument
   std::array<char, 8> magic;      // request frame magic, sent as these bytes
   std::uint64_t memory_floor;     // smallest address-space limit the worker accepts
+  std::string_view operation_id;  // the engine operation the stage serves
+  std::string_view contract_id;
 };
 
 inline constexpr std::array<WorkerStageRow, 13> kWorkerStages{{
     {WorkerStage::PhysicalImplementation, "__physical-implementation-worker",
-     {'Q', 'U', 'O', 'R', 'P', 'I', 'W', '1'}, kGiB},
+     {'Q', 'U', 'O', 'R', 'P', 'I', 'W', '1'}, kGiB,
+     "implement", "physical-implementation-request.v0"},
     {WorkerStage::RouteEvidenceClosure, "__physical-route-evidence-closure-worker",
-     {'Q', 'U', 'O', 'R', 'P', 'C', 'W', '1'}, 512 * kMiB},
+     {'Q', 'U', 'O', 'R', 'P', 'C', 'W', '1'}, 512 * kMiB,
+     "route-evidence-closure", "physical-route-evidence-closure-job.v0"},
     {WorkerStage::BoundedRouteSearch, "__physical-bounded-route-search-worker",
-     {'Q', 'U', 'O', 'R', 'P', 'B', 'W', '1'}, 512 * kMiB},
+     {'Q', 'U', 'O', 'R', 'P', 'B', 'W', '1'}, 512 * kMiB,
+     "bounded-route-search", "physical-bounded-route-search-job.v0"},
     {WorkerStage::RouteTreeMaterialization, "__physical-route-tree-materialization-worker",
-     {'Q', 'U', 'O', 'R', 'P', 'T', 'W', '1'}, 512 * kMiB},
+     {'Q', 'U', 'O', 'R', 'P', 'T', 'W', '1'}, 512 * kMiB,
+     "route-tree-materialization", "physical-route-tree-materialization-job.v0"},
     {WorkerStage::RouteResourceAccounting, "__physical-route-resource-accounting-worker",
-     {'Q', 'U', 'O', 'R', 'P', 'A', 'W', '1'}, 512 * kMiB},
+     {'Q', 'U', 'O', 'R', 'P', 'A', 'W', '1'}, 512 * kMiB,
+     "route-resource-accounting", "physical-route-resource-accounting-job.v0"},
     {WorkerStage::RouteCongestionSummary, "__physical-route-congestion-summary-worker",
-     {'Q', 'U', 'O', 'R', 'P', 'S', 'W', '1'}, 512 * kMiB},
+     {'Q', 'U', 'O', 'R', 'P', 'S', 'W', '1'}, 512 * kMiB,
+     "route-congestion-summary", "physical-route-congestion-summary-job.v0"},
     {WorkerStage::RouteCongestionScreening, "__physical-route-congestion-screening-worker",
-     {'Q', 'U', 'O', 'R', 'P', 'R', 'W', '1'}, 512 * kMiB},
+     {'Q', 'U', 'O', 'R', 'P', 'R', 'W', '1'}, 512 * kMiB,
+     "route-congestion-screening", "physical-route-congestion-screening-job.v0"},
     {WorkerStage::RouteCenterlineProjection, "__physical-route-centerline-projection-worker",
-     {'Q', 'U', 'O', 'R', 'P', 'L', 'W', '1'}, kGiB},
+     {'Q', 'U', 'O', 'R', 'P', 'L', 'W', '1'}, kGiB,
+     "route-centerline-projection", "physical-route-centerline-projection-job.v0"},
     {WorkerStage::RouteDemandTrackGraphProjection, "__physical-route-demand-track-graph-projection-worker",
-     {'Q', 'U', 'O', 'R', 'P', 'D', 'W', '1'}, kGiB},
+     {'Q', 'U', 'O', 'R', 'P', 'D', 'W', '1'}, kGiB,
+     "route-demand-track-graph-projection", "physical-route-demand-track-graph-projection-job.v0"},
     {WorkerStage::NetDemandCommodityGraphProjection, "__physical-net-demand-commodity-graph-projection-worker",
-     {'Q', 'U', 'O', 'R', 'P', 'M', 'W', '1'}, kGiB},
+     {'Q', 'U', 'O', 'R', 'P', 'M', 'W', '1'}, kGiB,
+     "net-demand-commodity-graph-projection", "physical-net-demand-commodity-graph-projection-job.v0"},
     {WorkerStage::NetTerminalAnchorGraphProjection, "__physical-net-terminal-anchor-graph-projection-worker",
-     {'Q', 'U', 'O', 'R', 'P', 'N', 'W', '1'}, 2 * kGiB},
+     {'Q', 'U', 'O', 'R', 'P', 'N', 'W', '1'}, 2 * kGiB,
+     "net-terminal-anchor-graph-projection", "physical-net-terminal-anchor-graph-projection-job.v0"},
     {WorkerStage::RouteSearchProblemProjection, "__physical-route-search-problem-projection-worker",
-     {'Q', 'U', 'O', 'R', 'P', 'P', 'W', '1'}, 4 * kGiB},
+     {'Q', 'U', 'O', 'R', 'P', 'P', 'W', '1'}, 4 * kGiB,
+     "route-search-problem-projection", "physical-route-search-problem-projection-job.v0"},
     {WorkerStage::RouteSearchPolicyMaterialization, "__physical-route-search-policy-materialization-worker",
-     {'Q', 'U', 'O', 'R', 'P', 'Y', 'W', '1'}, 512 * kMiB},
+     {'Q', 'U', 'O', 'R', 'P', 'Y', 'W', '1'}, 512 * kMiB,
+     "route-search-policy-materialization", "physical-route-search-policy-materialization-job.v0"},
 }};
 
 inline const WorkerStageRow& worker_stage_row(WorkerStage s) { return kWorkerStages[static_cast<std::size_t>(s)]; }
