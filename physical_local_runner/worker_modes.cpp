@@ -30,6 +30,26 @@ std::optional<WorkerStage> worker_mode(std::span<const quor_base::Bytes> args) {
   return std::nullopt;
 }
 
+std::expected<quor_engine_contracts::EngineJobV1, WorkerFailed> admit_worker_request(
+    WorkerStage stage, quor_base::ByteView job_bytes, quor_base::ByteView workspace_root,
+    std::uint64_t memory_limit) {
+  namespace ec = quor_engine_contracts;
+  const WorkerStageRow& row = worker_stage_row(stage);
+  auto job = ec::EngineJobV1::read_json(job_bytes);
+  if (!job || !job->validate()) return std::unexpected(WorkerFailed{});
+  if (job->execution_placement != ec::ExecutionPlacementV1::Local) return std::unexpected(WorkerFailed{});
+  if (job->operation.engine_id != kStageEngineId || job->operation.operation_id != row.operation_id ||
+      job->operation.contract_id != row.contract_id) {
+    return std::unexpected(WorkerFailed{});
+  }
+  if (job->resources.memory_bytes != memory_limit) return std::unexpected(WorkerFailed{});
+  // Only the exact canonical bytes cross the process boundary.
+  auto canonical = job->canonical_json_bytes();
+  if (!canonical || *canonical != job_bytes) return std::unexpected(WorkerFailed{});
+  if (workspace_root.empty()) return std::unexpected(WorkerFailed{});
+  return std::move(*job);
+}
+
 std::expected<void, WorkerFailed> run_stage_worker(WorkerStage stage, int in, int out) {
   (void)stage;
   (void)in;

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "base/bytes.hpp"
+#include "engine_contracts/job.hpp"
 
 namespace quor_physical_local_runner {
 
@@ -112,6 +113,14 @@ std::optional<WorkerStage> worker_mode(std::span<const quor_base::Bytes> args);
 
 // A worker failed; why is never reported (the parent sees exit 70 only).
 struct WorkerFailed {};
+
+// The job of a stage worker's request, admitted: it reads, validates, is
+// placed locally, names the stage's operation, asks for exactly the
+// address-space limit the worker runs under and arrived in its canonical
+// form; the workspace root is not empty.
+[[nodiscard]] std::expected<quor_engine_contracts::EngineJobV1, WorkerFailed> admit_worker_request(
+    WorkerStage stage, quor_base::ByteView job_bytes, quor_base::ByteView workspace_root,
+    std::uint64_t memory_limit);
 
 // The worker side of one stage, reading its request from `in` and writing
 // the engine result to `out`.
