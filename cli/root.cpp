@@ -89,22 +89,6 @@ Result<ProfileArgs> ProfileArgs::from_parsed_args(Matches& m) {
   return ProfileArgs{std::move(*profile)};
 }
 
-Command& ExecutionArgs::declare_args(Command& c) {
-  return c.arg(Arg::option("runner", "RUNNER", command_tree::words<ExecutionPlacement>()).default_value("local"))
-      .arg(Arg::option("project", "PROJECT", text()).help("Project or workspace path/id understood by the selected runner"))
-      .arg(Arg::positional("engine_args", "ENGINE_ARG", text())
-               .list(0)
-               .last()
-               .hyphen_values()
-               .help("Arguments passed directly to a supported local engine after `--`"));
-}
-
-Result<ExecutionArgs> ExecutionArgs::from_parsed_args(Matches& m) {
-  QUOR_CLI_TRY(runner, command_tree::need_word<ExecutionPlacement>(m, "runner"));
-  auto project = m.take_text("project");
-  return ExecutionArgs{*runner, std::move(project), m.take_all_text("engine_args")};
-}
-
 Command& CliCommand::declare_subcommands(Command& c) {
   {
     Command release = namespace_command<release::ReleaseCommand>(kRootRows[0]);

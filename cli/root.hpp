@@ -4,8 +4,12 @@
 #include <span>
 
 #include "cli/compute_args.hpp"
+#include "cli/engine_args.hpp"
 #include "cli/record.hpp"
 #include "cli/release_args.hpp"
+#include "cli/rtl_args.hpp"
+#include "cli/sv_args.hpp"
+#include "cli/trace_args.hpp"
 #include "cli/value_words.hpp"
 #include "cli/xls_args.hpp"
 
@@ -27,15 +31,6 @@ struct ProfileArgs {
   static Result<ProfileArgs> from_parsed_args(Matches& m);
 };
 
-// Arguments of the commands that hand words through to a local engine.
-struct ExecutionArgs {
-  ExecutionPlacement runner = ExecutionPlacement::Local;
-  std::optional<std::string> project;
-  std::vector<std::string> engine_args;
-  static Command& declare_args(Command& c);
-  static Result<ExecutionArgs> from_parsed_args(Matches& m);
-};
-
 // A namespace whose commands are declared by its own command family. Until
 // that family is wired in, the namespace only shows its help.
 template <class Tag>
@@ -47,11 +42,11 @@ struct PendingNamespace {
   }
 };
 using JobCommand = PendingNamespace<struct JobTag>;
-using RtlCommand = PendingNamespace<struct RtlTag>;
-using SvCommand = PendingNamespace<struct SvTag>;
-using VerificationCommand = PendingNamespace<struct VerificationTag>;
-using TraceCommand = PendingNamespace<struct TraceTag>;
-using LabsCommand = PendingNamespace<struct LabsTag>;
+using rtl::RtlCommand;
+using sv::SvCommand;
+using verification::VerificationCommand;
+using trace::TraceCommand;
+using labs::LabsCommand;
 using TclCommand = PendingNamespace<struct TclTag>;
 using ZoduCommand = PendingNamespace<struct ZoduTag>;
 using EdaCommand = PendingNamespace<struct EdaTag>;

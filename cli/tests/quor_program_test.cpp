@@ -37,9 +37,9 @@ void check(const Case& c) {
 const std::string kHint = "\n\nFor more information, try '--help'.\n";
 
 TEST(QuorProgram, HelpVersionAndUsageErrorsGoToTheirStreams) {
-  const std::string rtl_help =
-      "RTL compile and synthesis operations\n\nUsage: quor rtl [OPTIONS] <COMMAND>\n\nOptions:\n"
-      "      --json  Emit machine-readable output\n  -h, --help  Print help\n";
+  const std::string tcl_help =
+      "Tcl runtime descriptors and installed-qualified bounded evaluation\n\nUsage: quor tcl [OPTIONS] <COMMAND>\n\n"
+      "Options:\n      --json  Emit machine-readable output\n  -h, --help  Print help\n";
   const Case cases[] = {
       {"namespace given nothing shows its help as an error", {"compute"}, 2, "", golden("compute")},
       {"namespace help on stdout", {"compute", "--help"}, 0, golden("compute"), ""},
@@ -47,8 +47,31 @@ TEST(QuorProgram, HelpVersionAndUsageErrorsGoToTheirStreams) {
       {"a leading --json does not count for the namespace", {"--json", "compute"}, 2, "", golden("compute")},
       {"xls help", {"xls", "-h"}, 0, golden("xls"), ""},
       {"release install help ends with the warning", {"release", "install", "--help"}, 0, golden("release_install"), ""},
-      {"namespace of a later family", {"rtl"}, 2, "", rtl_help},
-      {"namespace of a later family, help", {"rtl", "--help"}, 0, rtl_help, ""},
+      {"namespace whose commands are not wired yet", {"tcl"}, 2, "", tcl_help},
+      {"namespace whose commands are not wired yet, help", {"tcl", "--help"}, 0, tcl_help, ""},
+      {"rtl given nothing", {"rtl"}, 2, "", golden("rtl")},
+      {"--json after the namespace word asks for a subcommand",
+       {"rtl", "--json"},
+       2,
+       "",
+       "error: 'quor rtl' requires a subcommand but one was not provided\n  [subcommands: compile, schematic, "
+       "target-analysis, analysis, synth, map, simulate, simulate-v2, artifact, fanout-free-committed-identities, "
+       "global-sharing-committed-identities, mapped-timing-committed-identities, "
+       "mapped-register-timing-committed-identities, synthesize, help]\n\nUsage: quor rtl [OPTIONS] <COMMAND>" + kHint},
+      {"trace inspect long help", {"trace", "inspect", "--help"}, 0, golden("trace_inspect"), ""},
+      {"trace given nothing is a usage error", {"trace"}, 2, "",
+       quor_cli::command_tree::render_help(*quor_cli::cli_root().find_subcommand("trace"), false)},
+      {"invalid word value",
+       {"trace", "inspect", "t.qtr", "--format", "jsn"},
+       2,
+       "",
+       "error: invalid value 'jsn' for '--format <FORMAT>'\n  [possible values: json, text]\n\n"
+       "  tip: a similar value exists: 'json'" + kHint},
+      {"a failed rtl command reports plainly even with --json",
+       {"--json", "rtl", "compile", "check", "--", "x.sv"},
+       1,
+       "",
+       "error: the `quor rtl` commands have no handler in this build\n"},
       {"version through the product road", {"--version"}, 0, "quor 0.1.9\n", ""},
       {"unknown option",
        {"compute", "--jsn"},
