@@ -134,6 +134,7 @@ NodeId CstBuilder::start_node(NodeKind kind) {
   }
   nodes_.push_back(n);
   finished_.push_back(false);
+  open_pos_.push_back(static_cast<std::uint32_t>(open_.size()));
   open_.push_back({id, static_cast<std::uint32_t>(pending_.size())});
   return id;
 }
@@ -169,6 +170,7 @@ NodeId CstBuilder::start_node_at(std::uint32_t checkpoint, NodeKind kind) {
   }
   nodes_.push_back(n);
   finished_.push_back(false);
+  open_pos_.push_back(static_cast<std::uint32_t>(open_.size()));
   pending_.insert(pending_.begin() + static_cast<std::ptrdiff_t>(at), Child::node(id));
   open_.push_back({id, static_cast<std::uint32_t>(at + 1)});
   return id;
@@ -207,14 +209,11 @@ std::span<const Child> CstBuilder::children_of(NodeId id) const {
   if (finished_[id]) {
     return std::span<const Child>(final_children_).subspan(nodes_[id].first_child, nodes_[id].child_count);
   }
-  for (std::size_t i = 0; i < open_.size(); ++i) {
-    if (open_[i].node != id) continue;
-    // An inner open node's children follow its own entry, which ends the
-    // parent's range; they are reached through that entry.
-    std::size_t end = i + 1 < open_.size() ? open_[i + 1].pending_start : pending_.size();
-    return std::span<const Child>(pending_).subspan(open_[i].pending_start, end - open_[i].pending_start);
-  }
-  return {};
+  std::size_t i = open_pos_[id];
+  // An inner open node's children follow its own entry, which ends the
+  // parent's range; they are reached through that entry.
+  std::size_t end = i + 1 < open_.size() ? open_[i + 1].pending_start : pending_.size();
+  return std::span<const Child>(pending_).subspan(open_[i].pending_start, end - open_[i].pending_start);
 }
 
 bool CstBuilder::subtree_has_kind(NodeId node, NodeKind kind) const {

@@ -144,6 +144,7 @@ class CstBuilder {
   std::vector<Child> pending_;          // children of open nodes, innermost last
   std::vector<Open> open_;
   std::vector<bool> finished_;
+  std::vector<std::uint32_t> open_pos_;   // a node's position on open_, while open
   std::vector<PSpan> token_spans_;
   UnitId unit_;
   std::uint32_t high_ = 0;
