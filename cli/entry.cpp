@@ -53,6 +53,15 @@ std::expected<int, CommandFailure> run_cli_command(const std::vector<std::string
 }
 
 std::expected<int, CommandFailure> dispatch_command(Cli cli) {
+  // Compile-level options belong to the compatibility form only; with an
+  // explicit checker subcommand they must follow its word.
+  if (const auto* r = std::get_if<rtl::RtlCommand>(&cli.command.choice)) {
+    if (const auto* compile = std::get_if<rtl::RtlCompileArgs>(&r->choice)) {
+      if (compile->command && (compile->runner || compile->project || !compile->engine_args.empty()))
+        return std::unexpected(CommandFailure(CliError::raw(
+            command_tree::ErrorKind::ArgumentConflict, "RTL compiler execution options must follow the explicit subcommand")));
+    }
+  }
   // No command family has a handler wired in yet; each one replaces its
   // branch here as it lands.
   std::string text = "the `quor ";

@@ -67,6 +67,11 @@ TEST(QuorProgram, HelpVersionAndUsageErrorsGoToTheirStreams) {
        "",
        "error: invalid value 'jsn' for '--format <FORMAT>'\n  [possible values: json, text]\n\n"
        "  tip: a similar value exists: 'json'" + kHint},
+      {"compile-level options before the explicit subcommand",
+       {"rtl", "compile", "--runner", "local", "check", "--", "x.sv"},
+       2,
+       "",
+       "error: RTL compiler execution options must follow the explicit subcommand"},
       {"a failed rtl command reports plainly even with --json",
        {"--json", "rtl", "compile", "check", "--", "x.sv"},
        1,
