@@ -128,6 +128,14 @@ bool is_canonical_name(std::string_view text) {
   return true;
 }
 
+quor_json::Result<LogicNetlist> LogicNetlist::read_json(quor_base::ByteView bytes) {
+  return quor_json::read<LogicNetlist>(bytes);
+}
+
+std::string LogicNetlist::write_json() const { return quor_json::to_compact(*this); }
+
+std::string LogicNetlist::content_sha256() const { return quor_json::content_sha256(*this); }
+
 std::string LogicNetlist::driver_label(const LogicNetDriver& driver) const {
   switch (driver.kind) {
     case LogicNetDriver::Kind::InputPort:

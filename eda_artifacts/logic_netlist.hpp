@@ -16,6 +16,7 @@
 
 #include "base/bytes.hpp"
 #include "base/err/error.hpp"
+#include "base/json/json.hpp"
 
 namespace quor_eda_artifacts {
 
@@ -189,6 +190,15 @@ struct LogicNetlist {
   // A deep copy; the netlist owns all its texts and lists.
   LogicNetlist clone() const { return *this; }
 
+  // Reads one document. Shape only: a netlist that reads may still fail
+  // validate(), and every user validates before relying on it.
+  [[nodiscard]] static quor_json::Result<LogicNetlist> read_json(quor_base::ByteView bytes);
+  // The compact form, without validating; nothing after the closing brace.
+  std::string write_json() const;
+  // SHA-256 of write_json()'s bytes, streamed through the hasher without
+  // holding the text. It does not validate.
+  std::string content_sha256() const;
+
   // The first broken rule, checked in a fixed order; the netlist is unchanged.
   [[nodiscard]] std::expected<void, LogicNetlistError> validate() const;
 
@@ -240,4 +250,91 @@ struct quor_base::EnumTable<quor_eda_artifacts::LogicNetlistErrorKind> {
       {"MultipleDrivers", "logic net {id} has multiple drivers: {first} and {second}"},
       {"NonPriorNetReference", "logic cell {id} references non-prior net {net}"},
   }};
+};
+
+// JSON forms. Records are objects (or arrays of their values on input); a
+// bit is "zero", "one" or {"net":id}; a kind carries its tag in "op".
+template <>
+struct quor_json::Describe<quor_eda_artifacts::LogicBit> {
+  static constexpr auto json = external<quor_eda_artifacts::LogicBit>(
+      "LogicBit", unit("zero"), unit("one"), newtype<quor_eda_artifacts::LogicNetId>("net"));
+};
+template <>
+struct quor_json::Describe<quor_eda_artifacts::logic_cell::Buf> {
+  using T = quor_eda_artifacts::logic_cell::Buf;
+  static constexpr auto json = record<T>("Buf", field<&T::a>("a"));
+};
+template <>
+struct quor_json::Describe<quor_eda_artifacts::logic_cell::Not> {
+  using T = quor_eda_artifacts::logic_cell::Not;
+  static constexpr auto json = record<T>("Not", field<&T::a>("a"));
+};
+template <>
+struct quor_json::Describe<quor_eda_artifacts::logic_cell::And> {
+  using T = quor_eda_artifacts::logic_cell::And;
+  static constexpr auto json = record<T>("And", field<&T::a>("a"), field<&T::b>("b"));
+};
+template <>
+struct quor_json::Describe<quor_eda_artifacts::logic_cell::Or> {
+  using T = quor_eda_artifacts::logic_cell::Or;
+  static constexpr auto json = record<T>("Or", field<&T::a>("a"), field<&T::b>("b"));
+};
+template <>
+struct quor_json::Describe<quor_eda_artifacts::logic_cell::Xor> {
+  using T = quor_eda_artifacts::logic_cell::Xor;
+  static constexpr auto json = record<T>("Xor", field<&T::a>("a"), field<&T::b>("b"));
+};
+template <>
+struct quor_json::Describe<quor_eda_artifacts::logic_cell::Mux> {
+  using T = quor_eda_artifacts::logic_cell::Mux;
+  static constexpr auto json = record<T>("Mux", field<&T::select>("select"), field<&T::when_false>("when_false"),
+                                         field<&T::when_true>("when_true"));
+};
+template <>
+struct quor_json::Describe<quor_eda_artifacts::logic_cell::DffPosedge> {
+  using T = quor_eda_artifacts::logic_cell::DffPosedge;
+  static constexpr auto json = record<T>("DffPosedge", field<&T::clock>("clock"), field<&T::d>("d"));
+};
+template <>
+struct quor_json::Describe<quor_eda_artifacts::logic_cell::DffPosedgeAsyncReset> {
+  using T = quor_eda_artifacts::logic_cell::DffPosedgeAsyncReset;
+  static constexpr auto json =
+      record<T>("DffPosedgeAsyncReset", field<&T::clock>("clock"), field<&T::d>("d"), field<&T::reset>("reset"),
+                field<&T::reset_polarity>("reset_polarity"), field<&T::reset_value>("reset_value"));
+};
+template <>
+struct quor_json::Describe<quor_eda_artifacts::LogicCellKind> {
+  static constexpr auto json = internal<quor_eda_artifacts::LogicCellKind>(
+      "LogicCellKind", "op", alt<quor_eda_artifacts::logic_cell::Buf>("buf", "Buf"),
+      alt<quor_eda_artifacts::logic_cell::Not>("not", "Not"), alt<quor_eda_artifacts::logic_cell::And>("and", "And"),
+      alt<quor_eda_artifacts::logic_cell::Or>("or", "Or"), alt<quor_eda_artifacts::logic_cell::Xor>("xor", "Xor"),
+      alt<quor_eda_artifacts::logic_cell::Mux>("mux", "Mux"),
+      alt<quor_eda_artifacts::logic_cell::DffPosedge>("dff_posedge", "DffPosedge"),
+      alt<quor_eda_artifacts::logic_cell::DffPosedgeAsyncReset>("dff_posedge_async_reset", "DffPosedgeAsyncReset"));
+};
+template <>
+struct quor_json::Describe<quor_eda_artifacts::LogicPort> {
+  using T = quor_eda_artifacts::LogicPort;
+  static constexpr auto json = record<T>("LogicPort", field<&T::name>("name"), field<&T::direction>("direction"),
+                                         field<&T::bits_lsb0>("bits_lsb0"));
+};
+// [5] reads as an unnamed net: the name may be left off the array form.
+template <>
+struct quor_json::Describe<quor_eda_artifacts::LogicNet> {
+  using T = quor_eda_artifacts::LogicNet;
+  static constexpr auto json = record<T>("LogicNet", field<&T::id>("id"), field<&T::name>("name").defaulted());
+};
+template <>
+struct quor_json::Describe<quor_eda_artifacts::LogicCell> {
+  using T = quor_eda_artifacts::LogicCell;
+  static constexpr auto json = record<T>("LogicCell", field<&T::id>("id"), field<&T::name>("name"),
+                                         field<&T::output>("output"), field<&T::kind>("kind"));
+};
+template <>
+struct quor_json::Describe<quor_eda_artifacts::LogicNetlist> {
+  using T = quor_eda_artifacts::LogicNetlist;
+  static constexpr auto json =
+      record<T>("LogicNetlist", field<&T::schema>("schema"), field<&T::top>("top"),
+                field<&T::input_sha256>("input_sha256"), field<&T::ports>("ports"), field<&T::nets>("nets"),
+                field<&T::cells>("cells"));
 };
