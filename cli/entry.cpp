@@ -26,9 +26,9 @@ bool one_of(std::string_view w, std::span<const std::string_view> set) {
 
 void write_text(int fd, std::string_view text) { (void)quor_base::io::write_all(fd, text); }
 
-int exit_status(int status) { return status >= 0 && status <= 255 ? status : 1; }
-
 }  // namespace
+
+int exit_status(int status) { return status >= 0 && status <= 255 ? status : 1; }
 
 Road choose_road(const std::vector<std::string>& args) {
   if (args.size() == 2 && args[0] == "mcp" && args[1] == "serve") return Road::Mcp;

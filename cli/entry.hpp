@@ -37,6 +37,9 @@ std::expected<void, std::string> serve_mcp();
 // The generic "tessavirn.cli.error.v1" envelope of a failed job command.
 std::string print_engine_job_error();
 
+// A road's status as a process exit status: outside 0-255 it becomes 1.
+int exit_status(int status);
+
 // raw_args include the program name; returns the process exit status.
 int quor_main(const std::vector<quor_base::Bytes>& raw_args, quor_base::io::StdFds fds);
 

@@ -192,6 +192,13 @@ TEST(EntryRouting, KeyWordsChooseTheRoad) {
 
 namespace {
 
+TEST(EntryRouting, StatusesOutsideTheByteRangeBecomeOne) {
+  EXPECT_EQ(quor_cli::exit_status(0), 0);
+  EXPECT_EQ(quor_cli::exit_status(255), 255);
+  EXPECT_EQ(quor_cli::exit_status(256), 1);
+  EXPECT_EQ(quor_cli::exit_status(-1), 1);
+}
+
 TEST(EntryRouting, GenericJobErrorEnvelope) {
   EXPECT_EQ(quor_cli::print_engine_job_error(),
             R"({"schema":"tessavirn.cli.error.v1","error":{"code":"ENGINE_JOB_COMMAND_FAILED",)"
