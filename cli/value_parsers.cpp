@@ -147,9 +147,9 @@ std::expected<std::string, std::string> check_comma_subset(std::string_view s, s
   std::size_t start = 0;
   while (true) {
     std::size_t comma = s.find(',', start);
-    std::string_view piece = s.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
+    std::string_view item = s.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
     bool known = false;
-    for (auto w : allowed) known = known || w == piece;
+    for (auto w : allowed) known = known || w == item;
     if (!known) {
       std::string msg = std::string(label) + " must be a comma-separated subset of: ";
       for (std::size_t i = 0; i < allowed.size(); ++i) {
@@ -159,8 +159,8 @@ std::expected<std::string, std::string> check_comma_subset(std::string_view s, s
       return std::unexpected(msg);
     }
     for (auto p : seen)
-      if (p == piece) return std::unexpected(std::string(label) + " must not contain duplicate values");
-    seen.push_back(piece);
+      if (p == item) return std::unexpected(std::string(label) + " must not contain duplicate values");
+    seen.push_back(item);
     if (comma == std::string_view::npos) break;
     start = comma + 1;
   }
