@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "rtl_compiler/lex/bulk_alloc.hpp"
 #include "rtl_compiler/lex/keywords.hpp"
 #include "rtl_compiler/lex/punct.hpp"
 #include "rtl_compiler/source.hpp"
@@ -54,8 +55,10 @@ struct Token {
 };
 static_assert(sizeof(Token) == 16);
 
+using TokenList = std::vector<Token, BulkAllocator<Token>>;
+
 struct TokenStream {
-  std::vector<Token> tokens;
+  TokenList tokens;
   UnitId unit = 0;
 
   std::string_view text(const source::SourceMap& map, TokenId id) const;
