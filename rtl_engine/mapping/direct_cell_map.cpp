@@ -3,6 +3,8 @@
 #include <array>
 #include <variant>
 
+#include "base/hash/sha256.hpp"
+
 namespace quor_rtl_engine::mapping {
 
 namespace {
@@ -115,6 +117,38 @@ std::expected<DirectCellMapReport, DirectCellMapError> build_direct_cell_map_rep
   report.total_area = total;
   report.choices = std::move(choices);
   return report;
+}
+
+std::expected<quor_eda_artifacts::LogicNetlist, DirectCellMapError> parse_logic_netlist_bytes_for_direct_mapping(
+    quor_base::ByteView netlist_bytes) {
+  if (netlist_bytes.size() > kMaxNetlistBytes) return std::unexpected(DirectCellMapError::netlist_too_large());
+  auto netlist = ea::LogicNetlist::read_json(netlist_bytes);
+  if (!netlist) return std::unexpected(DirectCellMapError::invalid_netlist_json(netlist.error().describe()));
+  if (auto valid = netlist->validate(); !valid) {
+    return std::unexpected(DirectCellMapError::invalid_netlist(valid.error().message()));
+  }
+  return std::move(*netlist);
+}
+
+std::expected<DirectCellMapReport, DirectCellMapError> map_logic_netlist_with_catalog_bytes(
+    quor_base::ByteView netlist_bytes, const LibertyCatalog& catalog) {
+  auto netlist = parse_logic_netlist_bytes_for_direct_mapping(netlist_bytes);
+  if (!netlist) return std::unexpected(netlist.error());
+  // The cell bound is checked before the digest walk over the netlist.
+  if (netlist->cells.size() > kMaxMappedCells) {
+    return std::unexpected(DirectCellMapError::resource_limit(kLimitMappedCellCount));
+  }
+  const NetlistDigests digests{quor_base::hash::sha256_hex(netlist_bytes), netlist->content_sha256()};
+  return build_direct_cell_map_report(*netlist, digests, catalog);
+}
+
+std::expected<DirectCellMapReport, DirectCellMapError> map_logic_netlist_bytes(quor_base::ByteView netlist_bytes,
+                                                                               quor_base::ByteView liberty_bytes) {
+  if (netlist_bytes.size() > kMaxNetlistBytes) return std::unexpected(DirectCellMapError::netlist_too_large());
+  if (liberty_bytes.size() > kMaxLibertyBytes) return std::unexpected(DirectCellMapError::liberty_too_large());
+  auto catalog = parse_liberty_catalog(liberty_bytes);
+  if (!catalog) return std::unexpected(catalog.error());
+  return map_logic_netlist_with_catalog_bytes(netlist_bytes, *catalog);
 }
 
 }  // namespace quor_rtl_engine::mapping

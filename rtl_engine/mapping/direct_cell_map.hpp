@@ -23,6 +23,21 @@ struct NetlistDigests {
   std::string content_sha256;   // the parsed netlist's content identity
 };
 
+// Reads and validates a netlist: at most 16 MiB, strict JSON, then the
+// netlist's own structural rules.
+[[nodiscard]] std::expected<quor_eda_artifacts::LogicNetlist, DirectCellMapError>
+parse_logic_netlist_bytes_for_direct_mapping(quor_base::ByteView netlist_bytes);
+
+// Maps netlist bytes onto a catalogue that the caller already holds; the
+// catalogue is only read, so it may serve any number of netlists.
+[[nodiscard]] std::expected<DirectCellMapReport, DirectCellMapError> map_logic_netlist_with_catalog_bytes(
+    quor_base::ByteView netlist_bytes, const LibertyCatalog& catalog);
+
+// The map operation: both inputs as bytes. The Liberty library is read first,
+// so an unusable library is reported even when the netlist is unusable too.
+[[nodiscard]] std::expected<DirectCellMapReport, DirectCellMapError> map_logic_netlist_bytes(
+    quor_base::ByteView netlist_bytes, quor_base::ByteView liberty_bytes);
+
 // Counts the cells of a validated netlist per generic kind and picks the
 // least candidate of each kind present.
 [[nodiscard]] std::expected<DirectCellMapReport, DirectCellMapError> build_direct_cell_map_report(
