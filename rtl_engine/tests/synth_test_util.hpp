@@ -103,3 +103,40 @@ inline Parsed parse_text(const std::string& text, const std::string& path = "t.s
 }
 
 }  // namespace quor_rtl_engine::synth::testing
+
+namespace quor_rtl_engine::synth::testing {
+
+inline std::string target_text(const Target& t) {
+  std::string s = t.name;
+  if (t.bit) s += "[" + std::to_string(*t.bit) + "]";
+  if (t.part) {
+    if (const auto* r = std::get_if<TargetRange>(&t.part->select)) {
+      s += "[" + std::to_string(r->msb) + ":" + std::to_string(r->lsb) + "]";
+    } else if (const auto* x = std::get_if<TargetIndexed>(&t.part->select)) {
+      s += "[" + std::to_string(x->base) + (x->ascending ? "+:" : "-:") + std::to_string(x->width) + "]";
+    } else {
+      s += "[" + std::get<TargetIdentIndex>(t.part->select).index + "]";
+    }
+  }
+  return s;
+}
+
+inline std::string signals_text(const ModuleAst& m) {
+  std::string s;
+  for (const auto& d : m.signals) s += (s.empty() ? "" : " ") + d.name + ":" + std::to_string(d.width);
+  return s;
+}
+
+inline std::string assignments_text(const ModuleAst& m) {
+  std::string s;
+  for (const auto& a : m.assignments) s += (s.empty() ? "" : "; ") + target_text(a.target) + " = " + render(a.value);
+  return s;
+}
+
+inline std::string constants_text(const std::vector<ScalarConstantDecl>& list) {
+  std::string s;
+  for (const auto& c : list) s += (s.empty() ? "" : "; ") + c.name + " = " + render(c.initializer);
+  return s;
+}
+
+}  // namespace quor_rtl_engine::synth::testing
