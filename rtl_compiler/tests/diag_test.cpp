@@ -140,3 +140,43 @@ TEST(Envelope, CarriesFilesFindingsAndCounts) {
   EXPECT_EQ(env.summary.withheld_unknown, 3u);
   EXPECT_EQ(env.summary.withheld_poisoned, 4u);
 }
+
+#include "rtl_compiler/diag_json.hpp"
+
+TEST(Envelope, WritesIndentedJsonInRecordOrder) {
+  src::SourceMap map;
+  src::FileId f = map.add_file("a.sv", "x\n\"q\"\n");
+  std::vector<dg::Diagnostic> ds;
+  ds.push_back(dg::Diagnostic::from_rule(1015, src::FileSpan{f, 2, 5}, {"M\t"}).with_note("n"));
+  ds.back().expansion = src::ExpansionTrace{{"M", src::FileSpan{f, 0, 1}, std::nullopt}};
+  std::string got = dg::envelope_json(dg::envelope(map, ds, 0, 1), quor_json::Layout::Indented);
+  const std::string span_2_5 =
+      "{\n        \"file\": 0,\n        \"path\": \"a.sv\",\n        \"byte_start\": 2,\n"
+      "        \"byte_end\": 5,\n        \"line\": 2,\n        \"col\": 1,\n        \"end_line\": 2,\n"
+      "        \"end_col\": 4\n      }";
+  const std::string want =
+      "{\n  \"schema\": \"quor-sv-diagnostics.v1\",\n  \"tool\": {\n    \"name\": \"quor-rtlc\",\n"
+      "    \"version\": \"0.1.0\"\n  },\n  \"files\": [\n    {\n      \"id\": 0,\n      \"path\": \"a.sv\",\n"
+      "      \"lines\": 3,\n      \"bytes\": 6\n    }\n  ],\n  \"diagnostics\": [\n    {\n"
+      "      \"code\": \"SV1015\",\n      \"rule\": \"undefined-macro\",\n      \"severity\": \"warning\",\n"
+      "      \"confidence\": \"likely\",\n      \"message\": \"macro `M\\t is used but never defined\",\n"
+      "      \"primary\": " + span_2_5 + ",\n      \"notes\": [\n        \"n\"\n      ],\n"
+      "      \"expansion\": [\n        {\n          \"macro_name\": \"M\",\n          \"call_site\": {\n"
+      "            \"file\": 0,\n            \"path\": \"a.sv\",\n            \"byte_start\": 0,\n"
+      "            \"byte_end\": 1,\n            \"line\": 1,\n            \"col\": 1,\n"
+      "            \"end_line\": 1,\n            \"end_col\": 2\n          }\n        }\n      ],\n"
+      "      \"lrm_clause\": \"22.5\",\n      \"kb_entry_id\": \"ieee-sv/directive/define\",\n"
+      "      \"wiki_path\": \"reference/systemverilog/lexical-conventions/ieee-sv/directive/define\"\n"
+      "    }\n  ],\n  \"summary\": {\n    \"errors\": 0,\n    \"warnings\": 1,\n    \"infos\": 0,\n"
+      "    \"withheld_unknown\": 0,\n    \"withheld_poisoned\": 1\n  }\n}";
+  EXPECT_EQ(got, want);
+}
+
+TEST(Envelope, EmptyRunKeepsEveryCounter) {
+  src::SourceMap map;
+  std::string got = dg::envelope_json(dg::envelope(map, {}, 2, 0), quor_json::Layout::Compact);
+  EXPECT_EQ(got,
+            "{\"schema\":\"quor-sv-diagnostics.v1\",\"tool\":{\"name\":\"quor-rtlc\",\"version\":\"0.1.0\"},"
+            "\"files\":[],\"diagnostics\":[],\"summary\":{\"errors\":0,\"warnings\":0,\"infos\":0,"
+            "\"withheld_unknown\":2,\"withheld_poisoned\":0}}");
+}
