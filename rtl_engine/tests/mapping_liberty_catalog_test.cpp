@@ -70,6 +70,32 @@ TEST(LibertyCatalog, ReadsAHandWrittenLibrary) {
             }));
 }
 
+TEST(LibertyCatalog, ReadsAVendorStyleLibraryWithQuotedNamesAndCrlf) {
+  const std::string text = read_fixture("mapping_vendor_cells.lib");
+  ASSERT_NE(text.find("\r\n"), std::string::npos);
+  auto catalog = parse_liberty_catalog(text);
+  ASSERT_TRUE(catalog.has_value()) << catalog.error().fmt();
+  EXPECT_EQ(catalog->library_name, "demo_vendor_tt_025C_1v80");
+  EXPECT_EQ(describe(catalog->candidates),
+            (std::vector<std::string>{
+                "buf v_buf_1 3.7536 X a=A",
+                "not v_inv_1 3.7536 Y a=A",
+                "not v_inv_2 3.7536 Y a=A",
+                "and v_and2_1 6.256 X a=A,b=B",
+                "or v_or2_1 6.256 X a=A,b=B",
+                "xor v_xor2_1 8.7584 X a=A,b=B",
+                "mux v_mux2_1 11.2608 X select=S,when_false=A0,when_true=A1",
+                "dff_posedge v_dfxtp_1 20.0192 Q clock=CLK,d=D",
+                "dff_posedge v_dfxbp_1 23.7728 Q clock=CLK,d=D",
+                "xnor v_xnor2_1 8.7584 Y a=A,b=B",
+            }));
+  EXPECT_EQ(describe(catalog->async_reset_candidates),
+            (std::vector<std::string>{
+                "dff_posedge_async_clear_active_low v_dfrtp_1 25.024 Q clock=CLK,d=D,async_clear_active_low=RESET_B",
+                "dff_posedge_async_preset_active_low v_dfstp_1 26.2752 Q clock=CLK,d=D,async_preset_active_low=SET_B",
+            }));
+}
+
 TEST(LibertyCatalog, OrdersCandidatesByKindAreaAndName) {
   auto catalog = parse_liberty_catalog(lib(R"L(
     cell (B10) { area : 10 ; pin (A) { direction : input ; } pin (B) { direction : input ; }

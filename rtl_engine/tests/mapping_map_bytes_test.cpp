@@ -91,6 +91,28 @@ TEST(MapLogicNetlistBytes, MapsTheDemoNetlistOntoTheDemoLibrary) {
   EXPECT_EQ(again->logic_netlist_content_sha256, digest);
 }
 
+TEST(MapLogicNetlistBytes, MapsTheDemoNetlistOntoTheVendorStyleLibrary) {
+  auto r = map_logic_netlist_bytes(read_fixture("mapping_demo_netlist.json"), read_fixture("mapping_vendor_cells.lib"));
+  ASSERT_TRUE(r.has_value()) << r.error().fmt();
+  std::vector<std::string> choices;
+  for (const auto& c : r->choices) {
+    choices.push_back(std::string(quor_base::enum_name(c.kind)) + " " + std::to_string(c.instances) + " " +
+                      c.library_cell + " " + c.mapped_area.canonical());
+  }
+  EXPECT_EQ(choices, (std::vector<std::string>{
+                         "buf 1 v_buf_1 3.7536",
+                         "not 1 v_inv_1 3.7536",
+                         "and 2 v_and2_1 12.512",
+                         "or 1 v_or2_1 6.256",
+                         "xor 1 v_xor2_1 8.7584",
+                         "mux 1 v_mux2_1 11.2608",
+                         "dff_posedge 1 v_dfxtp_1 20.0192",
+                         "dff_posedge 1 v_dfrtp_1 25.024",
+                     }));
+  EXPECT_EQ(r->total_area.canonical(), "91.3376");
+  EXPECT_EQ(r->library_name, "demo_vendor_tt_025C_1v80");
+}
+
 TEST(MapLogicNetlistBytes, OneCatalogServesManyNetlistsIdentically) {
   auto catalog = parse_liberty_catalog(kSmallLib);
   ASSERT_TRUE(catalog.has_value());
