@@ -138,7 +138,7 @@ std::expected<DirectCellMapReport, DirectCellMapError> map_logic_netlist_with_ca
   if (netlist->cells.size() > kMaxMappedCells) {
     return std::unexpected(DirectCellMapError::resource_limit(kLimitMappedCellCount));
   }
-  const NetlistDigests digests{quor_base::hash::sha256_hex(netlist_bytes), netlist->content_sha256()};
+  const NetlistDigests digests{sha256_hex(netlist_bytes), netlist->content_sha256()};
   return build_direct_cell_map_report(*netlist, digests, catalog);
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/bytes.hpp"
+#include "base/hash/sha256.hpp"
 #include "eda_artifacts/logic_netlist.hpp"
 #include "rtl_engine/mapping/direct_cell_map_error.hpp"
 #include "rtl_engine/mapping/direct_cell_map_report.hpp"
@@ -16,6 +17,9 @@
 namespace quor_rtl_engine::mapping {
 
 inline constexpr std::uint64_t kMaxMappedCells = 1'000'000;
+
+// Every digest of the report: 64 lowercase hexadecimal characters.
+using quor_base::hash::sha256_hex;
 
 // The two digests that bind a report to its netlist input.
 struct NetlistDigests {

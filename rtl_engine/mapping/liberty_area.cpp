@@ -1,7 +1,6 @@
 #include "rtl_engine/mapping/liberty_area.hpp"
 
 #include <optional>
-#include <vector>
 
 #include "base/err/error.hpp"
 #include "base/unicode/unicode.hpp"
@@ -28,27 +27,28 @@ std::optional<std::pair<char32_t, std::size_t>> decode_front(std::string_view s)
   return std::pair{cp, len};
 }
 
-// Removes characters with the Unicode White_Space property from both ends.
+bool white_space_at(std::string_view s) {
+  auto d = decode_front(s);
+  return d && d->second == s.size() && quor_base::unicode::is_white_space(d->first);
+}
+
+// Removes characters with the Unicode White_Space property from both ends,
+// without copying: areas may arrive as long quoted strings.
 std::string_view trim_white_space(std::string_view s) {
-  std::vector<std::pair<std::size_t, bool>> starts;  // (offset, is white space)
-  std::size_t i = 0;
-  while (i < s.size()) {
-    auto d = decode_front(s.substr(i));
-    if (!d) {
-      starts.emplace_back(i, false);
-      ++i;
-      continue;
-    }
-    starts.emplace_back(i, quor_base::unicode::is_white_space(d->first));
-    i += d->second;
+  for (;;) {
+    if (s.empty()) return s;
+    auto d = decode_front(s);
+    if (!d || !quor_base::unicode::is_white_space(d->first)) break;
+    s.remove_prefix(d->second);
   }
-  std::size_t first = 0;
-  while (first < starts.size() && starts[first].second) ++first;
-  std::size_t last = starts.size();
-  while (last > first && starts[last - 1].second) --last;
-  std::size_t begin = first < starts.size() ? starts[first].first : s.size();
-  std::size_t end = last < starts.size() ? starts[last].first : s.size();
-  return s.substr(begin, end - begin);
+  for (;;) {
+    // The last character starts at most three continuation bytes back.
+    std::size_t start = s.size() - 1;
+    while (start > 0 && s.size() - start < 4 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
+    if (!white_space_at(s.substr(start))) return s;
+    s.remove_suffix(s.size() - start);
+    if (s.empty()) return s;
+  }
 }
 
 bool all_ascii_digits(std::string_view s) {

@@ -116,7 +116,9 @@ TEST(LibertyArea, RejectsInvalidTextsCarryingTheTrimmedText) {
       {"1.0000000000000", "1.0000000000000"}, {"1000000000000000000", "1000000000000000000"},
       {"1e18", "1e18"}, {"0.5e18", "0.5e18"}, {"1e-13", "1e-13"}, {"1e2147483648", "1e2147483648"},
       {"1e-2147483649", "1e-2147483649"}, {"1e+-1", "1e+-1"}, {"1 .5", "1 .5"}, {"\u0661", "\u0661"},
-      {"   ", ""},
+      {"   ", ""}, {"\u3000\u00a0", ""},
+      // Malformed UTF-8 is never white space and is kept in the carried text.
+      {"1\xe3\x80", "1\xe3\x80"}, {"\x80 1", "\x80 1"}, {" 2\xff ", "2\xff"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
