@@ -36,6 +36,7 @@ constexpr std::array<std::string_view, 4> kProtectDirectives{"protect", "protect
 constexpr std::string_view kCycleNote =
     "this file is already being included: the include graph has a cycle, so the directive was dropped";
 constexpr std::string_view kDepthNote = "include nesting is too deep; the directive was dropped";
+constexpr std::string_view kCountNote = "too many include directives in this unit; the directive was dropped";
 
 // Bytes the scanner must stop at; everything else is part of a copy run.
 constexpr std::array<bool, 256> make_stops() {
@@ -122,6 +123,9 @@ class Preproc {
   const PreprocRun& run_;
   std::uint64_t max_out_;
   std::vector<bool> seen_;
+  std::uint32_t includes_ = 0;
+  std::uint64_t run_uses_ = 0;
+  std::uint64_t run_bytes_ = 0;
 };
 
 void Preproc::report(diag::RuleId rule, source::FileSpan at, std::initializer_list<std::string_view> args,
@@ -290,7 +294,8 @@ std::size_t Preproc::macro_use(FileId file, const SourceFile& f, std::string_vie
   ExpansionContext ctx{table_, diags_, quor_base::text::lossy_utf8(f.path),
                        static_cast<std::size_t>(line_it - f.line_starts.begin()), use,
                        options_.max_macro_depth};
-  ctx.max_bytes = max_out_;
+  ctx.max_bytes = std::min(max_out_, kMaxExpansionBytesPerRun - std::min(run_bytes_, kMaxExpansionBytesPerRun));
+  ctx.max_uses = std::min(kMaxUsesPerExpansion, kMaxUsesPerRun - std::min(run_uses_, kMaxUsesPerRun));
   if (run_.provenance) {
     auto [e, end] = expand_use_traced(ctx, t, b);
     (void)end;
@@ -303,6 +308,8 @@ std::size_t Preproc::macro_use(FileId file, const SourceFile& f, std::string_vie
     (void)end;
     if (!text.empty()) out.expanded(text, use, {source::ExpansionFrame{std::string(name), use, def_site}});
   }
+  run_uses_ += ctx.uses;
+  run_bytes_ += ctx.bytes;
   if (!ctx.ok) out.mark();
   return g;
 }
@@ -363,6 +370,12 @@ std::size_t Preproc::include(FileId file, std::string_view t, std::size_t b, std
   bool blocked = false;
   if (!name) {
     fail("");
+  } else if (includes_ >= kMaxIncludesPerUnit) {
+    // Checked before any file system access: past the bound, directives cost nothing.
+    report(catalog::kIncludeNotFound, span, {*name, count}, kCountNote);
+    out.mark();
+    out.include_failed = true;
+    blocked = true;
   } else if (!(resolved = resolve(includer_path, *name))) {
     fail(*name);
   } else if (std::any_of(include_stack.begin(), include_stack.end(),
@@ -402,6 +415,7 @@ std::size_t Preproc::include(FileId file, std::string_view t, std::size_t b, std
     records.push_back({file, *target,
                        {file, static_cast<std::uint32_t>(b), static_cast<std::uint32_t>(dir_end)}, at, at});
   }
+  ++includes_;
   include_stack.push_back(*resolved);
   run_file(*target, static_cast<std::uint16_t>(depth + 1));
   include_stack.pop_back();

@@ -19,6 +19,9 @@ namespace quor_rtl_compiler::preproc {
 inline constexpr std::uint64_t kDefaultMaxOutputBytes = 67108864;
 inline constexpr std::uint16_t kDefaultMaxMacroDepth = 64;
 inline constexpr std::uint16_t kDefaultMaxIncludeDepth = 32;
+// Include directives a unit may splice: a header included twice per level
+// would otherwise double the work at each of the nesting levels.
+inline constexpr std::uint32_t kMaxIncludesPerUnit = 1u << 17;
 
 struct PreprocOptions {
   std::vector<std::string> include_dirs;   // searched in order

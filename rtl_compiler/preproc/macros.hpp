@@ -81,10 +81,12 @@ struct TracedDefineParse {
 DefineParse parse_define(std::string_view text, std::size_t p0, FileId file);
 TracedDefineParse parse_define_traced(std::string_view text, std::size_t p0, FileId file);
 
-// Work bounds of one top-level macro use, beyond the depth limit: a body can
-// double its output at every level, so output bytes and nested uses are
-// bounded too. Exceeding either discards the use like any failed expansion.
+// Work bounds beyond the depth limit: a body can double its output at every
+// level, so output bytes and nested uses are bounded too, per top-level use
+// and per run. Exceeding one discards the use like any failed expansion.
 inline constexpr std::uint64_t kMaxUsesPerExpansion = 1u << 20;
+inline constexpr std::uint64_t kMaxUsesPerRun = 1u << 24;
+inline constexpr std::uint64_t kMaxExpansionBytesPerRun = std::uint64_t{1} << 31;
 
 struct ExpansionContext {
   const MacroTable& table;
@@ -94,12 +96,13 @@ struct ExpansionContext {
   FileSpan use_span;
   std::uint16_t max_depth = 64;
   bool ok = true;
-  std::uint64_t max_bytes = 67108864;   // output bound of the whole use
+  std::uint64_t max_bytes = 67108864;   // substituted bytes the use may produce
+  std::uint64_t max_uses = kMaxUsesPerExpansion;
   std::uint64_t bytes = 0;
   std::uint64_t uses = 0;
 
   void report(diag::RuleId rule, std::initializer_list<std::string_view> args);
-  bool exhausted() const { return bytes > max_bytes || uses > kMaxUsesPerExpansion; }
+  bool exhausted() const { return bytes > max_bytes || uses > max_uses; }
 };
 
 // The end of the use at the backtick `b`: after the argument list of a defined

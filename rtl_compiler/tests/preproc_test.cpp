@@ -415,3 +415,19 @@ TEST(Includes, ThirtyTwoLevelsBelowTheRootAndNoMore) {
   ASSERT_EQ(s2.diagnostics.size(), 1u);
   EXPECT_EQ(s2.diagnostics[0].notes, (std::vector<std::string>{"include nesting is too deep; the directive was dropped"}));
 }
+
+TEST(Includes, DoublingIncludesStopAtTheUnitBound) {
+  // Each level includes the next one twice: without a bound the work doubles
+  // with every level.
+  std::map<std::string, std::string> files;
+  for (int i = 0; i < 30; ++i) {
+    std::string next = "l" + std::to_string(i + 1) + ".svh";
+    files["l" + std::to_string(i) + ".svh"] = "`include \"" + next + "\"\n`include \"" + next + "\"\n";
+  }
+  files["l30.svh"] = "x\n";
+  auto r = run_bundle("`include \"l0.svh\"\n", files);
+  ASSERT_FALSE(r->sink.diagnostics.empty());
+  EXPECT_EQ(r->sink.diagnostics[0].notes,
+            (std::vector<std::string>{"too many include directives in this unit; the directive was dropped"}));
+  EXPECT_EQ(r->u().suppressed.size(), 1u);
+}
