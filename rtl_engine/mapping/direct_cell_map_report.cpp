@@ -6,7 +6,7 @@ std::string report_compact_json(const DirectCellMapReport& report) { return quor
 
 std::string report_indented_json(const DirectCellMapReport& report) { return quor_json::to_indented(report); }
 
-quor_json::Result<DirectCellMapReport> read_direct_cell_map_report(quor_base::ByteView bytes) {
+quor_json::Result<DirectCellMapReport> DirectCellMapReport::read_json(quor_base::ByteView bytes) {
   return quor_json::read<DirectCellMapReport>(bytes);
 }
 

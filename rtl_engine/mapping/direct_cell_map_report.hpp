@@ -53,6 +53,12 @@ struct DirectCellMapReport {
   std::uint64_t mapped_cell_count = 0;
   LibertyArea total_area;
   std::vector<LibertyCellChoice> choices;
+
+  // Reads a report from a whole document; unknown keys are skipped,
+  // everything else is checked for shape. Nested readers (a stored result
+  // holding a report) use the JSON description below directly.
+  [[nodiscard]] static quor_json::Result<DirectCellMapReport> read_json(quor_base::ByteView bytes);
+
   friend bool operator==(const DirectCellMapReport&, const DirectCellMapReport&) = default;
 };
 
@@ -60,8 +66,6 @@ struct DirectCellMapReport {
 [[nodiscard]] std::string report_compact_json(const DirectCellMapReport& report);
 // Two-space indented, no final LF.
 [[nodiscard]] std::string report_indented_json(const DirectCellMapReport& report);
-// Reads a report; unknown keys are skipped, everything else is checked for shape.
-[[nodiscard]] quor_json::Result<DirectCellMapReport> read_direct_cell_map_report(quor_base::ByteView bytes);
 
 }  // namespace quor_rtl_engine::mapping
 

@@ -79,7 +79,7 @@ TEST(MapLogicNetlistBytes, MapsTheDemoNetlistOntoTheDemoLibrary) {
   EXPECT_EQ(report_compact_json(*r), expected);
 
   // The report reads back to itself.
-  auto back = read_direct_cell_map_report(report_compact_json(*r));
+  auto back = DirectCellMapReport::read_json(report_compact_json(*r));
   ASSERT_TRUE(back.has_value()) << back.error().describe();
   EXPECT_EQ(*back, *r);
 

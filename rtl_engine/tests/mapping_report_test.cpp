@@ -94,17 +94,17 @@ TEST(DirectCellMapReport, EmptyChoicesAndZeroTotal) {
   const std::string indented = report_indented_json(r);
   EXPECT_NE(indented.find("  \"choices\": []\n}"), std::string::npos) << indented;
   // A zero total is not a positive area, so such a report does not read back.
-  auto back = read_direct_cell_map_report(compact);
+  auto back = DirectCellMapReport::read_json(compact);
   ASSERT_FALSE(back.has_value());
   EXPECT_EQ(back.error().message, "invalid positive Liberty area `0.0`");
 }
 
 TEST(DirectCellMapReport, ReadsBackWhatItWrites) {
-  auto back = read_direct_cell_map_report(kSampleCompact);
+  auto back = DirectCellMapReport::read_json(kSampleCompact);
   ASSERT_TRUE(back.has_value()) << back.error().describe();
   EXPECT_EQ(*back, sample());
   EXPECT_EQ(report_compact_json(*back), kSampleCompact);
-  auto from_indented = read_direct_cell_map_report(report_indented_json(sample()));
+  auto from_indented = DirectCellMapReport::read_json(report_indented_json(sample()));
   ASSERT_TRUE(from_indented.has_value());
   EXPECT_EQ(*from_indented, sample());
 }
@@ -137,7 +137,7 @@ TEST(DirectCellMapReport, ReaderAcceptsOtherFormsAndNormalisesAreas) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto r = read_direct_cell_map_report(c.json);
+    auto r = DirectCellMapReport::read_json(c.json);
     ASSERT_TRUE(r.has_value()) << r.error().describe();
     EXPECT_EQ(r->total_area.canonical(), "1.0");
     ASSERT_EQ(r->choices.size(), 1U);
@@ -191,7 +191,7 @@ TEST(DirectCellMapReport, ReaderErrorsNameFieldsAndRecords) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto r = read_direct_cell_map_report(c.json);
+    auto r = DirectCellMapReport::read_json(c.json);
     ASSERT_FALSE(r.has_value()) << c.json;
     EXPECT_EQ(r.error().message, c.message) << c.json;
     EXPECT_TRUE(r.error().position.has_value());
