@@ -1,0 +1,118 @@
+// A worker program for the supervisor tests. Started with one word, it plays
+// one kind of worker: well-behaved, slow, noisy, failing or dying.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "local_runner/runtime/worker_frame.hpp"
+
+namespace rt = quor_local_runner::runtime;
+
+extern char** environ;
+
+namespace {
+
+constexpr rt::FrameMagic kMagic{'Q', 'U', 'O', 'R', 'T', 'S', 'T', '1'};
+constexpr std::uint64_t kBound1 = 4u << 20;
+constexpr std::uint64_t kBound2 = 4096;
+constexpr std::uint64_t kFloor = 16u << 20;
+constexpr int kFailed = 70;
+
+bool write_all(std::string_view s) {
+  while (!s.empty()) {
+    ssize_t n = ::write(1, s.data(), s.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    s.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+int finish(std::string_view reply, int code = 0) { return write_all(reply) ? code : kFailed; }
+
+std::string describe() {
+  struct rlimit rl;
+  ::getrlimit(RLIMIT_AS, &rl);
+  int env = 0;
+  for (char** e = environ; e != nullptr && *e != nullptr; ++e) ++env;
+  char target[256] = {0};
+  ssize_t n = ::readlink("/proc/self/fd/2", target, sizeof target - 1);
+  if (n < 0) n = 0;
+  std::string out = "as=" + std::to_string(rl.rlim_cur) + "/" + std::to_string(rl.rlim_max);
+  out += " env=" + std::to_string(env);
+  out += " stderr=" + std::string(target, static_cast<std::size_t>(n));
+  out += " group_leader=" + std::string(::getpgrp() == ::getpid() ? "yes" : "no");
+  return out;
+}
+
+int run(std::string_view word) {
+  if (word == "no-read") return 0;
+  if (word == "flood") {
+    std::string chunk(65536, 'f');
+    for (;;)
+      if (!write_all(chunk)) return 0;
+  }
+  if (word == "reply-first") {
+    // Replies before reading, so the request and the reply are both in flight.
+    if (!write_all(std::string(1u << 20, 'r'))) return kFailed;
+  }
+
+  std::uint64_t floor = word == "needs-gib" ? (std::uint64_t{1} << 30) : kFloor;
+  if (!rt::verified_linux_worker_memory_limit(floor)) return kFailed;
+  auto frame = rt::read_two_part_request(0, kMagic, kBound1, kBound2);
+  if (!frame) return kFailed;
+  const auto& [p1, p2] = *frame;
+
+  if (word == "echo" || word == "needs-gib") return finish(p1 + "|" + p2);
+  if (word == "reply-first") return 0;
+  if (word == "describe") return finish(describe());
+  if (word == "reply-n") return finish(std::string(std::strtoull(p1.c_str(), nullptr, 10), 'x'));
+  if (word == "exit3") return finish("{\"ok\":true}", 3);
+  if (word == "signal") {
+    write_all("partial");
+    ::kill(::getpid(), SIGKILL);
+  }
+  if (word == "alloc") {
+    std::size_t n = std::strtoull(p1.c_str(), nullptr, 10);
+    void* p = std::malloc(n);
+    std::string reply = p != nullptr ? "granted" : "refused";
+    std::free(p);
+    return finish(reply);
+  }
+  if (word == "sleep") {
+    // A grandchild in the same process group writes its pid where the test
+    // can find it, then both sleep past any deadline.
+    pid_t grandchild = ::fork();
+    if (grandchild == 0) {
+      std::string path = p2 + "/grandchild.pid";
+      std::string pid = std::to_string(::getpid());
+      int fd = ::open((path + ".tmp").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+      if (fd >= 0) {
+        (void)!::write(fd, pid.data(), pid.size());
+        ::close(fd);
+        ::rename((path + ".tmp").c_str(), path.c_str());
+      }
+      ::sleep(300);
+      ::_exit(0);
+    }
+    ::sleep(300);
+    return 0;
+  }
+  return kFailed;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) return kFailed;
+  return run(argv[1]);
+}
