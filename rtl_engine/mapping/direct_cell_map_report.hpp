@@ -99,6 +99,37 @@ struct quor_json::Codec<quor_rtl_engine::mapping::LibertyArea> {
   }
 };
 
+namespace quor_rtl_engine::mapping {
+// The report total: a netlist without cells maps to a total of zero, written
+// 0.0. That exact text reads back as zero so every report the mapper writes
+// reads back; any other text must be a positive area.
+struct TotalAreaCodec {
+  static std::string expecting() { return "a string"; }
+  template <class Src>
+  static quor_json::Result<void> read(Src& s, LibertyArea& out) {
+    auto k = s.peek();
+    if (!k) return std::unexpected(std::move(k.error()));
+    if (*k == quor_json::Kind::String) {
+      auto v = s.read_string();
+      if (!v) return std::unexpected(std::move(v.error()));
+      if (*v == "0.0") {
+        out = LibertyArea{};
+        return {};
+      }
+      auto area = LibertyArea::parse(*v);
+      if (!area) return std::unexpected(s.scalar_error(area.error().fmt()));
+      out = *area;
+      return {};
+    }
+    return std::unexpected(s.invalid_type("a string"));
+  }
+  template <class W>
+  static void write(W& w, const LibertyArea& a) {
+    w.string(a.canonical());
+  }
+};
+}  // namespace quor_rtl_engine::mapping
+
 template <>
 struct quor_json::Describe<quor_rtl_engine::mapping::PinBinding> {
   using T = quor_rtl_engine::mapping::PinBinding;
@@ -126,7 +157,7 @@ struct quor_json::Describe<quor_rtl_engine::mapping::DirectCellMapReport> {
                 field<&T::netlist_artifact_sha256>("netlist_artifact_sha256"),
                 field<&T::logic_netlist_content_sha256>("logic_netlist_content_sha256"),
                 field<&T::liberty_sha256>("liberty_sha256"), field<&T::library_name>("library_name"),
-                field<&T::mapped_cell_count>("mapped_cell_count"), field<&T::total_area>("total_area"),
+                field<&T::mapped_cell_count>("mapped_cell_count"), field<&T::total_area>("total_area").codec<quor_rtl_engine::mapping::TotalAreaCodec>(),
                 field<&T::choices>("choices"))
           .skip_unknown();
 };

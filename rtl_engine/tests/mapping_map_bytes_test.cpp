@@ -129,6 +129,18 @@ TEST(MapLogicNetlistBytes, OneCatalogServesManyNetlistsIdentically) {
   EXPECT_EQ(first->schema, "rtl-liberty-direct-map-report-0");
 }
 
+TEST(MapLogicNetlistBytes, NetlistWithoutCellsGivesAnEmptyReportThatReadsBack) {
+  auto r = map_logic_netlist_bytes(netlist_json("logic-netlist-0", {}), kSmallLib);
+  ASSERT_TRUE(r.has_value()) << r.error().fmt();
+  EXPECT_TRUE(r->choices.empty());
+  EXPECT_EQ(r->mapped_cell_count, 0U);
+  const std::string compact = report_compact_json(*r);
+  EXPECT_NE(compact.find(R"("mapped_cell_count":0,"total_area":"0.0","choices":[]})"), std::string::npos);
+  auto back = DirectCellMapReport::read_json(compact);
+  ASSERT_TRUE(back.has_value()) << back.error().describe();
+  EXPECT_EQ(report_compact_json(*back), compact);
+}
+
 TEST(MapLogicNetlistBytes, ChecksInOrderAndCarriesLowerMessages) {
   using E = DirectCellMapError;
   const std::string good = netlist_json("logic-netlist-0", {kInv});

@@ -93,10 +93,18 @@ TEST(DirectCellMapReport, EmptyChoicesAndZeroTotal) {
   EXPECT_NE(compact.find(R"("total_area":"0.0","choices":[]})"), std::string::npos) << compact;
   const std::string indented = report_indented_json(r);
   EXPECT_NE(indented.find("  \"choices\": []\n}"), std::string::npos) << indented;
-  // A zero total is not a positive area, so such a report does not read back.
+  // The zero total of an empty netlist reads back, so the report round-trips.
   auto back = DirectCellMapReport::read_json(compact);
-  ASSERT_FALSE(back.has_value());
-  EXPECT_EQ(back.error().message, "invalid positive Liberty area `0.0`");
+  ASSERT_TRUE(back.has_value()) << back.error().describe();
+  EXPECT_EQ(*back, r);
+  // Other zero spellings, and zero in any other area, are still refused.
+  for (std::string zero : {"0", "0.00", "0e3"}) {
+    std::string text = compact;
+    text.replace(text.find("\"0.0\""), 5, "\"" + zero + "\"");
+    auto bad = DirectCellMapReport::read_json(text);
+    ASSERT_FALSE(bad.has_value());
+    EXPECT_EQ(bad.error().message, "invalid positive Liberty area `" + zero + "`");
+  }
 }
 
 TEST(DirectCellMapReport, ReadsBackWhatItWrites) {
