@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -80,6 +81,13 @@ int run(std::string_view word) {
   if (word == "signal") {
     write_all("partial");
     ::kill(::getpid(), SIGKILL);
+  }
+  if (word == "mapped-fd") {
+    // Payload 1 names the parent's source descriptor, which must not leak in.
+    int source = static_cast<int>(std::strtol(p1.c_str(), nullptr, 10));
+    bool source_closed = ::fcntl(source, F_GETFD) < 0 && errno == EBADF;
+    if (::write(5, "mapped", 6) != 6) return kFailed;
+    return finish(source_closed ? "source closed" : "source open");
   }
   if (word == "alloc") {
     std::size_t n = std::strtoull(p1.c_str(), nullptr, 10);

@@ -203,8 +203,12 @@ TEST(Child, ExitIsObservedWithoutReaping) {
 }
 
 TEST(Child, TryReapReportsARunningChildAsNotDone) {
-  auto child = proc::spawn(sh("read x"));
+  // The child waits on a pipe that stays open until it is killed.
+  proc::Command c = sh("read x");
+  c.in = proc::Stdio::Pipe;
+  auto child = proc::spawn(c);
   ASSERT_TRUE(child.has_value());
+  UniqueFd in = child->take_stdin();
   auto early = child->try_reap();
   ASSERT_TRUE(early.has_value());
   EXPECT_FALSE(early->has_value());
