@@ -52,11 +52,12 @@ template <class T>
 using Result = std::expected<T, DirectCellMapError>;
 using Void = Result<void>;
 
-#define QUOR_TRY(expr)                                    \
-  do {                                                    \
-    if (auto quor_try_r = (expr); !quor_try_r) {          \
+// Returns the error of a cursor step from the enclosing walk function.
+#define QUOR_TRY(expr)                                       \
+  do {                                                       \
+    if (auto quor_try_r = (expr); !quor_try_r) {             \
       return std::unexpected(std::move(quor_try_r).error()); \
-    }                                                     \
+    }                                                        \
   } while (false)
 
 // ---------------------------------------------------------------------------
@@ -266,6 +267,8 @@ class Walker {
 
   LibertyParser p_;
 };
+
+#undef QUOR_TRY
 
 // ---------------------------------------------------------------------------
 // Classification of one parsed cell.
