@@ -293,6 +293,9 @@ TEST(LibertyCatalog, ReportsTheFirstErrorWithItsData) {
        E::liberty_parse(47, "expected `;`")},
       {"buffer without area", lib("cell (c) { pin (A) { direction : input ; } pin (Y) { direction : output ; function : A ; } }"),
        E::missing_area("c")},
+      {"area as a complex attribute leaves a buffer without area",
+       lib("cell (c) { area (1.0) ; pin (A) { direction : input ; } pin (Y) { direction : output ; function : A ; } }"),
+       E::missing_area("c")},
       {"flip-flop without area",
        lib(R"L(cell (f) { ff (S, SN) { clocked_on : C ; next_state : D ; clear : "!R" ; }
           pin (C) { direction : input ; } pin (D) { direction : input ; } pin (R) { direction : input ; }
