@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <cstring>
 #include <expected>
 #include <string>
 #include <string_view>
@@ -83,6 +84,7 @@ enum class Layout : std::uint8_t { Compact, Indented };
 void append_quoted(std::string& out, std::string_view s);
 
 // Event writer. Never sorts: members come out in the order of the calls.
+// Output is assembled in a private chunk and handed to the sink in pieces.
 class Writer {
  public:
   Writer(Sink& sink, Layout layout);
@@ -94,7 +96,16 @@ class Writer {
   void end_object() { close('}'); }
   void begin_array() { open('['); }
   void end_array() { close(']'); }
-  void key(std::string_view k);
+  void key(std::string_view k) {
+    before_value();
+    quoted(k);
+    if (layout_ == Layout::Indented) {
+      put2(':', ' ');
+    } else {
+      put(':');
+    }
+    after_key_ = true;
+  }
   void null() { raw("null"); }
   void boolean(bool b) { raw(b ? std::string_view("true") : std::string_view("false")); }
   void u64(std::uint64_t v);
@@ -102,27 +113,84 @@ class Writer {
   void i128(__int128 v);
   void u128(unsigned __int128 v);
   void f64(double v);
-  void string(std::string_view s);
+  void string(std::string_view s) {
+    before_value();
+    quoted(s);
+    need_comma_ = true;
+  }
   // A value that is already JSON text.
-  void raw(std::string_view json_text);
+  void raw(std::string_view json_text) {
+    before_value();
+    bytes(json_text.data(), json_text.size());
+    need_comma_ = true;
+  }
   // Hands buffered bytes to the sink (the destructor does it too).
   void flush();
 
  private:
-  void before_value();
-  void open(char c);
-  void close(char c);
-  void newline_indent(std::uint32_t depth);
-  void maybe_flush() {
-    if (own_ && buf_.size() >= kFlushBytes) flush();
-  }
+  static constexpr std::size_t kChunk = 1 << 16;
 
-  static constexpr std::size_t kFlushBytes = 1 << 15;
+  void before_value() {
+    if (after_key_) {
+      after_key_ = false;
+      return;
+    }
+    if (need_comma_) put(',');
+    if (layout_ == Layout::Indented && depth_ > 0) newline_indent(depth_);
+  }
+  void open(char c) {
+    before_value();
+    put(c);
+    ++depth_;
+    need_comma_ = false;
+  }
+  void close(char c) {
+    if (depth_ > 0) --depth_;
+    // need_comma_ is set once a container holds a value: empty ones stay inline.
+    if (layout_ == Layout::Indented && need_comma_) newline_indent(depth_);
+    put(c);
+    need_comma_ = true;
+  }
+  void put(char c) {
+    if (pos_ == cap_) spill();
+    buf_[pos_++] = c;
+  }
+  void put2(char a, char b) {
+    if (cap_ - pos_ < 2) spill();
+    buf_[pos_] = a;
+    buf_[pos_ + 1] = b;
+    pos_ += 2;
+  }
+  void bytes(const char* p, std::size_t n) {
+    if (n <= cap_ - pos_) {
+      // Most pieces are short names and numbers: copy them inline.
+      char* d = buf_ + pos_;
+      if (n <= 16) {
+        for (std::size_t i = 0; i < n; ++i) d[i] = p[i];
+      } else {
+        std::memcpy(d, p, n);
+      }
+      pos_ += n;
+    } else {
+      bytes_slow(p, n);
+    }
+  }
+  void bytes_slow(const char* p, std::size_t n);
+  void quoted(std::string_view s);
+  void newline_indent(std::uint32_t depth);
+  void spill();
+  void grow_target(std::size_t at_least);
+
   Sink& sink_;
   Layout layout_;
-  bool own_;
-  std::string buf_;
-  std::string& out_;
+  // A string sink is written in place: its string grows geometrically and
+  // is cut to length at flush. Other sinks get a private chunk whenever it
+  // fills.
+  std::string* target_;
+  char* buf_;
+  std::size_t cap_ = kChunk;
+  std::size_t pos_ = 0;
+  std::string scratch_;
   std::uint32_t depth_ = 0;
   bool need_comma_ = false;
   bool after_key_ = false;

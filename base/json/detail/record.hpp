@@ -103,6 +103,13 @@ struct FieldCodec<Field<M, C, D>> {
   using type = C;
 };
 
+inline bool equal_bytes(const char* a, const char* b, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
 template <class T, const auto& Desc>
 struct RecordOps {
   using R = std::remove_cvref_t<decltype(Desc)>;
@@ -147,12 +154,15 @@ struct RecordOps {
     }
   }
 
+  // A switch over the field index, so field readers can be inlined.
   template <class Src>
-  using ReadFn = Result<void> (*)(Src&, T&);
-  template <class Src>
-  static constexpr auto readers = []<std::size_t... I>(std::index_sequence<I...>) {
-    return std::array<ReadFn<Src>, N>{&read_field<I, Src>...};
-  }(std::make_index_sequence<N>{});
+  static Result<void> dispatch(std::size_t i, Src& s, T& out) {
+    Result<void> r;
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+      (void)((i == I ? (r = read_field<I>(s, out), true) : false) || ...);
+    }(std::make_index_sequence<N>{});
+    return r;
+  }
   using AbsentFn = void (*)(T&);
   static constexpr auto absent_setters = []<std::size_t... I>(std::index_sequence<I...>) {
     return std::array<AbsentFn, N>{&set_absent<I>...};
@@ -163,7 +173,7 @@ struct RecordOps {
     // one first, then search.
     for (std::size_t k = 0; k < N; ++k) {
       std::size_t i = hint + k < N ? hint + k : hint + k - N;
-      if (names[i].size() == key.size() && std::memcmp(names[i].data(), key.data(), key.size()) == 0) return i;
+      if (names[i].size() == key.size() && equal_bytes(names[i].data(), key.data(), key.size())) return i;
     }
     return N;
   }
@@ -223,7 +233,7 @@ struct RecordOps {
       seen[i] = true;
       hint = i + 1;
       QUOR_JSON_TRY(s.colon());
-      QUOR_JSON_TRY(readers<Src>[i](s, out));
+      QUOR_JSON_TRY(dispatch(i, s, out));
     }
     for (std::size_t i = 0; i < N; ++i) {
       if (!seen[i] && required[i]) return std::unexpected(missing_field(names[i]));
@@ -250,7 +260,7 @@ struct RecordOps {
         s.end_array();
         return {};
       }
-      QUOR_JSON_TRY(readers<Src>[i](s, out));
+      QUOR_JSON_TRY(dispatch(i, s, out));
     }
     return s.end_array_exact(N + before);
   }

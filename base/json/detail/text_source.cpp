@@ -204,7 +204,7 @@ Result<Number> TextSource::classify(const Lexeme& lx) {
   return Number::of_f64(d);
 }
 
-Result<Number> TextSource::read_number() {
+Result<Number> TextSource::read_number_slow() {
   auto lx = lex_number();
   if (!lx) return std::unexpected(std::move(lx.error()));
   return classify(*lx);
@@ -300,7 +300,8 @@ Result<std::string_view> TextSource::string_impl() {
   }
 }
 
-Result<bool> TextSource::next_element(bool first) {
+Result<bool> TextSource::next_element_slow(bool first) {
+  // Re-checks from the start of the element position for the exact error.
   skip_ws();
   if (p_ == end_) return std::unexpected(lookahead(ErrorKind::Eof, msg::kEofList));
   if (*p_ == ']') return false;
@@ -347,7 +348,7 @@ Result<bool> TextSource::next_key_impl(bool first, std::string_view& key) {
   return true;
 }
 
-Result<void> TextSource::colon() {
+Result<void> TextSource::colon_slow() {
   skip_ws();
   if (p_ == end_) return std::unexpected(lookahead(ErrorKind::Eof, msg::kEofObject));
   if (*p_ != ':') return std::unexpected(lookahead(ErrorKind::Syntax, msg::kExpectedColon));

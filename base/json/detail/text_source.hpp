@@ -42,9 +42,32 @@ class TextSource {
   // Scalars: call only when peek() gave the matching kind.
   Result<void> read_null();
   Result<bool> read_bool();
-  Result<Number> read_number();
+  Result<Number> read_number() {
+    // Fast path: a plain unsigned integer of at most 19 digits.
+    const char* q = p_;
+    if (static_cast<unsigned>(*q - '1') < 9) {
+      std::uint64_t m = 0;
+      const char* stop = end_ - q > 19 ? q + 19 : end_;
+      while (q != stop && static_cast<unsigned>(*q - '0') < 10) m = m * 10 + static_cast<unsigned>(*q++ - '0');
+      if (q == end_ || !kNumberTail[static_cast<unsigned char>(*q)]) {
+        p_ = q;
+        return Number::of_u64(m);
+      }
+    }
+    return read_number_slow();
+  }
   // The view lives until the next string is read.
-  Result<std::string_view> read_string() { return string_impl<true, true>(); }
+  Result<std::string_view> read_string() {
+    // Fast path: printable ASCII up to the closing quote.
+    const char* q = p_ + 1;
+    while (q != end_ && kPlainAscii[static_cast<unsigned char>(*q)]) ++q;
+    if (q != end_ && *q == '"') {
+      const char* start = p_ + 1;
+      p_ = q + 1;
+      return std::string_view(start, static_cast<std::size_t>(q - start));
+    }
+    return string_impl<true, true>();
+  }
   // Integer digits for 128-bit values: optional '-', then 0 or [1-9][0-9]*.
   // Stops at the first non-digit.
   Result<std::string_view> read_integer_digits();
@@ -56,7 +79,22 @@ class TextSource {
     return {};
   }
   // False at "]" (not consumed: end_array consumes it).
-  Result<bool> next_element(bool first);
+  Result<bool> next_element(bool first) {
+    skip_ws();
+    if (p_ != end_) {
+      if (*p_ == ']') return false;
+      if (first) return true;
+      if (*p_ == ',') {
+        const char* q = p_ + 1;
+        while (q != end_ && kWs[static_cast<unsigned char>(*q)]) ++q;
+        if (q != end_ && *q != ']') {
+          p_ = q;
+          return true;
+        }
+      }
+    }
+    return next_element_slow(first);
+  }
   void end_array() {
     ++p_;
     ++budget_;
@@ -71,8 +109,36 @@ class TextSource {
     return {};
   }
   // False at "}" (not consumed). The key view lives until the next string.
-  Result<bool> next_key(bool first, std::string_view& key) { return next_key_impl<true>(first, key); }
-  Result<void> colon();
+  Result<bool> next_key(bool first, std::string_view& key) {
+    // Fast path: `"plain ascii"` next (after a comma unless first).
+    const char* q = p_;
+    while (q != end_ && kWs[static_cast<unsigned char>(*q)]) ++q;
+    if (!first && q != end_ && *q == ',') {
+      ++q;
+      while (q != end_ && kWs[static_cast<unsigned char>(*q)]) ++q;
+    } else if (!first) {
+      q = end_;
+    }
+    if (q != end_ && *q == '"') {
+      const char* start = q + 1;
+      const char* r = start;
+      while (r != end_ && kPlainAscii[static_cast<unsigned char>(*r)]) ++r;
+      if (r != end_ && *r == '"') {
+        p_ = r + 1;
+        key = std::string_view(start, static_cast<std::size_t>(r - start));
+        return true;
+      }
+    }
+    return next_key_impl<true>(first, key);
+  }
+  Result<void> colon() {
+    skip_ws();
+    if (p_ != end_ && *p_ == ':') {
+      ++p_;
+      return {};
+    }
+    return colon_slow();
+  }
   void end_object() {
     ++p_;
     ++budget_;
@@ -145,6 +211,29 @@ class TextSource {
     std::uint64_t magnitude;
   };
   Result<Lexeme> lex_number();
+  Result<Number> read_number_slow();
+  Result<bool> next_element_slow(bool first);
+  Result<void> colon_slow();
+  // Bytes after digits that make a number more than a plain integer.
+  static constexpr auto kNumberTail = [] {
+    struct T {
+      bool v[256];
+      constexpr bool operator[](unsigned char c) const { return v[c]; }
+    } t{};
+    for (int c = '0'; c <= '9'; ++c) t.v[c] = true;
+    t.v['.'] = t.v['e'] = t.v['E'] = true;
+    return t;
+  }();
+  // String bytes that need no escape handling or UTF-8 check.
+  static constexpr auto kPlainAscii = [] {
+    struct T {
+      bool v[256];
+      constexpr bool operator[](unsigned char c) const { return v[c]; }
+    } t{};
+    for (int c = 0x20; c < 0x80; ++c) t.v[c] = true;
+    t.v['"'] = t.v['\\'] = false;
+    return t;
+  }();
   Result<Number> classify(const Lexeme& lx);
   template <bool Build, bool Utf8>
   Result<std::string_view> string_impl();
