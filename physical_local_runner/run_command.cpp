@@ -51,8 +51,9 @@ std::expected<void, CommandFailure> run_command_inner(const PhysicalLocalRunnerC
 std::string failure_line(const CommandFailure& failure) {
   if (const auto* e = std::get_if<PhysicalLocalRunnerError>(&failure)) return json_line(*e);
   const auto& unavailable = std::get<CommandUnavailable>(failure);
-  return error_line(category(PhysicalLocalRunnerError::Usage),
-                    "quor-physical-runner: " + unavailable.word + " is not available in this build yet");
+  return quor_local_runner::error_line(quor_local_runner::kLocalRunnerErrorSchema,
+                                      category(PhysicalLocalRunnerError::Usage),
+                                      "quor-physical-runner: " + unavailable.word + " is not available in this build yet");
 }
 
 std::uint8_t failure_exit_code(const CommandFailure& failure) {

@@ -1,6 +1,5 @@
 #include "physical_local_runner/runner_error.hpp"
 
-#include "base/json/writer.hpp"
 
 namespace quor_physical_local_runner {
 
@@ -153,27 +152,12 @@ constexpr std::array<PhysicalLocalRunnerErrorRow, kPhysicalLocalRunnerErrorCount
 }  // namespace
 
 const PhysicalLocalRunnerErrorRow& error_row(PhysicalLocalRunnerError e) { return kRows[static_cast<std::size_t>(e)]; }
-std::uint8_t exit_code(PhysicalLocalRunnerError e) { return error_row(e).exit_code; }
+std::uint8_t exit_code(PhysicalLocalRunnerError e) { return static_cast<std::uint8_t>(error_row(e).exit_code); }
 std::string_view category(PhysicalLocalRunnerError e) { return error_row(e).category; }
 std::string_view message(PhysicalLocalRunnerError e) { return error_row(e).message; }
 
-std::string error_line(std::string_view category, std::string_view message) {
-  quor_json::StringSink sink;
-  {
-    quor_json::Writer w(sink, quor_json::Layout::Compact);
-    w.begin_object();
-    w.key("schema");
-    w.string(kLocalRunnerErrorSchema);
-    w.key("category");
-    w.string(category);
-    w.key("message");
-    w.string(message);
-    w.end_object();
-  }
-  sink.out += '\n';
-  return std::move(sink.out);
+std::string json_line(PhysicalLocalRunnerError e) {
+  return quor_local_runner::error_line(quor_local_runner::kLocalRunnerErrorSchema, category(e), message(e));
 }
-
-std::string json_line(PhysicalLocalRunnerError e) { return error_line(category(e), message(e)); }
 
 }  // namespace quor_physical_local_runner

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "local_runner/error_line.hpp"
+
 namespace quor_physical_local_runner {
 
 // Every failure the runner reports outside its worker modes, in the fixed
@@ -133,13 +135,8 @@ enum class PhysicalLocalRunnerError : std::uint8_t {
 inline constexpr std::size_t kPhysicalLocalRunnerErrorCount = 120;
 // The byte value that stands for success where an outcome is one byte.
 inline constexpr std::uint8_t kPhysicalLocalRunnerSuccess = 120;
-inline constexpr std::string_view kLocalRunnerErrorSchema = "tessavirn.localRunner.error.v1";
-
-struct PhysicalLocalRunnerErrorRow {
-  std::string_view category;  // snake_case, the name written in the error line
-  std::uint8_t exit_code;
-  std::string_view message;
-};
+// category (snake_case, the name written in the error line), exit code, message.
+using PhysicalLocalRunnerErrorRow = quor_local_runner::CategoryRow;
 
 const PhysicalLocalRunnerErrorRow& error_row(PhysicalLocalRunnerError e);
 std::uint8_t exit_code(PhysicalLocalRunnerError e);
@@ -147,7 +144,6 @@ std::string_view category(PhysicalLocalRunnerError e);
 std::string_view message(PhysicalLocalRunnerError e);
 
 // The error line: compact {"schema","category","message"} and one LF.
-std::string error_line(std::string_view category, std::string_view message);
 std::string json_line(PhysicalLocalRunnerError e);
 
 }  // namespace quor_physical_local_runner

@@ -1,5 +1,8 @@
 #include "physical_local_runner/worker_modes.hpp"
 
+#include "base/fs/fs.hpp"
+#include "local_runner/runtime/worker_frame.hpp"
+
 namespace quor_physical_local_runner {
 
 bool is_worker_mode(WorkerStage stage, std::span<const quor_base::Bytes> args) {
@@ -51,11 +54,20 @@ std::expected<quor_engine_contracts::EngineJobV1, WorkerFailed> admit_worker_req
 }
 
 std::expected<void, WorkerFailed> run_stage_worker(WorkerStage stage, int in, int out) {
-  (void)stage;
-  (void)in;
+  namespace rt = quor_local_runner::runtime;
   (void)out;
-  // No stage computation is wired into this build yet, so every worker run
-  // fails and its parent sees exit 70.
+  const WorkerStageRow& row = worker_stage_row(stage);
+  // The limit first, before anything is read.
+  auto limit = rt::verified_linux_worker_memory_limit(row.memory_floor);
+  if (!limit) return std::unexpected(WorkerFailed{});
+  auto request = rt::read_two_part_request(in, row.magic, kWorkerJobBound, kWorkerRootBound);
+  if (!request) return std::unexpected(WorkerFailed{});
+  auto job = admit_worker_request(stage, request->first, request->second, *limit);
+  if (!job) return std::unexpected(WorkerFailed{});
+  auto root = quor_base::fs::open_dir_path_nofollow(request->second);
+  if (!root) return std::unexpected(WorkerFailed{});
+  // No stage computation is wired into this build yet: every admitted job
+  // ends here and the parent sees exit 70.
   return std::unexpected(WorkerFailed{});
 }
 

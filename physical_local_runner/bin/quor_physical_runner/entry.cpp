@@ -15,8 +15,6 @@ namespace quor_physical_local_runner {
 
 namespace {
 
-constexpr int kWorkerFailedExit = 70;
-
 // The running executable, which the stage parents re-execute as workers.
 std::optional<quor_base::Bytes> current_executable() {
   std::string buf(PATH_MAX, '\0');
@@ -47,7 +45,7 @@ int run(std::span<const quor_base::Bytes> args, quor_base::io::StdFds fds) {
   // Hidden worker words come before any parsing; a worker reports nothing on
   // standard error, its parent learns only the status.
   if (std::optional<WorkerStage> stage = worker_mode(args)) {
-    return run_stage_worker(*stage, fds.in, fds.out) ? 0 : kWorkerFailedExit;
+    return run_stage_worker(*stage, fds.in, fds.out) ? 0 : quor_local_runner::kWorkerFailedExit;
   }
   auto command = parse_command(args);
   if (!command) return report(command.error(), fds.err);
