@@ -1,8 +1,12 @@
 #include "eda_artifacts/logic_netlist.hpp"
 
+#include <algorithm>
+#include <bit>
+#include <functional>
+#include <limits>
 #include <string_view>
 #include <utility>
-#include <unordered_set>
+#include <vector>
 
 #include "base/hash/sha256.hpp"
 #include "base/text/text.hpp"
@@ -52,6 +56,57 @@ std::size_t last_start(std::string_view s) {
   while (i > 0 && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) --i;
   return i;
 }
+
+// How far ahead the checks prefetch the hash slots and driver entries they
+// are about to touch: the tables of a large netlist do not fit in cache, and
+// their accesses are random.
+constexpr std::size_t kLookahead = 16;
+
+// The names of one list seen so far. Open addressing over one array sized
+// once to the list, so a netlist of a million cells is checked without a
+// node allocation per name. A slot is 8 bytes (a hash tag and the position
+// of the name in its list, plus one), and a name's bytes are compared only
+// when the tags agree. `name_at(k)` gives the name at position k, or null.
+template <class NameAt>
+class NameSet {
+ public:
+  NameSet(std::size_t count, NameAt name_at)
+      : name_at_(name_at),
+        hashes_(count),
+        slots_(std::bit_ceil(std::max<std::size_t>(16, count + count / 2 + 1))),
+        mask_(slots_.size() - 1) {
+    for (std::size_t k = 0; k < count; ++k) {
+      if (const std::string* name = name_at_(k)) hashes_[k] = std::hash<std::string_view>{}(*name);
+    }
+  }
+
+  // Adds the name at `position`; false when an earlier position has it.
+  bool insert(std::uint32_t position) {
+    if (std::size_t ahead = std::size_t{position} + kLookahead; ahead < hashes_.size()) {
+      __builtin_prefetch(&slots_[hashes_[ahead] & mask_]);
+    }
+    const std::string_view name = *name_at_(position);
+    const std::size_t hash = hashes_[position];
+    const auto tag = static_cast<std::uint32_t>(hash >> 32);
+    std::size_t i = hash & mask_;
+    while (slots_[i].position_plus_one != 0) {
+      if (slots_[i].tag == tag && *name_at_(slots_[i].position_plus_one - 1) == name) return false;
+      i = (i + 1) & mask_;
+    }
+    slots_[i] = {tag, position + 1};
+    return true;
+  }
+
+ private:
+  struct Slot {
+    std::uint32_t tag = 0;
+    std::uint32_t position_plus_one = 0;  // 0: free
+  };
+  NameAt name_at_;
+  std::vector<std::size_t> hashes_;
+  std::vector<Slot> slots_;
+  std::size_t mask_;
+};
 
 bool is_v0(std::string_view schema) { return schema == kLogicNetlistSchemaV0; }
 bool is_v1(std::string_view schema) { return schema == kLogicNetlistSchemaV1; }
@@ -113,19 +168,23 @@ std::string LogicNetlistError::message() const {
 }
 
 bool is_canonical_name(std::string_view text) {
-  if (text.empty() || !quor_base::text::valid_utf8(text)) return false;
-  if (quor_base::unicode::is_white_space(decode_at(text, 0))) return false;
-  if (quor_base::unicode::is_white_space(decode_at(text, last_start(text)))) return false;
+  if (text.empty()) return false;
+  bool ascii = true;
   for (std::size_t i = 0; i < text.size(); ++i) {
     auto c = static_cast<unsigned char>(text[i]);
     if (c < 0x20 || c == 0x7F) return false;
+    if (c >= 0x80) ascii = false;
     // U+0080..U+009F are C2 80..C2 9F; in valid UTF-8, C2 only ever leads.
     if (c == 0xC2 && i + 1 < text.size()) {
       auto next = static_cast<unsigned char>(text[i + 1]);
       if (next >= 0x80 && next <= 0x9F) return false;
     }
   }
-  return true;
+  // Among ASCII characters only the space is White_Space without being a control.
+  if (ascii) return text.front() != ' ' && text.back() != ' ';
+  if (!quor_base::text::valid_utf8(text)) return false;
+  return !quor_base::unicode::is_white_space(decode_at(text, 0)) &&
+         !quor_base::unicode::is_white_space(decode_at(text, last_start(text)));
 }
 
 quor_json::Result<LogicNetlist> LogicNetlist::read_json(quor_base::ByteView bytes) {
@@ -182,12 +241,11 @@ std::expected<void, LogicNetlistError> LogicNetlist::validate() const {
 
   // Nets: ids equal positions, names canonical and unique among nets.
   {
-    std::unordered_set<std::string_view> names;
-    names.reserve(nets.size());
+    NameSet names(nets.size(), [&](std::size_t k) { return nets[k].name ? &*nets[k].name : nullptr; });
     for (std::size_t i = 0; i < nets.size(); ++i) {
       const LogicNet& net = nets[i];
       if (net.id != i) return std::unexpected(error(Kind::NetIdNotDense, net.id));
-      if (net.name && (!is_canonical_name(*net.name) || !names.insert(*net.name).second)) {
+      if (net.name && (!is_canonical_name(*net.name) || !names.insert(net.id))) {
         return std::unexpected(error_text(Kind::InvalidNetName, *net.name));
       }
     }
@@ -197,13 +255,17 @@ std::expected<void, LogicNetlistError> LogicNetlist::validate() const {
   auto exists = [&](LogicNetId id) { return id < nets.size(); };
 
   // Ports: input bits become drivers; output bits only need to exist.
+  // Port positions are held in 32 bits, like net and cell ids. More ports
+  // than that cannot be held in memory; refuse rather than wrap.
+  if (ports.size() > std::numeric_limits<std::uint32_t>::max()) {
+    quor_base::internal_fault("more logic ports than a driver can name");
+  }
   bool has_output = false;
   {
-    std::unordered_set<std::string_view> names;
-    names.reserve(ports.size());
+    NameSet names(ports.size(), [&](std::size_t k) { return &ports[k].name; });
     for (std::size_t p = 0; p < ports.size(); ++p) {
       const LogicPort& port = ports[p];
-      if (!is_canonical_name(port.name) || !names.insert(port.name).second) {
+      if (!is_canonical_name(port.name) || !names.insert(static_cast<std::uint32_t>(p))) {
         return std::unexpected(error_text(Kind::InvalidPortName, port.name));
       }
       if (port.bits_lsb0.empty()) return std::unexpected(error_text(Kind::EmptyPort, port.name));
@@ -216,7 +278,7 @@ std::expected<void, LogicNetlistError> LogicNetlist::validate() const {
         }
         if (!exists(*net)) return std::unexpected(error(Kind::MissingNet, *net));
         if (input) {
-          if (auto r = insert_driver(drivers, *net, LogicNetDriver::input_port(p)); !r) return r;
+          if (auto r = insert_driver(drivers, *net, LogicNetDriver::input_port(static_cast<std::uint32_t>(p))); !r) return r;
         }
       }
       if (!input) has_output = true;
@@ -226,12 +288,11 @@ std::expected<void, LogicNetlistError> LogicNetlist::validate() const {
 
   // Cells, first pass: ids, names, kinds the schema admits, and outputs.
   {
-    std::unordered_set<std::string_view> names;
-    names.reserve(cells.size());
+    NameSet names(cells.size(), [&](std::size_t k) { return &cells[k].name; });
     for (std::size_t c = 0; c < cells.size(); ++c) {
       const LogicCell& cell = cells[c];
       if (cell.id != c) return std::unexpected(error(Kind::CellIdNotDense, cell.id));
-      if (!is_canonical_name(cell.name) || !names.insert(cell.name).second) {
+      if (!is_canonical_name(cell.name) || !names.insert(cell.id)) {
         return std::unexpected(error_text(Kind::InvalidCellName, cell.name));
       }
       if (is_v0(schema) && is_sequential(cell.kind)) {
@@ -248,7 +309,13 @@ std::expected<void, LogicNetlistError> LogicNetlist::validate() const {
   // Cells, second pass: every read net exists and is driven; combinational
   // cells read only what is driven before them; flip-flop clocks and resets
   // come straight from one-bit input ports.
-  for (const LogicCell& cell : cells) {
+  for (std::size_t c = 0; c < cells.size(); ++c) {
+    if (c + kLookahead < cells.size()) {
+      for (const auto& slot : input_bits(cells[c + kLookahead].kind)) {
+        if (auto net = slot ? net_of(*slot) : std::nullopt; net && exists(*net)) __builtin_prefetch(&drivers[*net]);
+      }
+    }
+    const LogicCell& cell = cells[c];
     bool combinational = !is_sequential(cell.kind);
     for (const auto& slot : input_bits(cell.kind)) {
       if (!slot) continue;

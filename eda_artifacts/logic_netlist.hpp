@@ -165,9 +165,9 @@ struct LogicNetlistError {
 struct LogicNetDriver {
   enum class Kind : std::uint8_t { InputPort, Cell };
   Kind kind = Kind::InputPort;
-  std::size_t index = 0;  // position of the input port in `ports`, or the cell id
+  std::uint32_t index = 0;  // position of the input port in `ports`, or the cell id
 
-  static LogicNetDriver input_port(std::size_t position) { return {Kind::InputPort, position}; }
+  static LogicNetDriver input_port(std::uint32_t position) { return {Kind::InputPort, position}; }
   static LogicNetDriver cell(LogicCellId id) { return {Kind::Cell, id}; }
   friend bool operator==(const LogicNetDriver&, const LogicNetDriver&) = default;
 };
