@@ -108,6 +108,18 @@ LineCol SourceFile::line_col(std::uint32_t offset) const {
   return {static_cast<std::uint32_t>(idx + 1), col};
 }
 
+void SourceMap::index_file(const SourceFile& f) {
+  auto keep_lowest = [&](std::unordered_map<std::string, FileId>& m, std::string key) {
+    auto [it, fresh] = m.emplace(std::move(key), f.id);
+    if (!fresh && f.id < it->second) it->second = f.id;
+  };
+  std::string key = path_key(f.path);
+  keep_lowest(by_path_, key);
+  if (!f.has_text) return;
+  keep_lowest(by_path_text_, key);
+  if (auto n = normalize_logical_path(f.path)) keep_lowest(by_logical_text_, path_key(*n));
+}
+
 FileId SourceMap::add_file(std::string path, std::string text) {
   SourceFile f;
   f.id = u32_size(files_.size());
@@ -116,16 +128,16 @@ FileId SourceMap::add_file(std::string path, std::string text) {
   f.text = std::move(text);
   f.has_text = true;
   files_.push_back(std::move(f));
+  index_file(files_.back());
   return files_.back().id;
 }
 
 FileId SourceMap::upsert_file(std::string path, std::string text) {
-  for (const SourceFile& f : files_) {
-    if (paths_equal(f.path, path)) {
-      FileId id = f.id;
-      replace_file_text(id, std::move(text));
-      return id;
-    }
+  auto it = by_path_.find(path_key(path));
+  if (it != by_path_.end()) {
+    FileId id = it->second;
+    replace_file_text(id, std::move(text));
+    return id;
   }
   return add_file(std::move(path), std::move(text));
 }
@@ -135,26 +147,21 @@ void SourceMap::replace_file_text(FileId id, std::string text) {
   f.line_starts = SourceFile::compute_line_starts(text);
   f.text = std::move(text);
   f.has_text = true;
+  index_file(f);
 }
 
 std::optional<FileId> SourceMap::find_by_logical_path(std::string_view path) const {
   std::optional<std::string> q = normalize_logical_path(path);
   if (!q) return std::nullopt;
-  std::vector<Comp> qc = components(*q);
-  for (const SourceFile& f : files_) {
-    if (!f.has_text) continue;
-    std::optional<std::string> n = normalize_logical_path(f.path);
-    if (!n) continue;
-    if (components(*n) == qc) return f.id;
-  }
-  return std::nullopt;
+  auto it = by_logical_text_.find(path_key(*q));
+  if (it == by_logical_text_.end()) return std::nullopt;
+  return it->second;
 }
 
 std::optional<FileId> SourceMap::find_by_path(std::string_view path) const {
-  for (const SourceFile& f : files_) {
-    if (f.has_text && paths_equal(f.path, path)) return f.id;
-  }
-  return std::nullopt;
+  auto it = by_path_text_.find(path_key(path));
+  if (it == by_path_text_.end()) return std::nullopt;
+  return it->second;
 }
 
 UnitId SourceMap::reserve_unit(FileId root) {
@@ -286,6 +293,17 @@ bool SourceMap::is_suppressed(PSpan span) const {
 }
 
 bool paths_equal(std::string_view a, std::string_view b) { return components(a) == components(b); }
+
+std::string path_key(std::string_view path) {
+  // Components joined by a byte that no component holds; the root and a
+  // leading "." are components of their own.
+  std::string key;
+  for (const Comp& c : components(path)) {
+    key += c.kind == CompKind::Root ? std::string_view("/") : c.text;
+    key += '\0';
+  }
+  return key;
+}
 
 std::string lexically_normalize_absolute(std::string_view path) {
   std::vector<Comp> out;

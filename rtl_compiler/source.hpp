@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -141,15 +142,24 @@ class SourceMap {
   const std::deque<Unit>& units() const { return units_; }
 
  private:
+  void index_file(const SourceFile& f);
+
   // Deques: a file's text stays put while the preprocessor scans it and adds
   // the files it includes.
   std::deque<SourceFile> files_;
   std::deque<Unit> units_;
+  // Path lookups by canonical component key, lowest id first: paths never
+  // change and files never lose their text, so the indexes only grow.
+  std::unordered_map<std::string, FileId> by_path_;          // every file
+  std::unordered_map<std::string, FileId> by_path_text_;     // files with text
+  std::unordered_map<std::string, FileId> by_logical_text_;  // files with text
 };
 
 // Component-wise equality: repeated and trailing separators do not count, a
 // "." counts only at the start of a relative path; no file system access.
 bool paths_equal(std::string_view a, std::string_view b);
+// A text equal for two paths exactly when paths_equal holds.
+std::string path_key(std::string_view path);
 
 // The operating system's canonical path when it exists, else the absolute
 // path with its longest existing ancestor canonicalised.

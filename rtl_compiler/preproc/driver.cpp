@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <unordered_map>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -98,12 +99,14 @@ class Preproc {
   Preproc(source::SourceMap& map, const PreprocOptions& options, MacroTable& table,
           diag::DiagSink& diags, const PreprocRun& run)
       : map_(map), options_(options), table_(table), diags_(diags), run_(run),
-        max_out_(std::min<std::uint64_t>(options.max_output_bytes, source::kMaxTextBytes)) {}
+        max_out_(std::min<std::uint64_t>(options.max_output_bytes, source::kMaxTextBytes)),
+        arg_budget_(max_out_ * kArgScanBytesPerOutputByte) {}
 
   void run_file(FileId file, std::uint16_t depth);
 
   Out out;
   std::vector<std::string> include_stack;
+  std::vector<std::string> include_keys;   // path_key of each include_stack entry
   std::vector<FileId> visited;
   std::vector<source::IncludeRecord> records;
 
@@ -114,7 +117,8 @@ class Preproc {
   std::size_t macro_use(FileId file, const SourceFile& f, std::string_view name, std::size_t b);
   void report(diag::RuleId rule, source::FileSpan at, std::initializer_list<std::string_view> args,
               std::string_view note = {});
-  std::optional<std::string> resolve(std::string_view includer_path, std::string_view name) const;
+  std::optional<std::string> resolve(std::string_view includer_path, std::string_view name);
+  std::optional<std::string> resolve_uncached(std::string_view includer_path, std::string_view name) const;
 
   source::SourceMap& map_;
   const PreprocOptions& options_;
@@ -126,6 +130,10 @@ class Preproc {
   std::uint32_t includes_ = 0;
   std::uint64_t run_uses_ = 0;
   std::uint64_t run_bytes_ = 0;
+  std::uint64_t arg_budget_;
+  // Resolution by (includer directory, name): the file system is taken as
+  // stable for the length of a run, and the map only gains files.
+  std::unordered_map<std::string, std::optional<std::string>> resolved_;
 };
 
 void Preproc::report(diag::RuleId rule, source::FileSpan at, std::initializer_list<std::string_view> args,
@@ -174,7 +182,9 @@ void Preproc::run_file(FileId file, std::uint16_t depth) {
         continue;
       }
       if (active) out.verbatim(file, t, static_cast<std::uint32_t>(c), static_cast<std::uint32_t>(b));
-      const std::size_t L = raw::logical_line_end(t, e);
+      // The logical line end is only looked for by directives that consume
+      // their line: a line full of macro uses must not be rescanned per use.
+      const auto line_end = [&] { return raw::logical_line_end(t, e); };
       const source::FileSpan span{file, static_cast<std::uint32_t>(b), static_cast<std::uint32_t>(e)};
       if (cd) {
         bool defined = false;
@@ -186,26 +196,26 @@ void Preproc::run_file(FileId file, std::uint16_t depth) {
         if (auto err = apply_cond(conds, *cd, defined, span)) {
           report(catalog::kUnbalancedConditional, span, {err->first, err->second});
         }
-        j = c = consume_directive(t, b, L);
+        j = c = consume_directive(t, b, line_end());
       } else if (name == "undef") {
         std::size_t p = raw::skip_inline_ws(t, e);
         std::size_t ie = raw::ident_end(t, p);
         if (ie > p) table_.undef(t.substr(p, ie - p));
-        j = c = consume_directive(t, b, L);
+        j = c = consume_directive(t, b, line_end());
       } else if (name == "define") {
-        std::size_t line_end = L;
+        std::size_t def_end = 0;
         if (run_.provenance) {
-          TracedDefineParse d = parse_define_traced(t, e, file);
-          line_end = d.line_end;
+          TracedDefineParse d = parse_define_traced(t, e, file, &arg_budget_);
+          def_end = d.line_end;
           if (d.def) table_.define_traced(std::move(*d.def), d.body, d.defaults);
         } else {
-          DefineParse d = parse_define(t, e, file);
-          line_end = d.line_end;
+          DefineParse d = parse_define(t, e, file, &arg_budget_);
+          def_end = d.line_end;
           if (d.def) table_.define(std::move(*d.def));
         }
-        j = c = consume_directive(t, b, line_end);
+        j = c = consume_directive(t, b, def_end);
       } else if (name == "include") {
-        j = c = include(file, t, b, e, L, depth);
+        j = c = include(file, t, b, e, line_end(), depth);
       } else if (name == "__LINE__" || name == "__FILE__") {
         std::string v;
         if (name == "__LINE__") {
@@ -218,16 +228,16 @@ void Preproc::run_file(FileId file, std::uint16_t depth) {
         j = c = e;
       } else if (name == "undefineall") {
         table_.clear();
-        j = c = consume_directive(t, b, L);
+        j = c = consume_directive(t, b, line_end());
       } else if (table_.is_defined(name)) {
         j = c = macro_use(file, f, name, b);
       } else if (is_ignored_directive(name)) {
-        j = c = consume_directive(t, b, L);
+        j = c = consume_directive(t, b, line_end());
       } else if (std::find(kProtectDirectives.begin(), kProtectDirectives.end(), name) !=
                  kProtectDirectives.end()) {
         report(catalog::kUnknownDirective, span, {name});
         out.mark();
-        j = c = consume_directive(t, b, L);
+        j = c = consume_directive(t, b, line_end());
       } else {
         j = c = macro_use(file, f, name, b);
       }
@@ -288,12 +298,13 @@ void Preproc::run_file(FileId file, std::uint16_t depth) {
 
 std::size_t Preproc::macro_use(FileId file, const SourceFile& f, std::string_view name, std::size_t b) {
   const std::string_view t = f.text;
-  const std::size_t g = use_extent(table_, t, b);
+  const std::size_t g = use_extent(table_, t, b, &arg_budget_);
   auto line_it = std::upper_bound(f.line_starts.begin(), f.line_starts.end(), static_cast<std::uint32_t>(b));
   const source::FileSpan use{file, static_cast<std::uint32_t>(b), static_cast<std::uint32_t>(g)};
   ExpansionContext ctx{table_, diags_, quor_base::text::lossy_utf8(f.path),
                        static_cast<std::size_t>(line_it - f.line_starts.begin()), use,
                        options_.max_macro_depth};
+  ctx.arg_budget = &arg_budget_;
   ctx.max_bytes = std::min(max_out_, kMaxExpansionBytesPerRun - std::min(run_bytes_, kMaxExpansionBytesPerRun));
   ctx.max_uses = std::min(kMaxUsesPerExpansion, kMaxUsesPerRun - std::min(run_uses_, kMaxUsesPerRun));
   if (run_.provenance) {
@@ -314,7 +325,19 @@ std::size_t Preproc::macro_use(FileId file, const SourceFile& f, std::string_vie
   return g;
 }
 
-std::optional<std::string> Preproc::resolve(std::string_view includer_path, std::string_view name) const {
+std::optional<std::string> Preproc::resolve(std::string_view includer_path, std::string_view name) {
+  std::string key = parent_of(includer_path).value_or(std::string(1, '\0'));
+  key += '\0';
+  key += name;
+  auto it = resolved_.find(key);
+  if (it != resolved_.end()) return it->second;
+  std::optional<std::string> r = resolve_uncached(includer_path, name);
+  resolved_.emplace(std::move(key), r);
+  return r;
+}
+
+std::optional<std::string> Preproc::resolve_uncached(std::string_view includer_path,
+                                                     std::string_view name) const {
   std::vector<std::string> candidates;
   if (auto dir = parent_of(includer_path)) candidates.push_back(join_path(*dir, name));
   for (const std::string& d : options_.include_dirs) candidates.push_back(join_path(d, name));
@@ -378,8 +401,8 @@ std::size_t Preproc::include(FileId file, std::string_view t, std::size_t b, std
     blocked = true;
   } else if (!(resolved = resolve(includer_path, *name))) {
     fail(*name);
-  } else if (std::any_of(include_stack.begin(), include_stack.end(),
-                         [&](const std::string& s) { return source::paths_equal(s, *resolved); })) {
+  } else if (std::find(include_keys.begin(), include_keys.end(), source::path_key(*resolved)) !=
+             include_keys.end()) {
     report(catalog::kIncludeNotFound, span, {*name, count}, kCycleNote);
     out.mark();
     out.include_failed = true;
@@ -417,8 +440,10 @@ std::size_t Preproc::include(FileId file, std::string_view t, std::size_t b, std
   }
   ++includes_;
   include_stack.push_back(*resolved);
+  include_keys.push_back(source::path_key(*resolved));
   run_file(*target, static_cast<std::uint16_t>(depth + 1));
   include_stack.pop_back();
+  include_keys.pop_back();
   if (run_.provenance) records[rec].unit_end = static_cast<std::uint32_t>(out.size());
   return next;
 }
@@ -448,6 +473,7 @@ source::UnitId preprocess_with_into(source::SourceMap& map, FileId root, const P
     auto c = source::normalize_path(root_path);
     pp.include_stack.push_back(c ? *c : root_path);
   }
+  pp.include_keys.push_back(source::path_key(pp.include_stack.back()));
   pp.run_file(root, 0);
   pp.out.close_marks();
   source::UnitId unit = run.refill ? *run.refill : map.reserve_unit(root);

@@ -92,7 +92,7 @@ struct Header {
   std::optional<std::vector<std::string_view>> raw_params;
 };
 
-Header parse_header(std::string_view text, std::size_t p0) {
+Header parse_header(std::string_view text, std::size_t p0, std::uint64_t* budget) {
   Header h;
   h.line_end = raw::logical_line_end(text, p0);
   std::size_t p = std::min(raw::skip_inline_ws(text, p0), h.line_end);
@@ -101,7 +101,7 @@ Header parse_header(std::string_view text, std::size_t p0) {
   h.name_start = p;
   h.name_end = e;
   if (e < text.size() && text[e] == '(') {
-    auto sa = raw::split_args(text, e);
+    auto sa = raw::split_args(text, e, budget);
     if (!sa) return h;
     h.raw_params = std::move(sa->args);
     h.body_start = sa->end;
@@ -221,8 +221,8 @@ Formals split_formals(std::string_view text, const std::vector<std::string_view>
 
 }  // namespace
 
-DefineParse parse_define(std::string_view text, std::size_t p0, FileId file) {
-  Header h = parse_header(text, p0);
+DefineParse parse_define(std::string_view text, std::size_t p0, FileId file, std::uint64_t* scan_budget) {
+  Header h = parse_header(text, p0, scan_budget);
   DefineParse out;
   out.line_end = h.line_end;
   if (!h.ok) return out;
@@ -235,8 +235,9 @@ DefineParse parse_define(std::string_view text, std::size_t p0, FileId file) {
   return out;
 }
 
-TracedDefineParse parse_define_traced(std::string_view text, std::size_t p0, FileId file) {
-  Header h = parse_header(text, p0);
+TracedDefineParse parse_define_traced(std::string_view text, std::size_t p0, FileId file,
+                                      std::uint64_t* scan_budget) {
+  Header h = parse_header(text, p0, scan_budget);
   TracedDefineParse out;
   out.line_end = h.line_end;
   if (!h.ok) return out;
@@ -263,13 +264,14 @@ void ExpansionContext::report(diag::RuleId rule, std::initializer_list<std::stri
   ok = false;
 }
 
-std::size_t use_extent(const MacroTable& table, std::string_view text, std::size_t b) {
+std::size_t use_extent(const MacroTable& table, std::string_view text, std::size_t b,
+                       std::uint64_t* scan_budget) {
   std::size_t ne = raw::ident_end(text, b + 1);
   const MacroDef* def = table.get(text.substr(b + 1, ne - b - 1));
   if (def == nullptr || !def->params) return ne;
   std::size_t p = raw::skip_ws_lines(text, ne);
   if (p < text.size() && text[p] == '(') {
-    if (auto sa = raw::split_args(text, p)) return sa->end;
+    if (auto sa = raw::split_args(text, p, scan_budget)) return sa->end;
   }
   return ne;
 }
@@ -319,6 +321,23 @@ MappedText substitute_impl(Src body, const std::vector<std::pair<std::string_vie
     out.text.append(t.substr(s, e - s));
     src_region(s, e, o, e - s, false);
   };
+  // Formal names are looked up per identifier of the body; long formal lists
+  // get a hash index (the first formal of a name wins, as in a linear search).
+  constexpr std::size_t kLinearBindings = 8;
+  std::unordered_map<std::string_view, const Src*> index;
+  if (bindings.size() > kLinearBindings) {
+    for (const auto& b : bindings) index.emplace(b.first, &b.second);
+  }
+  auto find_binding = [&](std::string_view name) -> const Src* {
+    if (bindings.size() > kLinearBindings) {
+      auto it = index.find(name);
+      return it == index.end() ? nullptr : it->second;
+    }
+    for (const auto& b : bindings) {
+      if (b.first == name) return &b.second;
+    }
+    return nullptr;
+  };
   std::size_t i = 0;
   while (i < n) {
     char c = t[i];
@@ -356,13 +375,7 @@ MappedText substitute_impl(Src body, const std::vector<std::pair<std::string_vie
     if (raw::is_ident_start(c)) {
       std::size_t e = raw::ident_end(t, i);
       std::string_view name = t.substr(i, e - i);
-      const Src* value = nullptr;
-      for (const auto& b : bindings) {
-        if (b.first == name) {
-          value = &b.second;
-          break;
-        }
-      }
+      const Src* value = find_binding(name);
       if (value == nullptr) {
         copy(i, e);
       } else {
@@ -431,7 +444,7 @@ struct Core {
       const std::vector<MacroParam>& formals = *def->params;
       std::size_t p = raw::skip_ws_lines(text, ne);
       if (p < text.size() && text[p] == '(') {
-        auto sa = raw::split_args(text, p);
+        auto sa = raw::split_args(text, p, ctx.arg_budget);
         if (!sa) {
           ctx.report(catalog::kMacroArgCount, {name, std::to_string(formals.size()), "0"});
           return {{}, ne};
@@ -575,7 +588,7 @@ struct Core {
           put_all<kTraced>(out, r);
           i = std::max(end, i + 1);
         } else {
-          i = std::max(use_extent(ctx.table, t, i), i + 1);
+          i = std::max(use_extent(ctx.table, t, i, ctx.arg_budget), i + 1);
         }
         continue;
       }
@@ -616,7 +629,7 @@ std::pair<std::string, std::size_t> expand_use(ExpansionContext& ctx, std::strin
 
 std::pair<Expansion, std::size_t> expand_use_traced(ExpansionContext& ctx, std::string_view text,
                                                     std::size_t b) {
-  std::size_t g = use_extent(ctx.table, text, b);
+  std::size_t g = use_extent(ctx.table, text, b, ctx.arg_budget);
   MappedText ut;
   ut.text = std::string(text.substr(b, g - b));
   ut.regions.push_back({0, ut.text.size(), ctx.use_span.file, ctx.use_span.start, ctx.use_span.end,

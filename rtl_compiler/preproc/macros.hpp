@@ -78,8 +78,11 @@ struct TracedDefineParse {
 };
 
 // `p0` is the offset just after the word "define".
-DefineParse parse_define(std::string_view text, std::size_t p0, FileId file);
-TracedDefineParse parse_define_traced(std::string_view text, std::size_t p0, FileId file);
+// `scan_budget`, when given, bounds the scan of the formal list.
+DefineParse parse_define(std::string_view text, std::size_t p0, FileId file,
+                         std::uint64_t* scan_budget = nullptr);
+TracedDefineParse parse_define_traced(std::string_view text, std::size_t p0, FileId file,
+                                      std::uint64_t* scan_budget = nullptr);
 
 // Work bounds beyond the depth limit: a body can double its output at every
 // level, so output bytes and nested uses are bounded too, per top-level use
@@ -87,6 +90,9 @@ TracedDefineParse parse_define_traced(std::string_view text, std::size_t p0, Fil
 inline constexpr std::uint64_t kMaxUsesPerExpansion = 1u << 20;
 inline constexpr std::uint64_t kMaxUsesPerRun = 1u << 24;
 inline constexpr std::uint64_t kMaxExpansionBytesPerRun = std::uint64_t{1} << 31;
+// Bytes that argument-list scans may cover in one run, per byte of the output
+// bound (see raw::split_args): 1 GiB with the default bound.
+inline constexpr std::uint64_t kArgScanBytesPerOutputByte = 16;
 
 struct ExpansionContext {
   const MacroTable& table;
@@ -100,6 +106,7 @@ struct ExpansionContext {
   std::uint64_t max_uses = kMaxUsesPerExpansion;
   std::uint64_t bytes = 0;
   std::uint64_t uses = 0;
+  std::uint64_t* arg_budget = nullptr;   // shared by the argument scans of the run
 
   void report(diag::RuleId rule, std::initializer_list<std::string_view> args);
   bool exhausted() const { return bytes > max_bytes || uses > max_uses; }
@@ -107,7 +114,8 @@ struct ExpansionContext {
 
 // The end of the use at the backtick `b`: after the argument list of a defined
 // function-like macro, else after the name.
-std::size_t use_extent(const MacroTable& table, std::string_view text, std::size_t b);
+std::size_t use_extent(const MacroTable& table, std::string_view text, std::size_t b,
+                       std::uint64_t* scan_budget = nullptr);
 
 std::pair<std::string, std::size_t> expand_use(ExpansionContext& ctx, std::string_view text,
                                                std::size_t b);

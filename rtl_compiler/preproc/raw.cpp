@@ -87,9 +87,26 @@ std::size_t logical_line_end(std::string_view text, std::size_t p) {
 }
 
 std::optional<SplitArgs> split_args(std::string_view text, std::size_t open) {
+  return split_args(text, open, nullptr);
+}
+
+std::optional<SplitArgs> split_args(std::string_view full, std::size_t open, std::uint64_t* budget) {
+  // Scanning stops at the budget: the text is cut there, and a list that is
+  // not closed before the cut is absent.
+  std::string_view text = full;
+  if (budget != nullptr && full.size() - std::min(full.size(), open) > *budget) {
+    text = full.substr(0, open + static_cast<std::size_t>(*budget));
+  }
   const std::size_t n = text.size();
+  auto charge = [&](std::size_t scanned_to) {
+    if (budget != nullptr) *budget -= std::min<std::uint64_t>(*budget, scanned_to - std::min(scanned_to, open));
+  };
+  auto absent = [&]() -> std::optional<SplitArgs> {
+    charge(n);
+    return std::nullopt;
+  };
   std::size_t p = open + 1;
-  if (p >= n) return std::nullopt;
+  if (p >= full.size()) return absent();
   SplitArgs out;
   // The three bracket kinds count alike, without matching, so a stray closer
   // can take the depth below 1 and the list then never closes.
@@ -117,13 +134,13 @@ std::optional<SplitArgs> split_args(std::string_view text, std::size_t open) {
     }
     if (c == '/' && p + 1 < n && text[p + 1] == '/') {
       std::size_t nl = text.find('\n', p + 2);
-      if (nl == std::string_view::npos) return std::nullopt;
+      if (nl == std::string_view::npos) return absent();
       p = nl;
       continue;
     }
     if (c == '/' && p + 1 < n && text[p + 1] == '*') {
       std::size_t close = text.find("*/", p + 2);
-      if (close == std::string_view::npos) return std::nullopt;
+      if (close == std::string_view::npos) return absent();
       p = close + 2;
       continue;
     }
@@ -137,6 +154,7 @@ std::optional<SplitArgs> split_args(std::string_view text, std::size_t open) {
       if (depth == 1 && c == ')') {
         out.args.push_back(text.substr(arg_start, p - arg_start));
         out.end = p + 1;
+        charge(p + 1);
         return out;
       }
       --depth;
@@ -146,7 +164,7 @@ std::optional<SplitArgs> split_args(std::string_view text, std::size_t open) {
     }
     ++p;
   }
-  return std::nullopt;
+  return absent();
 }
 
 }  // namespace quor_rtl_compiler::preproc::raw

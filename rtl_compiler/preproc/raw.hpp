@@ -4,6 +4,7 @@
 // directive's logical line and the actual arguments of a macro call. They
 // report nothing; the preprocessor decides what an odd result means.
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -36,5 +37,10 @@ struct SplitArgs {
 // The arguments of the list opened by the "(" at `open`; absent when it is not
 // closed before the text (or an unclosed comment) ends.
 std::optional<SplitArgs> split_args(std::string_view text, std::size_t open);
+// The same within a budget of bytes to scan, shared by the calls of one run:
+// an unclosed list costs a scan to the end of the text, and many of them
+// would otherwise cost time quadratic in the text. Past the budget the result
+// is absent.
+std::optional<SplitArgs> split_args(std::string_view text, std::size_t open, std::uint64_t* budget);
 
 }  // namespace quor_rtl_compiler::preproc::raw

@@ -431,3 +431,30 @@ TEST(Includes, DoublingIncludesStopAtTheUnitBound) {
             (std::vector<std::string>{"too many include directives in this unit; the directive was dropped"}));
   EXPECT_EQ(r->u().suppressed.size(), 1u);
 }
+
+TEST(Preprocessor, UnclosedListsCostNoMoreThanTheirBudget) {
+  // Every use and every definition below opens a list that never closes; each
+  // scan would run to the end of the text.
+  std::string s = "`define F(a) a\n";
+  for (int i = 0; i < 5000; ++i) s += "`F( `define G(x\n";
+  pp::PreprocOptions o;
+  o.max_output_bytes = 1 << 16;   // a scan budget of 1 MiB
+  auto r = run_bundle(s, {}, o);
+  EXPECT_EQ(r->sink.diagnostics.size(), 5000u);
+  EXPECT_EQ(r->sink.diagnostics[0].message, "macro `F takes 1 argument(s) but 0 were supplied");
+  expect_round_trip(*r);
+}
+
+TEST(Preprocessor, ManyFormalsSubstituteByName) {
+  std::string formals, body, args, want;
+  for (int i = 0; i < 40; ++i) {
+    std::string n = std::to_string(i);
+    formals += (i ? "," : "") + std::string("p") + n;
+    body += "p" + n + " ";
+    args += (i ? "," : "") + std::string("v") + n;
+    want += "v" + n + (i < 39 ? " " : "");
+  }
+  auto r = run_bundle("`define M(" + formals + ",p0) " + body + "\n`M(" + args + ",dup)\n");
+  EXPECT_TRUE(r->messages().empty());
+  EXPECT_EQ(r->text(), "\n" + want + "\n");
+}
