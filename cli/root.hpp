@@ -4,14 +4,24 @@
 #include <span>
 
 #include "cli/compute_args.hpp"
+#include "cli/eda_args.hpp"
 #include "cli/engine_args.hpp"
+#include "cli/ide_args.hpp"
+#include "cli/isa_args.hpp"
+#include "cli/job_args.hpp"
+#include "cli/physical_args.hpp"
+#include "cli/qj_args.hpp"
 #include "cli/record.hpp"
 #include "cli/release_args.hpp"
+#include "cli/reports_args.hpp"
+#include "cli/rodero_args.hpp"
 #include "cli/rtl_args.hpp"
 #include "cli/sv_args.hpp"
+#include "cli/tcl_args.hpp"
 #include "cli/trace_args.hpp"
 #include "cli/value_words.hpp"
 #include "cli/xls_args.hpp"
+#include "cli/zodu_args.hpp"
 
 namespace quor_cli {
 
@@ -31,32 +41,22 @@ struct ProfileArgs {
   static Result<ProfileArgs> from_parsed_args(Matches& m);
 };
 
-// A namespace whose commands are declared by its own command family. Until
-// that family is wired in, the namespace only shows its help.
-template <class Tag>
-struct PendingNamespace {
-  static Command& declare_subcommands(Command& c) { return c; }
-  static Result<PendingNamespace> from_parsed_args(Matches& m) {
-    QUOR_CLI_TRY(sc, command_tree::need_subcommand(m));
-    return std::unexpected(CliError::invalid_subcommand(sc->name));
-  }
-};
-using JobCommand = PendingNamespace<struct JobTag>;
+using job::AnalyzeCommand;
+using job::JobCommand;
 using rtl::RtlCommand;
 using sv::SvCommand;
 using verification::VerificationCommand;
 using trace::TraceCommand;
 using labs::LabsCommand;
-using TclCommand = PendingNamespace<struct TclTag>;
-using ZoduCommand = PendingNamespace<struct ZoduTag>;
-using EdaCommand = PendingNamespace<struct EdaTag>;
-using ReportsCommand = PendingNamespace<struct ReportsTag>;
-using AnalyzeCommand = PendingNamespace<struct AnalyzeTag>;
-using RoderoCommand = PendingNamespace<struct RoderoTag>;
-using PhysicalCommand = PendingNamespace<struct PhysicalTag>;
-using QjCommand = PendingNamespace<struct QjTag>;
-using IsaCommand = PendingNamespace<struct IsaTag>;
-using IdeCommand = PendingNamespace<struct IdeTag>;
+using tcl::TclCommand;
+using zodu::ZoduCommand;
+using eda::EdaCommand;
+using reports::ReportsCommand;
+using rodero::RoderoCommand;
+using physical::PhysicalCommand;
+using qj::QjCommand;
+using isa::IsaCommand;
+using ide::IdeCommand;
 
 struct CliCommand {
   struct Capabilities {};

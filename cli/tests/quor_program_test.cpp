@@ -39,6 +39,10 @@ const std::string kHint = "\n\nFor more information, try '--help'.\n";
 TEST(QuorProgram, HelpVersionAndUsageErrorsGoToTheirStreams) {
   const std::string tcl_help =
       "Tcl runtime descriptors and installed-qualified bounded evaluation\n\nUsage: quor tcl [OPTIONS] <COMMAND>\n\n"
+      "Commands:\n  capabilities\n  environment\n  commands\n"
+      "  readiness     Return the fixed signed-runtime readiness receipt without loading Tcl\n"
+      "  evaluate      Evaluate one bounded Tcl script from stdin through the installed-qualified runner\n"
+      "  help          Print this message or the help of the given subcommand(s)\n\n"
       "Options:\n      --json  Emit machine-readable output\n  -h, --help  Print help\n";
   const Case cases[] = {
       {"namespace given nothing shows its help as an error", {"compute"}, 2, "", golden("compute")},
@@ -47,8 +51,17 @@ TEST(QuorProgram, HelpVersionAndUsageErrorsGoToTheirStreams) {
       {"a leading --json does not count for the namespace", {"--json", "compute"}, 2, "", golden("compute")},
       {"xls help", {"xls", "-h"}, 0, golden("xls"), ""},
       {"release install help ends with the warning", {"release", "install", "--help"}, 0, golden("release_install"), ""},
-      {"namespace whose commands are not wired yet", {"tcl"}, 2, "", tcl_help},
-      {"namespace whose commands are not wired yet, help", {"tcl", "--help"}, 0, tcl_help, ""},
+      {"tcl given nothing lists its commands as an error", {"tcl"}, 2, "", tcl_help},
+      {"tcl help", {"tcl", "--help"}, 0, tcl_help, ""},
+      {"job help lists result and wait without a description", {"job", "--help"}, 0, golden("job"), ""},
+      {"rodero run long help", {"rodero", "run", "--help"}, 0, golden("rodero_run"), ""},
+      {"rodero run short help", {"rodero", "run", "-h"}, 0,
+       "Execute one typed Rodero operation envelope from a JSON file or stdin\n\n"
+       "Usage: quor rodero run [OPTIONS] --request <PATH_OR_DASH>\n\nOptions:\n"
+       "      --json                    Emit machine-readable output\n"
+       "      --request <PATH_OR_DASH>  `tessavirn.rodero.operation-request.v1` path, or `-` to read stdin\n"
+       "  -h, --help                    Print help (see more with '--help')\n",
+       ""},
       {"rtl given nothing", {"rtl"}, 2, "", golden("rtl")},
       {"--json after the namespace word asks for a subcommand",
        {"rtl", "--json"},
