@@ -189,3 +189,24 @@ TEST(JobJson, InvalidJobsHaveNoBytesAndNoIdentity) {
             "invalid cancellation.deadline_unix_ms: must be non-zero when present");
   EXPECT_EQ(job.content_sha256().error(), job.validate().error());
 }
+
+TEST(JobJson, ReadsThePositionalFormButNeverWritesIt) {
+  const std::string positional =
+      "[\"tessavirn.engine.job.v1\",\"job-1\",[\"physical\",\"implement\",\"tessavirn.physical.implementation.v1\"],"
+      "\"local\",[{\"mode\":\"class\",\"value\":\"cpu\"},\"deny\"],[1,1073741824,0,0,60000],"
+      "[[\"netlist\",\"logic-netlist\",\"logic-netlist-2\",\"workspace://inputs/netlist.json\",\"" +
+      kZeros + "\"]],[\"cancel-1\",null]]";
+  const ec::EngineJobV1 job = read_ok(positional);
+  EXPECT_EQ(job, valid_job());
+  EXPECT_EQ(job.canonical_json_bytes().value(), kCanonical);
+
+  auto surplus = ec::EngineJobV1::read_json(replaced(positional, "[\"cancel-1\",null]", "[\"cancel-1\",null,1]"));
+  ASSERT_FALSE(surplus.has_value());
+  EXPECT_EQ(surplus.error().message, "trailing characters");
+}
+
+TEST(JobJson, TheCapabilityProbeIsWrittenWithAnEmptyInputList) {
+  const std::string bytes = ec::testing::probe_job().canonical_json_bytes().value();
+  EXPECT_NE(bytes.find(",\"inputs\":[],"), std::string::npos);
+  EXPECT_EQ(read_ok(bytes), ec::testing::probe_job());
+}
