@@ -330,7 +330,7 @@ std::expected<std::optional<int>, OsError> Child::try_reap() {
       if (errno == EINTR) continue;
       return std::unexpected(OsError{errno});
     }
-    if (r == 0) return std::optional<int>();
+    if (r == 0) return std::expected<std::optional<int>, OsError>(std::in_place, std::nullopt);
     reaped_ = true;
     return std::optional<int>(status);
   }

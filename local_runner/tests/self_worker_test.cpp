@@ -262,3 +262,52 @@ TEST(ChildExitedWithoutReap, LeavesTheChildWaitable) {
   EXPECT_EQ(WEXITSTATUS(status), 9);
   EXPECT_FALSE(rt::child_exited_without_reap(pid).has_value());
 }
+
+namespace {
+
+// Whether a process is gone or only waits to be reaped by its new parent.
+bool dead(long pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string ignored, comm, state;
+  if (!(stat >> ignored >> comm >> state)) return true;
+  return state == "Z";
+}
+
+}  // namespace
+
+TEST(SelfReexecution, AProgramSupervisesACopyOfItself) {
+  auto ok = quor_testing::run_path(worker_path(), {"supervise-self", "echo", "/some/root"});
+  EXPECT_EQ(ok.status, 0);
+  EXPECT_EQ(ok.out, "from-parent|/some/root");
+  EXPECT_EQ(ok.err, "");
+  auto failed = quor_testing::run_path(worker_path(), {"supervise-self", "exit3", "x"});
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_EQ(failed.out, "Failed");
+}
+
+TEST(SelfReexecution, WorkerDiesWithItsSupervisor) {
+  auto dir = fs::ScratchDir::create();
+  ASSERT_TRUE(dir.has_value());
+  quor_base::proc::Command c;
+  c.program = worker_path();
+  c.args = {"supervise-self", "sleep-solo", dir->path()};
+  c.in = quor_base::proc::Stdio::Null;
+  c.out = quor_base::proc::Stdio::Null;
+  auto supervisor = quor_base::proc::spawn(c);
+  ASSERT_TRUE(supervisor.has_value());
+  long pid = 0;
+  // Wait (boundedly) for the worker to announce itself.
+  for (int i = 0; i < 3000 && pid == 0; ++i) {
+    std::ifstream f(dir->path() + "/worker.pid");
+    if (!(f >> pid)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_NE(pid, 0) << "the worker never started";
+  EXPECT_FALSE(dead(pid));
+  supervisor->kill_and_reap();
+  bool gone = false;
+  for (int i = 0; i < 3000 && !gone; ++i) {
+    gone = dead(pid);
+    if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(gone) << "the worker outlived its supervisor";
+}

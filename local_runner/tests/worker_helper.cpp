@@ -1,5 +1,8 @@
 // A worker program for the supervisor tests. Started with one word, it plays
-// one kind of worker: well-behaved, slow, noisy, failing or dying.
+// one kind of worker: well-behaved, slow, noisy, failing or dying. Started as
+//   supervise-self <word> <payload 2>
+// it re-executes itself as that worker, the way an engine does, and prints
+// the reply or the supervisor's error.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -12,6 +15,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/io/io.hpp"
+#include "local_runner/runtime/self_worker.hpp"
 #include "local_runner/runtime/worker_frame.hpp"
 
 namespace rt = quor_local_runner::runtime;
@@ -96,6 +101,17 @@ int run(std::string_view word) {
     std::free(p);
     return finish(reply);
   }
+  if (word == "sleep-solo") {
+    std::string path = p2 + "/worker.pid";
+    std::string pid = std::to_string(::getpid());
+    int fd = ::open((path + ".tmp").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return kFailed;
+    (void)!::write(fd, pid.data(), pid.size());
+    ::close(fd);
+    ::rename((path + ".tmp").c_str(), path.c_str());
+    ::sleep(300);
+    return 0;
+  }
   if (word == "sleep") {
     // A grandchild in the same process group writes its pid where the test
     // can find it, then both sleep past any deadline.
@@ -118,9 +134,30 @@ int run(std::string_view word) {
   return kFailed;
 }
 
+int supervise_self(const char* word, const char* payload2) {
+  char exe[4096];
+  ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+  if (n <= 0) return 2;
+  exe[n] = '\0';
+  auto r = rt::supervise_linux_self_worker(exe, word, kMagic, "from-parent", payload2, 256u << 20, kFloor, 30, 0,
+                                           1u << 20);
+  if (r) return finish(*r);
+  switch (r.error()) {
+    case rt::SelfWorkerError::Start:
+      return finish("Start", 1);
+    case rt::SelfWorkerError::Failed:
+      return finish("Failed", 1);
+    case rt::SelfWorkerError::WallTime:
+      return finish("WallTime", 1);
+  }
+  return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  quor_base::io::init_process();
+  if (argc == 4 && std::string_view(argv[1]) == "supervise-self") return supervise_self(argv[2], argv[3]);
   if (argc != 2) return kFailed;
   return run(argv[1]);
 }
