@@ -64,9 +64,9 @@ constexpr std::size_t kLookahead = 16;
 
 // The names of one list seen so far. Open addressing over one array sized
 // once to the list, so a netlist of a million cells is checked without a
-// node allocation per name. A slot is 8 bytes (a hash tag and the position
-// of the name in its list, plus one), and a name's bytes are compared only
-// when the tags agree. `name_at(k)` gives the name at position k, or null.
+// node allocation per name. A slot is 8 bytes: a hash tag whose top bit marks
+// the slot as used, and the position of the name in its list. A name's bytes
+// are compared only when the tags agree. `name_at(k)` gives the name at position k, or null.
 template <class NameAt>
 class NameSet {
  public:
@@ -87,20 +87,21 @@ class NameSet {
     }
     const std::string_view name = *name_at_(position);
     const std::size_t hash = hashes_[position];
-    const auto tag = static_cast<std::uint32_t>(hash >> 32);
+    const auto tag = static_cast<std::uint32_t>(hash >> 32) | kUsed;
     std::size_t i = hash & mask_;
-    while (slots_[i].position_plus_one != 0) {
-      if (slots_[i].tag == tag && *name_at_(slots_[i].position_plus_one - 1) == name) return false;
+    while (slots_[i].tag != 0) {
+      if (slots_[i].tag == tag && *name_at_(slots_[i].position) == name) return false;
       i = (i + 1) & mask_;
     }
-    slots_[i] = {tag, position + 1};
+    slots_[i] = {tag, position};
     return true;
   }
 
  private:
+  static constexpr std::uint32_t kUsed = 0x80000000u;
   struct Slot {
-    std::uint32_t tag = 0;
-    std::uint32_t position_plus_one = 0;  // 0: free
+    std::uint32_t tag = 0;  // 0: free
+    std::uint32_t position = 0;
   };
   NameAt name_at_;
   std::vector<std::size_t> hashes_;

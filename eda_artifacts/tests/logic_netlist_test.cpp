@@ -258,6 +258,33 @@ TEST(LogicNetlistValidate, ReportsTheFirstFailureInOrder) {
   }
 }
 
+// A chain of buffers long enough that name checks probe past collisions and
+// look ahead across the whole list.
+LogicNetlist buffer_chain(std::uint32_t cells) {
+  LogicNetlist n;
+  n.schema = "logic-netlist-0";
+  n.top = "chain";
+  n.input_sha256 = std::string(64, '0');
+  n.ports = {{"i", LogicPortDirection::Input, {net(0)}}, {"o", LogicPortDirection::Output, {net(cells)}}};
+  for (std::uint32_t k = 0; k <= cells; ++k) n.nets.push_back({k, "n" + std::to_string(k)});
+  for (std::uint32_t k = 0; k < cells; ++k) n.cells.push_back({k, "u" + std::to_string(k), k + 1, cell::Buf{net(k)}});
+  return n;
+}
+
+TEST(LogicNetlistValidate, FindsTheFirstRepeatedNameInALongList) {
+  auto n = buffer_chain(3000);
+  ASSERT_TRUE(n.validate().has_value());
+  n.cells[2900].name = "u5";
+  n.cells[2500].name = "u17";
+  auto r = n.validate();
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error().message(), "duplicate or non-canonical logic cell name `u17`");
+  n.nets[2999].name = "n2998";
+  r = n.validate();
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error().message(), "duplicate or non-canonical logic net name `n2998`");
+}
+
 TEST(LogicNetlistValidate, BracesInsideNamesStayLiteral) {
   auto n = valid_netlist();
   n.ports[2].name = "{id}{bit}";
