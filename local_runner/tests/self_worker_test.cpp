@@ -217,7 +217,10 @@ TEST_F(SelfWorkerTest, ConcurrentRunsAreIndependent) {
 TEST_F(SelfWorkerTest, FixedDescriptorMappings) {
   int p[2];
   ASSERT_EQ(::pipe2(p, O_CLOEXEC), 0);
-  fs::UniqueFd r(p[0]), w(p[1]);
+  // The source sits well away from the target, so the check below can tell
+  // the two apart.
+  fs::UniqueFd r(p[0]), w(::fcntl(p[1], F_DUPFD_CLOEXEC, 100));
+  ::close(p[1]);
   const rt::FixedDescriptorMapping good[] = {{w.get(), 5}};
   auto ok = rt::supervise_linux_self_worker_with_fixed_fds(worker_path(), "mapped-fd", kMagic,
                                                            std::to_string(w.get()), "", kLimit, kFloor, 30, 0, kMiB,
