@@ -240,6 +240,11 @@ std::expected<Child, OsError> spawn(const Command& c) {
 
     UniqueFd report_r, report_w;
     if (auto ok = make_pipe(report_r, report_w); !ok) return std::unexpected(ok.error());
+    if (c.bookkeeping_fd_floor > 0 && report_w.get() < c.bookkeeping_fd_floor) {
+      int moved = ::fcntl(report_w.get(), F_DUPFD_CLOEXEC, c.bookkeeping_fd_floor);
+      if (moved < 0) return std::unexpected(OsError{errno});
+      report_w.reset(moved);
+    }
     p.report_fd = report_w.get();
     p.parent = ::getpid();
 

@@ -54,6 +54,10 @@ struct Command {
 
   PreExecFn pre_exec = nullptr;
   void* pre_exec_context = nullptr;
+  // When above 0, the descriptor the child uses to report a failed start is
+  // placed at or above this number, out of the way of descriptors that
+  // pre_exec places below it.
+  int bookkeeping_fd_floor = 0;
 };
 
 // A started child. Unless it was reaped, destruction kills it (SIGKILL) and

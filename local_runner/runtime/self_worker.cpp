@@ -176,6 +176,9 @@ std::expected<Bytes, SelfWorkerError> supervise_linux_self_worker_with_fixed_fds
   command.out = proc::Stdio::Pipe;
   command.err = proc::Stdio::Null;
   configure_linux_worker_process(command, memory_limit, &prepared);
+  // Targets all lie below `lowest`; the child's start report must not be
+  // overwritten by one of them.
+  if (prepared.count > 0) command.bookkeeping_fd_floor = lowest;
 
   // 7. Spawn.
   auto spawned = proc::spawn(command);
