@@ -321,6 +321,9 @@ TEST(LogicNetlistJson, ReaderCases) {
       {"a second document", doc(port, "", cell0) + " {}", "trailing characters"},
       {"a stray character", doc(port, "", cell0) + "x", "trailing characters"},
       {"a final line feed", doc(port, "", cell0) + "\n", "<ok>"},
+      {"nesting inside a held-back member", doc_with_kind(R"({"op":"buf","a":)" + std::string(100000, '[')),
+       "recursion limit exceeded"},
+      {"nesting where a text is due", std::string(100000, '['), "invalid type: sequence, expected a string"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
