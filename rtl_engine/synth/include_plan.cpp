@@ -32,127 +32,6 @@ constexpr std::string_view kMsgEmptyOperand = "`include requires one nonempty qu
 constexpr std::string_view kMsgSingleLine = "include logical paths must be single-line normalized relative paths";
 constexpr std::string_view kMsgTrailing = "unexpected text after exact `include directive";
 
-// JSON string escaping of the ledger writer: quote, backslash and C0 controls.
-void append_json_string(std::string& out, std::string_view s) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  out.push_back('"');
-  for (char ch : s) {
-    auto c = static_cast<unsigned char>(ch);
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\f': out += "\\f"; break;
-      case '\r': out += "\\r"; break;
-      default:
-        if (c < 0x20) {
-          out += "\\u00";
-          out.push_back(kHex[c >> 4]);
-          out.push_back(kHex[c & 0xF]);
-        } else {
-          out.push_back(ch);
-        }
-    }
-  }
-  out.push_back('"');
-}
-
-// A small writer for the three fixed ledger records, compact or indented.
-class LedgerWriter {
- public:
-  explicit LedgerWriter(bool indented) : indented_(indented) {}
-  std::string take() { return std::move(out_); }
-
-  void open(char c) {
-    out_.push_back(c);
-    ++level_;
-    first_ = true;
-  }
-  void close(char c) {
-    --level_;
-    if (!first_) newline();
-    out_.push_back(c);
-    first_ = false;
-  }
-  void key(std::string_view k) {
-    separator();
-    append_json_string(out_, k);
-    out_ += indented_ ? ": " : ":";
-  }
-  void element() { separator(); }
-  void string_value(std::string_view v) { append_json_string(out_, v); }
-  void number_value(std::uint64_t v) { out_ += std::to_string(v); }
-  // Marks that a value was written after key()/element().
-  void done() { first_ = false; }
-
- private:
-  void separator() {
-    if (!first_) out_.push_back(',');
-    newline();
-    first_ = false;
-  }
-  void newline() {
-    if (!indented_) return;
-    out_.push_back('\n');
-    out_.append(static_cast<std::size_t>(level_) * 2, ' ');
-  }
-  bool indented_;
-  int level_ = 0;
-  bool first_ = true;
-  std::string out_;
-};
-
-void write_identity(LedgerWriter& w, const SynthIncludeSourceIdentityV0& id) {
-  w.open('{');
-  w.key("logical_path");
-  w.string_value(id.logical_path);
-  w.key("content_sha256");
-  w.string_value(id.content_sha256);
-  w.close('}');
-}
-
-void write_dependency(LedgerWriter& w, const SynthIncludeDependencyV0& d) {
-  w.open('{');
-  w.key("including_path");
-  w.string_value(d.including_path);
-  w.key("including_content_sha256");
-  w.string_value(d.including_content_sha256);
-  w.key("line");
-  w.number_value(d.line);
-  w.key("column");
-  w.number_value(d.column);
-  w.key("included_path");
-  w.string_value(d.included_path);
-  w.key("included_content_sha256");
-  w.string_value(d.included_content_sha256);
-  w.close('}');
-}
-
-std::string write_ledger(const SynthIncludeDependencyLedgerV0& ledger, bool indented) {
-  LedgerWriter w(indented);
-  w.open('{');
-  w.key("schema");
-  w.string_value(ledger.schema);
-  w.key("roots");
-  w.open('[');
-  for (const auto& r : ledger.roots) {
-    w.element();
-    write_identity(w, r);
-  }
-  w.close(']');
-  w.key("dependencies");
-  w.open('[');
-  for (const auto& d : ledger.dependencies) {
-    w.element();
-    write_dependency(w, d);
-  }
-  w.close(']');
-  w.close('}');
-  return w.take();
-}
-
 enum class Mark : std::uint8_t { Unvisited, OnPath, Finished };
 
 struct PlanWalk {
@@ -258,8 +137,10 @@ struct Expander {
 }  // namespace
 
 
-std::string ledger_compact_json(const SynthIncludeDependencyLedgerV0& ledger) { return write_ledger(ledger, false); }
-std::string ledger_indented_json(const SynthIncludeDependencyLedgerV0& ledger) { return write_ledger(ledger, true); }
+std::string ledger_compact_json(const SynthIncludeDependencyLedgerV0& ledger) { return quor_json::to_compact(ledger); }
+std::string ledger_indented_json(const SynthIncludeDependencyLedgerV0& ledger) {
+  return quor_json::to_indented(ledger);
+}
 
 SynthStatus validate_synth_top(std::string_view top) {
   if (!is_supported_identifier(top)) return std::unexpected(SynthError::invalid_top());

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/json/json.hpp"
 #include "rtl_engine/synth/error.hpp"
 #include "rtl_engine/synth/token.hpp"
 
@@ -67,6 +68,33 @@ struct SynthIncludeDependencyLedgerV0 {
   std::vector<SynthIncludeDependencyV0> dependencies;
   bool operator==(const SynthIncludeDependencyLedgerV0&) const = default;
 };
+
+}  // namespace quor_rtl_engine::synth
+
+// JSON forms: keys in declaration order; readers also take the array form.
+template <>
+struct quor_json::Describe<quor_rtl_engine::synth::SynthIncludeSourceIdentityV0> {
+  using T = quor_rtl_engine::synth::SynthIncludeSourceIdentityV0;
+  static constexpr auto json = record<T>("SynthIncludeSourceIdentityV0", field<&T::logical_path>("logical_path"),
+                                         field<&T::content_sha256>("content_sha256"));
+};
+template <>
+struct quor_json::Describe<quor_rtl_engine::synth::SynthIncludeDependencyV0> {
+  using T = quor_rtl_engine::synth::SynthIncludeDependencyV0;
+  static constexpr auto json =
+      record<T>("SynthIncludeDependencyV0", field<&T::including_path>("including_path"),
+                field<&T::including_content_sha256>("including_content_sha256"), field<&T::line>("line"),
+                field<&T::column>("column"), field<&T::included_path>("included_path"),
+                field<&T::included_content_sha256>("included_content_sha256"));
+};
+template <>
+struct quor_json::Describe<quor_rtl_engine::synth::SynthIncludeDependencyLedgerV0> {
+  using T = quor_rtl_engine::synth::SynthIncludeDependencyLedgerV0;
+  static constexpr auto json = record<T>("SynthIncludeDependencyLedgerV0", field<&T::schema>("schema"),
+                                         field<&T::roots>("roots"), field<&T::dependencies>("dependencies"));
+};
+
+namespace quor_rtl_engine::synth {
 
 // Compact (no whitespace) and two-space indented JSON, keys in declaration order.
 std::string ledger_compact_json(const SynthIncludeDependencyLedgerV0& ledger);

@@ -192,6 +192,20 @@ TEST(SynthGenerateEval, TargetPartSelectSpans) {
                 Target{"q", std::nullopt, TargetPartSelect{TargetIndexed{true, 0, 4}}}));
 }
 
+SignalDecl signal(const char* name, std::uint64_t width) {
+  SignalDecl s;
+  s.name = name;
+  s.width = width;
+  return s;
+}
+
+ScalarConstantDecl constant_decl(const char* name, std::uint64_t width) {
+  ScalarConstantDecl c;
+  c.name = name;
+  c.width = width;
+  return c;
+}
+
 TEST(SynthElabHelpers, TotalsNamesAndContexts) {
   SourceLocation at{"h.sv", 3, 5};
   EXPECT_EQ(*checked_flattened_total(999999, 1, 1000000, "signal", at), 1000000u);
@@ -201,14 +215,14 @@ TEST(SynthElabHelpers, TotalsNamesAndContexts) {
             "h.sv:3:5: synthesis elaboration error: flattened constant count overflows host index range");
   ModuleAst m;
   m.name = "big";
-  m.signals = {SignalDecl{"a", 16777215}, SignalDecl{"b", 1}};
+  m.signals = {signal("a", 16777215), signal("b", 1)};
   EXPECT_EQ(*module_signal_bit_count(m), 16777216u);
-  m.signals.push_back(SignalDecl{"c", 1});
+  m.signals.push_back(signal("c", 1));
   EXPECT_EQ(module_signal_bit_count(m).error().text(),
             "synthesis resource limit exceeded for flattened signal-bit count in module `big`: observed 16777217, "
             "maximum 16777216");
-  m.parameters = {ScalarConstantDecl{"P", 256}};
-  m.localparams.assign(3907, ScalarConstantDecl{"L", 256});
+  m.parameters = {constant_decl("P", 256)};
+  m.localparams.assign(3907, constant_decl("L", 256));
   EXPECT_EQ(module_constant_bit_count(m).error().text(),
             "synthesis resource limit exceeded for flattened constant-bit count in module `big`: observed 1000192, "
             "maximum 1000000");

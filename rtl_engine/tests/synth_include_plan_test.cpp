@@ -178,18 +178,15 @@ TEST(SynthIncludePlan, DirectiveErrors) {
   EXPECT_FALSE(plan->ledger);
 }
 
+std::string header_name(int i) {
+  std::string digits = std::to_string(i);
+  return "h" + std::string(3 - digits.size(), '0') + digits + ".svh";
+}
+
 std::vector<SvSource> chain(int levels) {
   std::vector<SvSource> s;
-  for (int i = 0; i < levels; ++i) {
-    char name[16];
-    std::snprintf(name, sizeof name, "h%03d.svh", i);
-    char next[16];
-    std::snprintf(next, sizeof next, "h%03d.svh", i + 1);
-    s.push_back({name, std::string("`include \"") + next + "\"\n"});
-  }
-  char last[16];
-  std::snprintf(last, sizeof last, "h%03d.svh", levels);
-  s.push_back({last, "leaf"});
+  for (int i = 0; i < levels; ++i) s.push_back({header_name(i), "`include \"" + header_name(i + 1) + "\"\n"});
+  s.push_back({header_name(levels), "leaf"});
   return s;
 }
 
@@ -224,6 +221,40 @@ TEST(SynthIncludePlan, DepthAndCountLimits) {
   EXPECT_EQ(text_of(fan.error()),
             "synthesis resource limit exceeded for include occurrence count in expanded include at `b.sv:1:1`: "
             "observed 4097, maximum 4096");
+}
+
+}  // namespace
+}  // namespace quor_rtl_engine::synth
+
+namespace quor_rtl_engine::synth {
+namespace {
+
+TEST(SynthIncludeLedger, ReadsObjectAndArrayForms) {
+  auto id = quor_json::read<SynthIncludeSourceIdentityV0>(std::string_view("[\"a.sv\", \"00\"]"));
+  ASSERT_TRUE(id);
+  EXPECT_EQ(id->logical_path, "a.sv");
+  auto reversed = quor_json::read<SynthIncludeSourceIdentityV0>(
+      std::string_view("{\"content_sha256\":\"00\",\"logical_path\":\"a.sv\"}"));
+  ASSERT_TRUE(reversed);
+  EXPECT_EQ(*reversed, *id);
+  auto short_form = quor_json::read<SynthIncludeSourceIdentityV0>(std::string_view("[\"a.sv\"]"));
+  ASSERT_FALSE(short_form);
+  EXPECT_NE(short_form.error().message.find("invalid length 1, expected struct SynthIncludeSourceIdentityV0 with 2 elements"),
+            std::string::npos)
+      << short_form.error().message;
+  auto extra = quor_json::read<SynthIncludeSourceIdentityV0>(
+      std::string_view("{\"logical_path\":\"a\",\"content_sha256\":\"b\",\"x\":1}"));
+  ASSERT_FALSE(extra);
+  EXPECT_NE(extra.error().message.find("unknown field `x`"), std::string::npos) << extra.error().message;
+
+  SynthIncludeDependencyLedgerV0 ledger;
+  ledger.roots.push_back({"top.sv", std::string(64, 'a')});
+  ledger.dependencies.push_back({"top.sv", std::string(64, 'a'), 3, 1, "defs.svh", std::string(64, 'b')});
+  auto back = quor_json::read<SynthIncludeDependencyLedgerV0>(ledger_compact_json(ledger));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(*back, ledger);
+  EXPECT_EQ(ledger_indented_json(SynthIncludeDependencyLedgerV0{}),
+            "{\n  \"schema\": \"rtl-synth-include-dependency-ledger-0\",\n  \"roots\": [],\n  \"dependencies\": []\n}");
 }
 
 }  // namespace
