@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <unordered_map>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -40,15 +41,18 @@ constexpr std::string_view kDepthNote = "include nesting is too deep; the direct
 constexpr std::string_view kCountNote = "too many include directives in this unit; the directive was dropped";
 
 // Bytes the scanner must stop at; everything else is part of a copy run.
-constexpr std::array<bool, 256> make_stops() {
+// Copying text does not stop at line feeds; skipping text does, since every
+// skipped line leaves a line feed behind.
+constexpr std::array<bool, 256> make_stops(bool line_feeds) {
   std::array<bool, 256> s{};
   s['`'] = true;
-  s['\n'] = true;
+  s['\n'] = line_feeds;
   s['"'] = true;
   s['/'] = true;
   return s;
 }
-constexpr std::array<bool, 256> kStops = make_stops();
+constexpr std::array<bool, 256> kCopyStops = make_stops(false);
+constexpr std::array<bool, 256> kSkipStops = make_stops(true);
 
 std::size_t count_lf(std::string_view t, std::size_t from, std::size_t to) {
   return static_cast<std::size_t>(std::count(t.begin() + static_cast<std::ptrdiff_t>(from),
@@ -114,7 +118,8 @@ class Preproc {
   std::size_t consume_directive(std::string_view t, std::size_t start, std::size_t line_end);
   std::size_t include(FileId file, std::string_view t, std::size_t b, std::size_t e, std::size_t L,
                       std::uint16_t depth);
-  std::size_t macro_use(FileId file, const SourceFile& f, std::string_view name, std::size_t b);
+  std::size_t macro_use(FileId file, const SourceFile& f, const std::string& display,
+                        std::string_view name, std::size_t b);
   void report(diag::RuleId rule, source::FileSpan at, std::initializer_list<std::string_view> args,
               std::string_view note = {});
   std::optional<std::string> resolve(std::string_view includer_path, std::string_view name);
@@ -157,17 +162,37 @@ void Preproc::run_file(FileId file, std::uint16_t depth) {
   const SourceFile& f = map_.file(file);
   const std::string_view t = f.text;
   const std::size_t n = t.size();
+  const std::string display = quor_base::text::lossy_utf8(f.path);
   std::size_t j = 0;
   std::size_t c = 0;
   std::vector<CondFrame> conds;
 
+  // While copying, complete lines are not appended one by one: the pending
+  // run from c grows until a directive or the end of the file flushes it.
+  // The output bound still counts every complete line of the run.
+  std::size_t run_lines_end = 0;   // just past the last line feed found in [c, searched)
+  std::size_t searched = 0;
+  auto unit_size = [&](bool active) -> std::uint64_t {
+    if (!active) return out.size();
+    if (searched < c || run_lines_end < c) {
+      searched = c;
+      run_lines_end = c;
+    }
+    if (j > searched) {
+      const void* nl = ::memrchr(t.data() + searched, '\n', j - searched);
+      if (nl != nullptr) run_lines_end = static_cast<std::size_t>(static_cast<const char*>(nl) - t.data()) + 1;
+      searched = j;
+    }
+    return out.size() + (run_lines_end - c);
+  };
+
   while (j < n) {
-    if (out.size() > max_out_) break;
-    // Skip the bytes that need no decision.
-    while (j < n && !kStops[static_cast<unsigned char>(t[j])]) ++j;
+    const bool active = cond_active(conds);
+    const std::array<bool, 256>& stops = active ? kCopyStops : kSkipStops;
+    while (j < n && !stops[static_cast<unsigned char>(t[j])]) ++j;
+    if (unit_size(active) > max_out_) break;
     if (j >= n) break;
     const char ch = t[j];
-    const bool active = cond_active(conds);
     if (ch == '`') {
       if (j + 1 >= n || !raw::is_ident_start(t[j + 1])) {
         ++j;
@@ -222,7 +247,7 @@ void Preproc::run_file(FileId file, std::uint16_t depth) {
           auto it = std::upper_bound(f.line_starts.begin(), f.line_starts.end(), static_cast<std::uint32_t>(b));
           v = std::to_string(it - f.line_starts.begin());
         } else {
-          v = "\"" + quor_base::text::lossy_utf8(f.path) + "\"";
+          v = "\"" + display + "\"";
         }
         out.expanded(v, span, {source::ExpansionFrame{std::string(name), span, std::nullopt}});
         j = c = e;
@@ -230,7 +255,7 @@ void Preproc::run_file(FileId file, std::uint16_t depth) {
         table_.clear();
         j = c = consume_directive(t, b, line_end());
       } else if (table_.is_defined(name)) {
-        j = c = macro_use(file, f, name, b);
+        j = c = macro_use(file, f, display, name, b);
       } else if (is_ignored_directive(name)) {
         j = c = consume_directive(t, b, line_end());
       } else if (std::find(kProtectDirectives.begin(), kProtectDirectives.end(), name) !=
@@ -239,16 +264,12 @@ void Preproc::run_file(FileId file, std::uint16_t depth) {
         out.mark();
         j = c = consume_directive(t, b, line_end());
       } else {
-        j = c = macro_use(file, f, name, b);
+        j = c = macro_use(file, f, display, name, b);
       }
       continue;
     }
-    if (ch == '\n') {
-      if (active) {
-        out.verbatim(file, t, static_cast<std::uint32_t>(c), static_cast<std::uint32_t>(j + 1));
-      } else {
-        out.synthetic();
-      }
+    if (ch == '\n') {   // only met while skipping
+      out.synthetic();
       c = ++j;
       continue;
     }
@@ -296,12 +317,13 @@ void Preproc::run_file(FileId file, std::uint16_t depth) {
   for (const CondFrame& fr : conds) report(catalog::kUnbalancedConditional, fr.span, {"ifdef", "endif"});
 }
 
-std::size_t Preproc::macro_use(FileId file, const SourceFile& f, std::string_view name, std::size_t b) {
+std::size_t Preproc::macro_use(FileId file, const SourceFile& f, const std::string& display,
+                               std::string_view name, std::size_t b) {
   const std::string_view t = f.text;
   const std::size_t g = use_extent(table_, t, b, &arg_budget_);
   auto line_it = std::upper_bound(f.line_starts.begin(), f.line_starts.end(), static_cast<std::uint32_t>(b));
   const source::FileSpan use{file, static_cast<std::uint32_t>(b), static_cast<std::uint32_t>(g)};
-  ExpansionContext ctx{table_, diags_, quor_base::text::lossy_utf8(f.path),
+  ExpansionContext ctx{table_, diags_, display,
                        static_cast<std::size_t>(line_it - f.line_starts.begin()), use,
                        options_.max_macro_depth};
   ctx.arg_budget = &arg_budget_;

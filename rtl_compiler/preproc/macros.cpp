@@ -425,7 +425,7 @@ struct Core {
       return {{}, ne};
     }
     if (name == "__LINE__" || name == "__FILE__") {
-      std::string v = name == "__LINE__" ? std::to_string(ctx.line) : "\"" + ctx.file_name + "\"";
+      std::string v = name == "__LINE__" ? std::to_string(ctx.line) : "\"" + std::string(ctx.file_name) + "\"";
       Result<kTraced> r;
       put<kTraced>(r, v);
       if constexpr (kTraced) {

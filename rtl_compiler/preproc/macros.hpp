@@ -97,7 +97,7 @@ inline constexpr std::uint64_t kArgScanBytesPerOutputByte = 16;
 struct ExpansionContext {
   const MacroTable& table;
   diag::DiagSink& diags;
-  std::string file_name;
+  std::string_view file_name;   // display path; outlives the context
   std::size_t line = 1;
   FileSpan use_span;
   std::uint16_t max_depth = 64;

@@ -228,6 +228,15 @@ TEST(Preprocessor, StopsProcessingPastTheOutputLimit) {
   auto r = run_bundle("abcdef\n`define X 1\n`X\n", {}, o);
   EXPECT_EQ(r->text(), "abcdef\n`define X 1\n`X\n");
   EXPECT_TRUE(r->messages().empty());
+  // The bound itself passes; the first directive after it is left as text.
+  o.max_output_bytes = 7;
+  auto at = run_bundle("abcdef\n`define X 1\n`X\n`X\n", {}, o);
+  EXPECT_EQ(at->text(), "abcdef\n\n`X\n`X\n");
+  // Lines skipped in a false branch count as they are replaced.
+  o.max_output_bytes = 2;
+  auto skipped = run_bundle("`ifdef A\n\n\n`endif\n`undefined\n", {}, o);
+  EXPECT_EQ(skipped->text(), "\n\n\n");
+  EXPECT_EQ(skipped->messages(), (std::vector<std::string>{"SV1010 `ifdef without a matching `endif`"}));
 }
 
 TEST(Preprocessor, SegmentsFollowTheOrigins) {
