@@ -144,23 +144,28 @@ struct Codec<T> {
     if (*k != Kind::Number) return std::unexpected(s.invalid_type(name));
     auto n = s.read_number();
     if (!n) return std::unexpected(std::move(n.error()));
-    switch (n->kind) {
+    return from_number(s, *n, out);
+  }
+  template <class Src>
+  static Result<void> from_number(Src& s, const Number& n, T& out) {
+    constexpr std::string_view name = detail::integer_name<T>();
+    switch (n.kind) {
       case Number::Kind::U64:
-        if (std::in_range<T>(n->u)) {
-          out = static_cast<T>(n->u);
+        if (std::in_range<T>(n.u)) {
+          out = static_cast<T>(n.u);
           return {};
         }
         break;
       case Number::Kind::I64:
-        if (std::in_range<T>(n->i)) {
-          out = static_cast<T>(n->i);
+        if (std::in_range<T>(n.i)) {
+          out = static_cast<T>(n.i);
           return {};
         }
         break;
       case Number::Kind::F64:
-        return std::unexpected(s.scalar_error(detail::invalid_type_text(found_number(*n), name)));
+        return std::unexpected(s.scalar_error(detail::invalid_type_text(found_number(n), name)));
     }
-    return std::unexpected(s.scalar_error(detail::invalid_value_integer(*n, name)));
+    return std::unexpected(s.scalar_error(detail::invalid_value_integer(n, name)));
   }
   template <class W>
   static void write(W& w, T v) {
@@ -198,6 +203,30 @@ struct Codec<T> {
   template <class W>
   static void write(W& w, T v) {
     w.f64(static_cast<double>(v));
+  }
+};
+
+// An integer field that also reads -0 as 0 (for the documents whose readers
+// accept it): field<&R::n>("n").codec<LenientInteger<std::uint32_t>>().
+template <class T>
+struct LenientInteger {
+  static std::string expecting() { return Codec<T>::expecting(); }
+  template <class Src>
+  static Result<void> read(Src& s, T& out) {
+    auto k = s.peek();
+    if (!k) return std::unexpected(std::move(k.error()));
+    if (*k != Kind::Number) return std::unexpected(s.invalid_type(detail::integer_name<T>()));
+    auto n = s.read_number();
+    if (!n) return std::unexpected(std::move(n.error()));
+    if (n->kind == Number::Kind::F64 && n->f == 0.0 && std::signbit(n->f)) {
+      out = 0;
+      return {};
+    }
+    return Codec<T>::from_number(s, *n, out);
+  }
+  template <class W>
+  static void write(W& w, T v) {
+    Codec<T>::write(w, v);
   }
 };
 

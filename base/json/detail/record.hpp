@@ -307,19 +307,79 @@ struct DescribedCodec<T, Record<T, F...>> : RecordOps<T, Describe<T>::json> {};
 template <class E>
 concept TableEnum = std::is_enum_v<E> && requires { quor_base::EnumTable<E>::rows; };
 
-// A unit value: null (buffered content also takes {}).
+// A unit value: null. Buffered content also takes {}, and so does every
+// source when `empty_map` is set.
 template <class Src>
-Result<void> read_unit_value(Src& s) {
+Result<void> read_unit_value(Src& s, bool empty_map = false) {
   auto k = s.peek();
   if (!k) return std::unexpected(std::move(k.error()));
   if (*k == Kind::Null) return s.read_null();
-  if constexpr (!Src::kText) {
-    if (*k == Kind::Object && s.accepts_empty_map_as_unit()) return {};
+  if (*k == Kind::Object) {
+    if constexpr (Src::kText) {
+      if (empty_map) {
+        QUOR_JSON_TRY(s.begin_object());
+        std::string_view key;
+        auto m = s.next_key(true, key);
+        if (!m) return std::unexpected(std::move(m.error()));
+        if (!*m) {
+          s.end_object();
+          return {};
+        }
+        return std::unexpected(s.at_lookahead(ErrorKind::Syntax, msg::kExpectedValue));
+      }
+    } else {
+      if (s.accepts_empty_map_as_unit() ||
+          (empty_map && s.current_node().as_object() != nullptr && s.current_node().as_object()->empty())) {
+        return {};
+      }
+    }
   }
   return std::unexpected(s.invalid_type("unit"));
 }
 
+// "invalid value: integer `n`, expected variant index 0 <= i < M"
+inline ReadError variant_index_error(const Number& n, std::size_t m) {
+  std::string text = "invalid value: " + found_number(n) + ", expected variant index 0 <= i < ";
+  append_u64(text, m);
+  return data_error(std::move(text));
+}
+
+// An integer naming a variant by position (accepted from buffered content
+// where a document says so).
+template <class Src>
+Result<std::size_t> read_variant_index(Src& s, std::size_t m) {
+  auto n = s.read_number();
+  if (!n) return std::unexpected(std::move(n.error()));
+  if (n->kind == Number::Kind::U64 && n->u < m) return static_cast<std::size_t>(n->u);
+  if (n->kind == Number::Kind::F64) return std::unexpected(s.invalid_type("variant index"));
+  return std::unexpected(variant_index_error(*n, m));
+}
+
+// Options of a unit enumeration (spellings come from its EnumTable):
+//   template <> struct Describe<E> { static constexpr auto json = unit_enum<E>().index_in_content(); };
 template <class E>
+struct UnitEnum {
+  bool index_in_content_ = false;
+  bool empty_map_as_unit_ = false;
+  // Buffered content may name the value by its index.
+  constexpr UnitEnum index_in_content() const {
+    UnitEnum u = *this;
+    u.index_in_content_ = true;
+    return u;
+  }
+  // {"name": {}} reads like {"name": null} from every source.
+  constexpr UnitEnum empty_map_as_unit() const {
+    UnitEnum u = *this;
+    u.empty_map_as_unit_ = true;
+    return u;
+  }
+};
+template <class E>
+constexpr UnitEnum<E> unit_enum() {
+  return {};
+}
+
+template <class E, bool IndexInContent = false, bool EmptyMapAsUnit = false>
 struct UnitEnumOps {
   static constexpr std::size_t N = quor_base::EnumTable<E>::rows.size();
   static constexpr auto names = [] {
@@ -348,6 +408,14 @@ struct UnitEnumOps {
       out = static_cast<E>(i);
       return {};
     }
+    if constexpr (IndexInContent && Src::kContent) {
+      if (*k == Kind::Number) {
+        auto i = read_variant_index(s, N);
+        if (!i) return std::unexpected(std::move(i.error()));
+        out = static_cast<E>(*i);
+        return {};
+      }
+    }
     if (*k != Kind::Object) return std::unexpected(s.enum_shape_error());
     return read_object(s, out);
   }
@@ -364,7 +432,7 @@ struct UnitEnumOps {
       std::size_t i = find(key);
       if (i == N) return std::unexpected(s.here(unknown_variant(key, names.data(), N)));
       QUOR_JSON_TRY(s.colon());
-      QUOR_JSON_TRY(read_unit_value(s));
+      QUOR_JSON_TRY(read_unit_value(s, EmptyMapAsUnit));
       s.skip_ws();
       if (s.at_end()) return std::unexpected(s.at_lookahead(ErrorKind::Eof, msg::kEofObject));
       if (s.current() != '}') return std::unexpected(s.at_lookahead(ErrorKind::Syntax, msg::kExpectedValue));
@@ -377,7 +445,7 @@ struct UnitEnumOps {
       if (!single) return std::unexpected(std::move(single.error()));
       std::size_t i = find(key);
       if (i == N) return std::unexpected(unknown_variant(key, names.data(), N));
-      QUOR_JSON_TRY(read_unit_value(s));
+      QUOR_JSON_TRY(read_unit_value(s, EmptyMapAsUnit));
       s.end_single_key();
       out = static_cast<E>(i);
       return {};
@@ -400,5 +468,13 @@ struct Codec<T> : detail::DescribedCodec<T, std::remove_cvref_t<decltype(Describ
 template <class E>
   requires(detail::TableEnum<E> && !Described<E>)
 struct Codec<E> : detail::UnitEnumOps<E> {};
+
+namespace detail {
+template <class E>
+struct DescribedCodec<E, UnitEnum<E>>
+    : UnitEnumOps<E, Describe<E>::json.index_in_content_, Describe<E>::json.empty_map_as_unit_> {};
+}  // namespace detail
+
+using detail::unit_enum;
 
 }  // namespace quor_json

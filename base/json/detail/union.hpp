@@ -57,6 +57,13 @@ struct Union {
   std::string_view tag;
   std::string_view content;
   std::tuple<A...> alts;
+  bool index_in_content_ = false;
+  // Buffered content may name the variant by its index.
+  constexpr Union index_in_content() const {
+    Union u = *this;
+    u.index_in_content_ = true;
+    return u;
+  }
 };
 
 // "name" or {"name": payload}.
@@ -139,6 +146,9 @@ struct UnionOps {
   static Result<std::size_t> read_variant_id(Src& s) {
     auto k = s.peek();
     if (!k) return std::unexpected(std::move(k.error()));
+    if constexpr (Src::kContent) {
+      if (Desc.index_in_content_ && *k == Kind::Number) return read_variant_index(s, N);
+    }
     if (*k != Kind::String) return std::unexpected(s.invalid_type("variant identifier"));
     auto v = s.read_string();
     if (!v) return std::unexpected(std::move(v.error()));
