@@ -329,3 +329,15 @@ TEST(CappedReader, DetachedReaderOutlivesItsHandle) {
   }
   EXPECT_TRUE(proc::exited_with(child->reap().value_or(-1), 0));
 }
+
+TEST(Spawn, RunsASealedInMemoryCopyOfAProgram) {
+  UniqueFd src(::open("/bin/echo", O_RDONLY | O_CLOEXEC));
+  ASSERT_TRUE(src.valid());
+  auto sealed = quor_base::fs::sealed_copy(src.get(), 64u << 20);
+  ASSERT_TRUE(sealed.has_value()) << sealed.error().text();
+  proc::Command c;
+  c.program = sealed->proc_path();
+  c.arg0 = "echo";
+  c.args = {"from memory"};
+  EXPECT_EQ(run(c).out, "from memory\n");
+}
