@@ -16,7 +16,7 @@ namespace {
 namespace fs = quor_base::fs;
 using E = WorkspaceInputError;
 
-// Splits on every "/" keeping empty pieces, which the segment rule refuses.
+// Splits on every "/" keeping empty segments, which the segment rule refuses.
 std::size_t count_segments(ByteView rest) {
   std::size_t n = 1;
   for (char c : rest)
