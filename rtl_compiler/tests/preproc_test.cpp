@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -466,4 +467,59 @@ TEST(Preprocessor, ManyFormalsSubstituteByName) {
   auto r = run_bundle("`define M(" + formals + ",p0) " + body + "\n`M(" + args + ",dup)\n");
   EXPECT_TRUE(r->messages().empty());
   EXPECT_EQ(r->text(), "\n" + want + "\n");
+}
+
+TEST(Preprocessor, TracedUsesWrittenInArgumentsPointAtTheArgument) {
+  std::string text = "`define ID(x) x\n`define W(y) [y]\nassign q = `ID(`W(z));\n";
+  auto r = run_bundle(text, {}, {}, true);
+  EXPECT_EQ(r->text(), "\n\nassign q = [z];\n");
+  std::uint32_t z = static_cast<std::uint32_t>(r->text().find('z'));
+  auto low = r->map.lower_traced({r->unit, z, z + 1});
+  ASSERT_TRUE(low.trace.has_value());
+  ASSERT_EQ(low.trace->size(), 2u);
+  std::uint32_t w_use = static_cast<std::uint32_t>(text.find("`W(z)"));
+  EXPECT_EQ((*low.trace)[0].macro_name, "W");
+  EXPECT_EQ((*low.trace)[0].call_site, (src::FileSpan{0, w_use, w_use + 5}));
+  std::uint32_t w_def = static_cast<std::uint32_t>(text.find("W(y)"));
+  EXPECT_EQ((*low.trace)[0].def_site, (src::FileSpan{0, w_def, w_def + 1}));
+  std::uint32_t id_use = static_cast<std::uint32_t>(text.find("`ID("));
+  EXPECT_EQ((*low.trace)[1].call_site, (src::FileSpan{0, id_use, id_use + 10}));
+}
+
+TEST(Preprocessor, RandomTextsKeepEveryInvariant) {
+  // Fragments that start and end every construct the scanner knows, in
+  // random order: nothing may crash, the segments must tile the unit, the
+  // unit must lex back to itself, and both expanders must agree.
+  const std::vector<std::string> pieces = {
+      "`define A(x, y=2) x+y\n", "`define B `A(1)\n", "`define C(p) `\"p`\" p``p\n", "`define R `R\n",
+      "`A(", ")", ",", "`B", "`C(q)", "`R", "`ifdef A\n", "`ifndef B\n", "`elsif C\n", "`else\n",
+      "`endif\n", "`undef A\n", "`include \"h.svh\"\n", "`include \"none.svh\"\n", "`include <h.svh>\n",
+      "\"", "\"s\"", "/*", "*/", "//", "\n", "\r\n", "`", "``", "a", " ", "\\\n", "`__LINE__",
+      "`__FILE__", "`timescale 1ns/1ps\n", "`protect\n", "`undefineall\n", "`nope", "(", "{", "]",
+      "\xC3\xA9", "\xFF", "`define D(a\n", "`define E /* c\n d */ e\n"};
+  std::mt19937 rng(777);
+  for (int round = 0; round < 1500; ++round) {
+    std::uniform_int_distribution<std::size_t> count(0, 30);
+    std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
+    std::string text;
+    std::size_t n = count(rng);
+    for (std::size_t i = 0; i < n; ++i) text += pieces[pick(rng)];
+    SCOPED_TRACE(text);
+    std::map<std::string, std::string> files{{"h.svh", "`A(h)\n`ifdef A\nha\n"}};
+    auto plain = run_bundle(text, files, {}, false);
+    auto traced = run_bundle(text, files, {}, true);
+    EXPECT_EQ(plain->text(), traced->text());
+    EXPECT_EQ(plain->messages(), traced->messages());
+    EXPECT_EQ(plain->u().suppressed, traced->u().suppressed);
+    expect_round_trip(*plain);
+    expect_round_trip(*traced);
+    // Every span of the unit lowers to a span of some file.
+    const std::string& t = traced->text();
+    for (std::uint32_t i = 0; i < t.size(); i += 7) {
+      src::FileSpan fs = traced->map.lower({traced->unit, i, std::min<std::uint32_t>(i + 3, t.size())});
+      ASSERT_LT(fs.file, traced->map.files().size());
+      EXPECT_LE(fs.start, fs.end);
+      EXPECT_LE(fs.end, traced->map.file(fs.file).text.size());
+    }
+  }
 }
