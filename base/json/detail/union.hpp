@@ -58,6 +58,13 @@ struct Union {
   std::string_view content;
   std::tuple<A...> alts;
   bool index_in_content_ = false;
+  bool object_only_ = false;
+  // Internally tagged: refuses the array form.
+  constexpr Union object_only() const {
+    Union u = *this;
+    u.object_only_ = true;
+    return u;
+  }
   // Buffered content may name the variant by its index.
   constexpr Union index_in_content() const {
     Union u = *this;
@@ -235,7 +242,7 @@ struct UnionOps {
       Result<void> r;
       if (*k == Kind::Object) {
         r = read_internal_object(s, out);
-      } else if (*k == Kind::Array) {
+      } else if (*k == Kind::Array && !Desc.object_only_) {
         r = read_internal_array(s, out);
       } else {
         return std::unexpected(s.invalid_type(expecting()));

@@ -45,6 +45,7 @@ struct Auto {
 using Selection = std::variant<Auto, std::string, std::string>;
 
 using Loose = std::variant<std::uint64_t, std::string, Buf>;
+using Entry = std::variant<Buf, Tie>;
 
 struct Netlist {
   std::vector<CellKind> cells;
@@ -90,6 +91,10 @@ template <>
 struct quor_json::Describe<Loose> {
   static constexpr auto json =
       untagged<Loose>("Loose", newtype<std::uint64_t>(), newtype<std::string>(), newtype<Buf>());
+};
+template <>
+struct quor_json::Describe<Entry> {
+  static constexpr auto json = internal<Entry>("GdsEntry", "kind", alt<Buf>("buf", "Buf"), unit("tie")).object_only();
 };
 template <>
 struct quor_json::Describe<Netlist> {
@@ -182,6 +187,52 @@ TEST(Unions, UntaggedTriesAlternativesInOrder) {
   EXPECT_EQ(error_of<Loose>("[1]"), "data did not match any variant of untagged enum Loose");
   EXPECT_EQ(error_of<std::vector<Loose>>("[1, {\"a\":1} ]"),
             "data did not match any variant of untagged enum Loose at line 1 column 13");
+}
+
+TEST(Unions, ObjectOnlyRefusesTheArrayForm) {
+  EXPECT_EQ(error_of<Entry>(R"(["buf",1,2])"), "invalid type: sequence, expected internally tagged enum GdsEntry at line 1 column 0");
+  auto e = json::read<Entry>(R"({"y":2,"kind":"buf","a":1})");
+  ASSERT_TRUE(e);
+  EXPECT_EQ(std::get<0>(*e), (Buf{1, 2}));
+}
+
+TEST(Unions, TreeSourcesReadTheSameShapes) {
+  std::string text = R"({"cells":[{"a":1,"op":"buf","y":2},["mux",1,2,3],{"op":"tie"}],"bits":["zero",{"net":7}]})";
+  auto direct = json::read<Netlist>(text);
+  auto value = json::parse_value(text);
+  auto content = json::read<json::Content>(text);
+  ASSERT_TRUE(direct && value && content);
+  auto via_value = json::read_value<Netlist>(*value);
+  auto via_content = json::read_content<Netlist>(*content);
+  ASSERT_TRUE(via_value) << via_value.error().describe();
+  ASSERT_TRUE(via_content) << via_content.error().describe();
+  EXPECT_EQ(*via_value, *direct);
+  EXPECT_EQ(*via_content, *direct);
+  EXPECT_EQ(json::to_compact_value(json::to_value(*direct)),
+            R"({"bits":["zero",{"net":7}],"cells":[{"a":1,"op":"buf","y":2},{"a":2,"b":3,"op":"mux","s":1},{"op":"tie"}]})");
+
+  struct Case {
+    std::string input;
+    std::string value, content;
+  } cases[] = {
+      {R"({"cells":[["mux",1,2,3,4]],"bits":[]})", "invalid length 5, expected fewer elements in array",
+       "invalid length 5, expected 4 elements in sequence"},
+      {R"({"cells":[{"op":"buf","op":"tie"}],"bits":[]})", "<ok>", "duplicate field `op`"},
+      {R"({"cells":[],"bits":[{"net":1,"one":null}]})", "invalid value: map, expected map with a single key",
+       "invalid value: map, expected map with a single key"},
+      {R"({"cells":[],"bits":[3]})", "invalid type: integer `3`, expected string or map",
+       "invalid type: integer `3`, expected string or map"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    auto v = json::parse_value(c.input);
+    auto k = json::read<json::Content>(c.input);
+    ASSERT_TRUE(v && k);
+    auto rv = json::read_value<Netlist>(*v);
+    auto rc = json::read_content<Netlist>(*k);
+    EXPECT_EQ(rv ? "<ok>" : rv.error().describe(), c.value);
+    EXPECT_EQ(rc ? "<ok>" : rc.error().describe(), c.content);
+  }
 }
 
 }  // namespace
