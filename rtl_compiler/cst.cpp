@@ -229,6 +229,13 @@ bool CstBuilder::subtree_has_kind(NodeId node, NodeKind kind) const {
   return false;
 }
 
+bool CstBuilder::has_child_kind(NodeId node, NodeKind kind) const {
+  for (const Child& c : children_of(node)) {
+    if (c.is_node() && nodes_.at(c.id).kind == kind) return true;
+  }
+  return false;
+}
+
 Cst CstBuilder::finish() && {
   while (!open_.empty()) finish_node();
   if (nodes_.empty()) {

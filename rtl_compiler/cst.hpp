@@ -126,6 +126,9 @@ class CstBuilder {
   // Changes the kind of a node that is still open.
   void retype(NodeId node, NodeKind kind);
   NodeKind kind_of(NodeId node) const { return nodes_.at(node).kind; }
+  NodeId parent_of(NodeId node) const { return nodes_.at(node).parent; }
+  // Whether one of the node's direct children is a node of that kind.
+  bool has_child_kind(NodeId node, NodeKind kind) const;
   std::uint32_t high() const { return high_; }
   std::size_t node_count() const { return nodes_.size(); }
 

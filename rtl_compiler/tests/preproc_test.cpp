@@ -523,3 +523,20 @@ TEST(Preprocessor, RandomTextsKeepEveryInvariant) {
     }
   }
 }
+
+TEST(Includes, FilesLargerThanTheSourceBoundAreNotRead) {
+  quor_testing::TempWorkspace ws;
+  ws.write("top.sv", "`include \"big.svh\"\n");
+  ws.write("big.svh", std::string(100, 'x') + "\n");
+  ws.write("small.svh", "ok\n");
+  src::SourceMap map;
+  dg::DiagSink sink;
+  src::FileId top = map.add_file(ws.file("top.sv"), ws.read("top.sv"));
+  pp::PreprocOptions o;
+  o.max_output_bytes = 64;
+  src::UnitId u = pp::preprocess(map, top, o, sink);
+  ASSERT_EQ(sink.diagnostics.size(), 1u);
+  EXPECT_EQ(sink.diagnostics[0].message, "cannot open include file \"big.svh\" (searched 0 include director(y|ies))");
+  EXPECT_EQ(map.unit(u).text, "\n\n");
+  EXPECT_EQ(map.files().size(), 1u);
+}
