@@ -215,7 +215,9 @@ SynthResult<ModuleAst> elaborate_bounded_hierarchy(ModuleAst top, const std::vec
     if (pred(top)) return true;
     return std::any_of(others.begin(), others.end(), pred);
   };
-  if (any_module([](const ModuleAst& m) { return !m.generates.empty(); })) specialising = true;
+  // Whether any module has generate constructs, judged before the top is specialised.
+  const bool any_generates = any_module([](const ModuleAst& m) { return !m.generates.empty(); });
+  if (any_generates) specialising = true;
   if (!specialising && any_module([&](const ModuleAst& m) {
         return std::any_of(m.instances.begin(), m.instances.end(),
                            [&](const ModuleInstance& i) { return overrides_header_parameter(i, by_name); });
@@ -274,8 +276,6 @@ SynthResult<ModuleAst> elaborate_bounded_hierarchy(ModuleAst top, const std::vec
   by_name.clear();
   by_name[top_copy.name].push_back(&top_copy);
   for (const auto& m : others) by_name[m.name].push_back(&m);
-  const bool any_generates = any_module([](const ModuleAst& m) { return !m.generates.empty(); });
-
   std::vector<PendingHierarchyInstance> stack;
   std::uint64_t enqueued = 0;
   std::vector<RequiredHierarchyOutput> required;

@@ -301,16 +301,18 @@ TEST(SynthHierarchy, DepthAndInstanceLimits) {
   EXPECT_EQ(error_of(ok + " endmodule"), "");
   EXPECT_EQ(error_of(ok + " l extra (.a(a), .y(y0)); endmodule").substr(0, 70),
             "d.sv:2:168722: synthesis elaboration error: direct instance count exce");
-  std::string nested = std::string(kLeaf) + "module g(input a, output y0, output y1); l k0 (.a(a), .y(y0)); "
-                                            "l k1 (.a(a), .y(y1)); endmodule\nmodule t(input a";
-  for (int i = 0; i < 1366; ++i) nested += ", output p" + std::to_string(i) + ", output q" + std::to_string(i);
-  nested += ");";
-  for (int i = 0; i < 1366; ++i) {
-    nested += " g u" + std::to_string(i) + " (.a(a), .y0(p" + std::to_string(i) + "), .y1(q" + std::to_string(i) + "));";
-  }
-  auto over = flatten(nested + " endmodule");
-  EXPECT_NE(over.error.find("flattened instance count"), std::string::npos) << over.error;
-  EXPECT_NE(over.error.find("observed 4098, maximum 4096"), std::string::npos) << over.error;
+  auto tree = [](int leaves) {
+    std::string t = "module s(input a); endmodule\nmodule b(input a);";
+    for (int i = 0; i < leaves; ++i) t += " s k" + std::to_string(i) + " (.a(a));";
+    return t + " endmodule\nmodule t(input a); b u (.a(a)); endmodule";
+  };
+  EXPECT_EQ(error_of(tree(4095)), "");
+  std::string over = error_of(tree(4096));
+  EXPECT_EQ(over.rfind("synthesis resource limit exceeded for flattened instance count in instance `u.k4095` at "
+                       "`d.sv:2:", 0),
+            0u)
+      << over;
+  EXPECT_NE(over.find("observed 4097, maximum 4096"), std::string::npos) << over;
 }
 
 TEST(SynthFrontHalf, BundleWithIncludesFlattens) {
