@@ -297,10 +297,6 @@ void put(Result<kTraced>& out, std::string_view s) {
   }
 }
 
-template <bool kTraced>
-void put_all(Result<kTraced>& out, const Result<kTraced>& r) {
-  out.append(r);
-}
 
 template <bool kTraced>
 MappedText substitute_impl(Src body, const std::vector<std::pair<std::string_view, Src>>& bindings) {
@@ -585,7 +581,7 @@ struct Core {
         }
         if (act) {
           auto [r, end] = use(src, i, depth);
-          put_all<kTraced>(out, r);
+          out.append(r);
           i = std::max(end, i + 1);
         } else {
           i = std::max(use_extent(ctx.table, t, i, ctx.arg_budget), i + 1);
@@ -605,11 +601,10 @@ struct Core {
   }
 };
 
-template <bool kTraced>
-void close_body_conds(ExpansionContext& ctx, std::vector<CondFrame>& conds) {
-  for (std::size_t k = 0; k < conds.size(); ++k) {
-    ctx.diags.emit(diag::Diagnostic::from_rule(catalog::kUnbalancedConditional, conds[k].span,
-                                               {"ifdef", "endif"}));
+// Conditionals a body left open are reported once the whole use is expanded.
+void close_body_conds(ExpansionContext& ctx, const std::vector<CondFrame>& conds) {
+  for (const CondFrame& f : conds) {
+    ctx.diags.emit(diag::Diagnostic::from_rule(catalog::kUnbalancedConditional, f.span, {"ifdef", "endif"}));
     ctx.ok = false;
   }
 }
@@ -622,7 +617,7 @@ std::pair<std::string, std::size_t> expand_use(ExpansionContext& ctx, std::strin
   std::vector<CondFrame> conds;
   Core<false> core{ctx, active, conds};
   auto [r, end] = core.use(Src{text, nullptr}, b, 0);
-  close_body_conds<false>(ctx, conds);
+  close_body_conds(ctx, conds);
   if (!ctx.ok) r.clear();
   return {std::move(r), end};
 }
@@ -638,7 +633,7 @@ std::pair<Expansion, std::size_t> expand_use_traced(ExpansionContext& ctx, std::
   std::vector<CondFrame> conds;
   Core<true> core{ctx, active, conds};
   auto [r, end] = core.use(Src{ut.text, &ut.regions}, 0, 0);
-  close_body_conds<true>(ctx, conds);
+  close_body_conds(ctx, conds);
   if (!ctx.ok) r = Expansion{};
   return {std::move(r), end + b};
 }

@@ -1,6 +1,6 @@
 #pragma once
 // Macros of one preprocessing run: the table, the parsing of define lines and
-// the expansion of macro uses, plain or with provenance (every piece of text
+// the expansion of macro uses, plain or with provenance (every stretch of text
 // carries the macro uses that produced it).
 #include <cstdint>
 #include <functional>
@@ -122,7 +122,7 @@ std::pair<std::string, std::size_t> expand_use(ExpansionContext& ctx, std::strin
 std::pair<Expansion, std::size_t> expand_use_traced(ExpansionContext& ctx, std::string_view text,
                                                     std::size_t b);
 
-// The pieces of the plain expander, on plain strings.
+// The steps of the plain expander, on plain strings.
 namespace legacy {
 using Binding = std::pair<std::string_view, std::string_view>;
 std::string substitute(std::string_view body, const std::vector<Binding>& bindings);
@@ -134,7 +134,7 @@ std::string expand_text_inner(ExpansionContext& ctx, std::string_view text, std:
                               std::vector<std::string>& active, std::vector<CondFrame>& conds);
 }  // namespace legacy
 
-// The traced pieces, on mapped texts.
+// The traced steps, on mapped texts.
 using MappedBinding = std::pair<std::string_view, const MappedText*>;
 MappedText substitute(MappedView body, const std::vector<MappedBinding>& bindings);
 std::pair<Expansion, std::size_t> expand_use_inner(ExpansionContext& ctx, const MappedText& text,

@@ -27,8 +27,8 @@ void Out::after_push(std::uint32_t old_len, std::string_view appended) {
 void Out::verbatim(FileId file, std::string_view file_text, std::uint32_t start, std::uint32_t end) {
   if (start >= end || !fits(end - start)) return;
   auto old = static_cast<std::uint32_t>(text_.size());
-  std::string_view piece = file_text.substr(start, end - start);
-  text_.append(piece);
+  std::string_view chunk = file_text.substr(start, end - start);
+  text_.append(chunk);
   auto now = static_cast<std::uint32_t>(text_.size());
   if (!segments_.empty()) {
     ExpansionSpan& l = segments_.back();
@@ -36,7 +36,7 @@ void Out::verbatim(FileId file, std::string_view file_text, std::uint32_t start,
         l.unit_end == old) {
       l.file_end = end;
       l.unit_end = now;
-      after_push(old, piece);
+      after_push(old, chunk);
       return;
     }
   }
@@ -48,7 +48,7 @@ void Out::verbatim(FileId file, std::string_view file_text, std::uint32_t start,
   s.file_start = start;
   s.file_end = end;
   segments_.push_back(std::move(s));
-  after_push(old, piece);
+  after_push(old, chunk);
 }
 
 void Out::synthetic() {
@@ -72,17 +72,17 @@ void Out::synthetic_lines(std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) synthetic();
 }
 
-void Out::expanded(std::string_view piece, FileSpan call_site, const ExpansionTrace& frames) {
-  if (piece.empty() || !fits(piece.size())) return;
+void Out::expanded(std::string_view chunk, FileSpan call_site, const ExpansionTrace& frames) {
+  if (chunk.empty() || !fits(chunk.size())) return;
   auto old = static_cast<std::uint32_t>(text_.size());
-  text_.append(piece);
+  text_.append(chunk);
   auto now = static_cast<std::uint32_t>(text_.size());
   if (!segments_.empty()) {
     ExpansionSpan& l = segments_.back();
     if (l.kind == source::SegmentKind::Expanded && l.unit_end == old && l.call_site == call_site &&
         l.frames == frames) {
       l.unit_end = now;
-      after_push(old, piece);
+      after_push(old, chunk);
       return;
     }
   }
@@ -93,7 +93,7 @@ void Out::expanded(std::string_view piece, FileSpan call_site, const ExpansionTr
   s.frames = frames;
   s.call_site = call_site;
   segments_.push_back(std::move(s));
-  after_push(old, piece);
+  after_push(old, chunk);
 }
 
 void Out::mark() {
@@ -284,10 +284,10 @@ std::optional<FileSpan> call_site_span_view(MappedView v, std::uint64_t start, s
 
 // ---- expansions ----
 
-void Expansion::push(std::string_view piece, const ExpansionTrace& frames) {
-  if (piece.empty()) return;
+void Expansion::push(std::string_view chunk, const ExpansionTrace& frames) {
+  if (chunk.empty()) return;
   auto old = static_cast<std::uint32_t>(text.size());
-  text.append(piece);
+  text.append(chunk);
   auto now = static_cast<std::uint32_t>(text.size());
   if (!fragments.empty() && fragments.back().end == old && fragments.back().frames == frames) {
     fragments.back().end = now;

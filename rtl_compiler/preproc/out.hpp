@@ -103,7 +103,7 @@ struct Expansion {
   std::string text;
   std::vector<ExpansionFragment> fragments;
 
-  void push(std::string_view piece, const ExpansionTrace& frames);
+  void push(std::string_view chunk, const ExpansionTrace& frames);
   void append(const Expansion& other);
   // Adds the frame at the end of every fragment's list (innermost first).
   static Expansion with_frame(Expansion e, const ExpansionFrame& frame);

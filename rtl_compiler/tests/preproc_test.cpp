@@ -490,7 +490,7 @@ TEST(Preprocessor, RandomTextsKeepEveryInvariant) {
   // Fragments that start and end every construct the scanner knows, in
   // random order: nothing may crash, the segments must tile the unit, the
   // unit must lex back to itself, and both expanders must agree.
-  const std::vector<std::string> pieces = {
+  const std::vector<std::string> fragments = {
       "`define A(x, y=2) x+y\n", "`define B `A(1)\n", "`define C(p) `\"p`\" p``p\n", "`define R `R\n",
       "`A(", ")", ",", "`B", "`C(q)", "`R", "`ifdef A\n", "`ifndef B\n", "`elsif C\n", "`else\n",
       "`endif\n", "`undef A\n", "`include \"h.svh\"\n", "`include \"none.svh\"\n", "`include <h.svh>\n",
@@ -500,10 +500,10 @@ TEST(Preprocessor, RandomTextsKeepEveryInvariant) {
   std::mt19937 rng(777);
   for (int round = 0; round < 1500; ++round) {
     std::uniform_int_distribution<std::size_t> count(0, 30);
-    std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
+    std::uniform_int_distribution<std::size_t> pick(0, fragments.size() - 1);
     std::string text;
     std::size_t n = count(rng);
-    for (std::size_t i = 0; i < n; ++i) text += pieces[pick(rng)];
+    for (std::size_t i = 0; i < n; ++i) text += fragments[pick(rng)];
     SCOPED_TRACE(text);
     std::map<std::string, std::string> files{{"h.svh", "`A(h)\n`ifdef A\nha\n"}};
     auto plain = run_bundle(text, files, {}, false);
