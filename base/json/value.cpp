@@ -32,6 +32,26 @@ void Value::insert(std::string key, Value v) {
   }
 }
 
+void Value::append_member(std::string key, Value v) {
+  if (is_null()) v_ = Object{};
+  if (Object* o = as_object()) o->emplace_back(std::move(key), std::move(v));
+}
+
+void Value::sort_members() {
+  Object* o = as_object();
+  if (o == nullptr || o->size() < 2) return;
+  auto less = [](const Member& a, const Member& b) { return a.first < b.first; };
+  if (!std::is_sorted(o->begin(), o->end(), less)) std::stable_sort(o->begin(), o->end(), less);
+  // Keep the last of each run of equal keys.
+  std::size_t out = 0;
+  for (std::size_t i = 0; i < o->size(); ++i) {
+    if (i + 1 < o->size() && (*o)[i + 1].first == (*o)[i].first) continue;
+    if (out != i) (*o)[out] = std::move((*o)[i]);
+    ++out;
+  }
+  o->erase(o->begin() + static_cast<std::ptrdiff_t>(out), o->end());
+}
+
 const Value* Value::find(std::string_view key) const {
   const Object* o = as_object();
   if (o == nullptr) return nullptr;

@@ -86,6 +86,12 @@ class Value : public detail::Tree<Value> {
   // A missing member, or any member of a non-object, reads as null.
   const Value& operator[](std::string_view key) const;
   const Value* find(std::string_view key) const;
+
+  // Bulk building: append members in any order, then restore the sorted,
+  // unique form once (the last of equal keys wins). Linear-logarithmic in
+  // the member count, unlike repeated insert().
+  void append_member(std::string key, Value v);
+  void sort_members();
 };
 
 class Content : public detail::Tree<Content> {

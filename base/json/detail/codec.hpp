@@ -2,6 +2,20 @@
 // Codecs: one reader per C++ type, written once as a template over the
 // source (text, Value tree or Content tree), and one writer over the event
 // writer or the Value builder.
+//
+// A custom codec (Codec<T> specialisation, or a type given to
+// field<...>().codec<C>()) provides:
+//   static std::string expecting();                      // "{exp}" text
+//   template <class Src> static Result<void> read(Src&, T&);
+//   template <class W> static void write(W&, const T&);  // Writer events
+// Sources offer, for every mode:
+//   peek() -> Result<Kind>            kind of the next value (text: skips
+//                                     whitespace, fails on EOF/bad byte)
+//   read_null(), read_bool(), read_number(), read_string()   after peek()
+//   begin_array(), next_element(first), end_array(), end_array_exact(n)
+//   begin_object(), next_key(first, key), colon(), end_object()
+//   skip_value(), invalid_type(exp), scalar_error(msg), here(err), fix(err)
+// and Src::kText / Src::kContent tell the modes apart.
 #include <array>
 #include <cmath>
 #include <concepts>

@@ -71,11 +71,12 @@ struct TreeCodec {
           Node v;
           QUOR_JSON_TRY(read(s, v));
           if constexpr (std::is_same_v<Node, Value>) {
-            out.insert(std::move(owned), std::move(v));
+            out.append_member(std::move(owned), std::move(v));
           } else {
             out.push_member(std::move(owned), std::move(v));
           }
         }
+        if constexpr (std::is_same_v<Node, Value>) out.sort_members();
         s.end_object();
         return {};
       }
