@@ -256,7 +256,14 @@ SynthResult<Parser::FfBody> Parser::parse_always_ff_body() {
   SYNTH_TRY(branch, parse_always_ff_one_statement_branch());
   FfBody body;
   body.target = branch.first;
+  // The hold value keeps an identifier index, so that generate expansion
+  // turns it into the same constant bit as the target.
   Expr hold = ident(branch.first.name, branch.first.bit);
+  if (branch.first.part) {
+    if (const auto* ix = std::get_if<TargetIdentIndex>(&branch.first.part->select)) {
+      hold = Expr{Expr::Node{expr::IdentIndexSelect{branch.first.name, ix->index}}};
+    }
+  }
   if (!peek_word("else")) {
     body.value = control_mux(first.first, first.second, std::move(branch.second), std::move(hold));
     body.enable = first.first;

@@ -73,6 +73,23 @@ TEST(SynthGenerateExpansion, BlockLocalparamsFeedLaterConditions) {
   EXPECT_EQ(constants_text(f.module.localparams), "a.N = '10");
 }
 
+TEST(SynthGenerateExpansion, RegistersInLoops) {
+  auto f = flatten(
+      "module t(input clk, input [1:0] d, output logic [1:0] q);\n"
+      "  generate for (genvar i = 1'd0; i < 1'd1; i = i + 1'd1) begin : g\n"
+      "    always_ff @(posedge clk) q[i] <= d[i];\n"
+      "  end endgenerate\n"
+      "  always_ff @(posedge clk) q[1] <= d[1];\n"
+      "endmodule");
+  ASSERT_EQ(f.error, "");
+  EXPECT_EQ(assignments_text(f.module), "q[1] = d[1]; q[0] = d[0]");
+  ASSERT_EQ(f.module.assignments.size(), 2u);
+  EXPECT_EQ(std::get<DriveRegister>(f.module.assignments[1].drive).clock, "clk");
+  EXPECT_EQ(error_of("module t(input [1:0] c, output logic [1:0] q); generate for (genvar i = 1'd0; i < 1'd1; "
+                     "i = i + 1'd1) begin always_ff @(posedge i) q[0] <= c[0]; end endgenerate endmodule"),
+            "d.sv:1:109: unsupported synthesis construct: generate-for genvars cannot be always_ff clocks");
+}
+
 TEST(SynthGenerateExpansion, Errors) {
   struct Case {
     const char* name;

@@ -193,6 +193,7 @@ TEST(SynthProceduralParser, AcceptedShapes) {
       {"always_ff @(posedge clk or posedge rst) begin if (rst) begin q <= 1'b1; end else begin q <= d; end end",
        "q = d", "clk=clk async=rst/1"},
       {"always_ff @(posedge clk) q <= a / N;", "q = Div(a,BareDiv(N))", "clk=clk"},
+      {"always_ff @(posedge clk) if (en) q[i] <= d;", "q = Cond(en,d,q[i])", "clk=clk en=en"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.body);
