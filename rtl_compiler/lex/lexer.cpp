@@ -201,7 +201,9 @@ struct Finding {
 TokenStream scan(std::string_view text, source::UnitId unit, std::vector<Finding>* found) {
   TokenStream ts;
   ts.unit = unit;
-  ts.tokens.reserve(text.size() / 3 + 16);
+  // Dense code runs to almost one token per two bytes; reserving that much
+  // touches no memory yet and saves the copy of a grown list.
+  ts.tokens.reserve(text.size() / 2 + 16);
   const char* const base = text.data();
   const char* const end = base + text.size();
   const char* p = base;
