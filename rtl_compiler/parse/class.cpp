@@ -183,7 +183,7 @@ void parse_covergroup(Parser& p) {
     } else if (p.at_kw(K("endgroup"))) {
       p.bump();
       if (depth > 0 && --depth == 0) {
-        eat_label_any(p);
+        eat_end_label(p);
         break;
       }
     } else {
@@ -436,13 +436,6 @@ void parse_constraint_decl(Parser& p) {
 
 }  // namespace
 
-void eat_label_any(Parser& p) {
-  if (p.at_p(Punct::Colon) && p.at_ident_n(1)) {
-    p.bump();
-    p.bump();
-  }
-}
-
 // ---- classes ----
 
 void parse_class(Parser& p) {
@@ -503,7 +496,7 @@ void parse_class(Parser& p) {
   }
   p.finish();
   p.expect_kw(K("endclass"));
-  eat_label_any(p);
+  eat_end_label(p);
   p.finish();
 }
 
@@ -561,6 +554,7 @@ void parse_class_type_arg_list(Parser& p) {
     }
     p.start(NodeKind::ClassTypeArg);
     std::vector<Punct> stack;
+    bool mismatch = false;
     while (!p.done()) {
       if (stack.empty() && (p.at_p(Punct::Comma) || p.at_p(Punct::RParen) || p.at_p(Punct::Semi) ||
                             p.at_p(Punct::RBracket) || p.at_p(Punct::RBrace) || at_stop_kw())) {
@@ -575,16 +569,14 @@ void parse_class_type_arg_list(Parser& p) {
           p.bump();
         } else {
           stack.pop_back();
+          mismatch = true;
           break;
         }
       } else {
         p.bump();
       }
     }
-    if (!stack.empty() || (p.done() && !p.at_end() && false)) {
-      empty_error("a balanced class type argument");
-    } else if (p.last_was(Punct::LParen) && false) {
-    }
+    if (mismatch || !stack.empty()) empty_error("a balanced class type argument");
     p.finish();
     const bool comma = p.eat_p(Punct::Comma);
     if (comma && p.at_p(Punct::RParen)) {
@@ -615,9 +607,6 @@ bool class_subroutine_header_delimiters_balanced(const Parser& p, std::uint32_t 
     } else if (t->is_kw(K("function")) || t->is_kw(K("task"))) {
       if (started) return stack.empty();
       started = true;
-    } else if (started && t->kind == TokenKind::Keyword && is_header_stop(t->keyword) &&
-               t->keyword != K("endfunction") + 0 * 0) {
-      return stack.empty();
     } else if (started && t->kind == TokenKind::Keyword && is_header_stop(t->keyword)) {
       return stack.empty();
     }
@@ -852,7 +841,7 @@ void parse_subroutine(Parser& p) {
   }
   p.finish();
   if (p.eat_kw(end_kw)) {
-    eat_label_any(p);
+    eat_end_label(p);
   } else {
     p.err_unexpected(lex::keyword_text(end_kw));
   }

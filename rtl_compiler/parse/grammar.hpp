@@ -140,6 +140,11 @@ void parse_subroutine(Parser& p);
 void parse_malformed_class_subroutine_header(Parser& p);
 void parse_class_subroutine_formals(Parser& p);
 void parse_subroutine_nonansi_formal(Parser& p);
+// Small shared steps: a node of one token, an optional ":" label, a port
+// direction keyword ahead.
+void one_token_node(Parser& p, NodeKind kind);
+void eat_end_label(Parser& p);
+bool at_direction_kw(const Parser& p);
 }  // namespace module
 
 }  // namespace quor_rtl_compiler::parse

@@ -7,13 +7,6 @@
 namespace quor_rtl_compiler::parse::module {
 namespace {
 
-void eat_end_label(Parser& p) {
-  if (p.at_p(Punct::Colon) && p.at_ident_n(1)) {
-    p.bump();
-    p.bump();
-  }
-}
-
 void header_tail(Parser& p) {
   while (p.at_kw(K("import")) && !p.budget_spent()) decl::parse_import(p);
   while (p.at_p(Punct::AttrOpen) && !p.budget_spent()) parse_attr(p);
@@ -73,11 +66,6 @@ void parse_package(Parser& p) {
   p.finish();
 }
 
-void one_token_node(Parser& p, NodeKind kind) {
-  p.start(kind);
-  p.bump();
-  p.finish();
-}
 
 bool at_function_or_task_n(const Parser& p, std::uint32_t n) {
   return p.at_any_kw_n(n, {K("function"), K("task")});
@@ -90,7 +78,6 @@ void paren_opt_expr(Parser& p) {
   p.expect_close(Punct::LParen, Punct::RParen, open);
 }
 
-bool at_direction_kw(const Parser& p) { return p.at_any_kw({K("input"), K("output"), K("inout"), K("ref")}); }
 
 // Lookahead: "," then an identifier with its bracketed dimensions; the index
 // after them.
@@ -132,6 +119,21 @@ void interface_port_declarators(Parser& p) {
 }
 
 }  // namespace
+
+void eat_end_label(Parser& p) {
+  if (p.at_p(Punct::Colon) && p.at_ident_n(1)) {
+    p.bump();
+    p.bump();
+  }
+}
+
+void one_token_node(Parser& p, NodeKind kind) {
+  p.start(kind);
+  p.bump();
+  p.finish();
+}
+
+bool at_direction_kw(const Parser& p) { return p.at_any_kw({K("input"), K("output"), K("inout"), K("ref")}); }
 
 // ---- entry and design units ----
 

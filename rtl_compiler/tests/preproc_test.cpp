@@ -540,3 +540,20 @@ TEST(Includes, FilesLargerThanTheSourceBoundAreNotRead) {
   EXPECT_EQ(map.unit(u).text, "\n\n");
   EXPECT_EQ(map.files().size(), 1u);
 }
+
+TEST(Includes, LexerFindingsCarryTheTraceAndTheIncludeChain) {
+  auto r = run_bundle("`include \"inc.svh\"\n", {{"inc.svh", "`define Q \"abc\n`Q\n"}}, {}, true);
+  ASSERT_TRUE(r->messages().empty());
+  dg::DiagSink sink;
+  (void)lx::lex(r->map, r->unit, sink);
+  ASSERT_EQ(sink.diagnostics.size(), 1u);
+  const dg::Diagnostic& d = sink.diagnostics[0];
+  EXPECT_EQ(d.code, 1004);
+  EXPECT_EQ(d.span, (src::FileSpan{1, 15, 17}));
+  ASSERT_TRUE(d.expansion.has_value());
+  ASSERT_EQ(d.expansion->size(), 1u);
+  EXPECT_EQ((*d.expansion)[0].macro_name, "Q");
+  ASSERT_EQ(d.include_chain.size(), 1u);
+  EXPECT_EQ(d.include_chain[0].included, 1u);
+  EXPECT_EQ(d.include_chain[0].directive, (src::FileSpan{0, 0, 18}));
+}
