@@ -437,8 +437,11 @@ std::expected<CappedReader, OsError> start_capped_reader(UniqueFd fd, std::uint6
     int raw = fd.release();
     try {
       r.thread_ = std::thread([state, raw, limit, flag = std::move(over_limit)]() {
-        UniqueFd owned(raw);  // closed when the reader stops, whatever happened
-        state->result = read_capped(owned.get(), limit, *flag);
+        {
+          UniqueFd owned(raw);  // closed when the reader stops, whatever happened
+          state->result = read_capped(owned.get(), limit, *flag);
+        }
+        state->done.store(true, std::memory_order_release);
       });
     } catch (...) {
       ::close(raw);

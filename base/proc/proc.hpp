@@ -134,12 +134,17 @@ class CappedReader {
   ReaderResult join();
   void detach();
   bool joinable() const { return thread_.joinable(); }
+  // The reader has stopped and closed its pipe, so join() returns at once.
+  // A caller can thus bound how long it waits for a stream that a process
+  // left behind by the child keeps open.
+  bool finished() const { return state_ && state_->done.load(std::memory_order_acquire); }
 
  private:
   friend std::expected<CappedReader, OsError> start_capped_reader(UniqueFd, std::uint64_t,
                                                                   std::shared_ptr<std::atomic<bool>>);
   struct State {
     ReaderResult result = Bytes();
+    std::atomic<bool> done{false};
   };
   std::shared_ptr<State> state_;
   std::thread thread_;

@@ -316,6 +316,24 @@ TEST(CappedReader, EndlessWriterMeetsABrokenPipe) {
   EXPECT_EQ(WTERMSIG(*status), SIGPIPE);
 }
 
+TEST(CappedReader, FinishedOnlyOnceThePipeHasNoWriterLeft) {
+  // A process left behind by the child holds the pipe: the reader is not
+  // finished while it lives, and is once it is gone.
+  proc::Command c = sh("exec sleep 30");
+  c.out = proc::Stdio::Pipe;
+  c.in = proc::Stdio::Null;
+  auto child = proc::spawn(c);
+  ASSERT_TRUE(child.has_value());
+  auto reader = proc::start_capped_reader(child->take_stdout(), 10, std::make_shared<std::atomic<bool>>(false));
+  ASSERT_TRUE(reader.has_value());
+  EXPECT_FALSE(reader->finished());
+  child->kill_and_reap();
+  auto got = reader->join();
+  EXPECT_TRUE(reader->finished());
+  ASSERT_TRUE(got.has_value());
+  EXPECT_EQ(*got, "");
+}
+
 TEST(CappedReader, DetachedReaderOutlivesItsHandle) {
   proc::Command c = sh("echo late");
   c.out = proc::Stdio::Pipe;
