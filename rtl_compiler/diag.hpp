@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "rtl_compiler/catalog_rows.hpp"
+#include "rtl_compiler/catalog.hpp"
 #include "rtl_compiler/source.hpp"
 
 namespace quor_rtl_compiler::diag {
@@ -136,9 +136,3 @@ DiagnosticEnvelope envelope(const source::SourceMap& map, std::span<const Diagno
                             std::uint32_t withheld_unknown, std::uint32_t withheld_poisoned);
 
 }  // namespace quor_rtl_compiler::diag
-
-namespace quor_rtl_compiler::catalog {
-// Replaces each "{N}" by args[N] ("?" past the end); anything else that is not
-// a well-formed placeholder is copied as is. Inserted text is not rescanned.
-std::string render(std::string_view message_template, std::span<const std::string> args);
-}  // namespace quor_rtl_compiler::catalog
