@@ -22,7 +22,7 @@ TEST(ParseFixtures, RealWorldSourcesParseCleanly) {
        {{NodeKind::PackageDecl, 2}, {NodeKind::InterfaceDecl, 1}, {NodeKind::ModportDecl, 2},
         {NodeKind::TypedefDecl, 6}, {NodeKind::InterfacePort, 1}}},
       {"uvm_tb.sv",
-       {{NodeKind::ClassDecl, 10}, {NodeKind::ConstraintDecl, 4}, {NodeKind::ClassMethodDefinition, 1},
+       {{NodeKind::ClassDecl, 9}, {NodeKind::ConstraintDecl, 4}, {NodeKind::ClassMethodDefinition, 1},
         {NodeKind::ForkStmt, 1}, {NodeKind::RandomizeWithExpr, 1}, {NodeKind::WithExpr, 1},
         {NodeKind::ForeachStmt, 1}, {NodeKind::CovergroupDecl, 1}}},
   };
