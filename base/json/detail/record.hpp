@@ -154,14 +154,15 @@ struct RecordOps {
     }
   }
 
-  // A switch over the field index, so field readers can be inlined.
-  template <class Src>
+  // A chain of index tests, so field readers can be inlined.
+  template <std::size_t I = 0, class Src>
   static Result<void> dispatch(std::size_t i, Src& s, T& out) {
-    Result<void> r;
-    [&]<std::size_t... I>(std::index_sequence<I...>) {
-      (void)((i == I ? (r = read_field<I>(s, out), true) : false) || ...);
-    }(std::make_index_sequence<N>{});
-    return r;
+    if constexpr (I + 1 < N) {
+      if (i == I) return read_field<I>(s, out);
+      return dispatch<I + 1>(i, s, out);
+    } else {
+      return read_field<I>(s, out);
+    }
   }
   using AbsentFn = void (*)(T&);
   static constexpr auto absent_setters = []<std::size_t... I>(std::index_sequence<I...>) {

@@ -309,4 +309,30 @@ TEST(Identity, ReadExactRefusesAnythingButCanonicalBytes) {
   }
 }
 
+TEST(RecordReading, EscapesDecodeInValuesAndKeys) {
+  struct Case {
+    std::string input;
+    std::string expected;
+  } cases[] = {
+      {R"("\u00e9\u00E9")", "\xc3\xa9\xc3\xa9"},
+      {R"("\uD83D\uDE00")", "\xf0\x9f\x98\x80"},
+      {R"("a\/b\"c\\d\b\f\n\r\t")", "a/b\"c\\d\b\f\n\r\t"},
+      {R"("\u0000")", std::string(1, '\0')},
+      {"\"\xe2\x82\xac plain\"", "\xe2\x82\xac plain"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    auto r = json::read<std::string>(c.input);
+    ASSERT_TRUE(r) << r.error().describe();
+    EXPECT_EQ(*r, c.expected);
+  }
+  // Keys are compared after unescaping.
+  auto p = json::read<P>(R"({"\u0078":1,"y":2})");
+  ASSERT_TRUE(p) << p.error().describe();
+  EXPECT_EQ(*p, (P{1, 2}));
+  EXPECT_EQ(error_of<P>(R"({"x":1,"\u0078":2})"), "duplicate field `x` at line 1 column 15");
+  EXPECT_EQ(error_of<P>("{\"X\":1}"), "unknown field `X`, expected `x` or `y` at line 1 column 4");
+  EXPECT_EQ(error_of<P>("{\"x\xff\":1}"), "invalid unicode code point at line 1 column 5");
+}
+
 }  // namespace
