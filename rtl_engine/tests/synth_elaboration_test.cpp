@@ -215,6 +215,28 @@ TEST(SynthHierarchy, ParametersOverridesAndSpecialisation) {
   EXPECT_EQ(assignments_text(f.module), "u.a = x; u.y = Not(u.a); z = u.y; v.a = x4; v.y = v.a; z4 = v.y");
 }
 
+TEST(SynthHierarchy, InstancesInsideGenerateLoops) {
+  auto f = flatten(
+      "module c #(parameter bit [1:0] W = 2'd0) (input a, output y); assign y = a; endmodule\n"
+      "module t(input a, output [1:0] y, output [1:0] z);\n"
+      "  generate for (genvar i = 2'd0; i < 2'd2; i = i + 2'd1) begin : g\n"
+      "    localparam bit [1:0] P = i;\n"
+      "    c #(.W(i)) u (.a(a), .y(y[i]));\n"
+      "    c #(.W(P)) v (.a(a), .y(z[i]));\n"
+      "  end endgenerate\n"
+      "endmodule");
+  ASSERT_EQ(f.error, "");
+  EXPECT_EQ(constants_text(f.module.localparams),
+            "g[0].P = '00; g[1].P = '01; g[0].u.W = '00; g[0].v.W = g[0].P; g[1].u.W = '01; g[1].v.W = g[1].P");
+  EXPECT_EQ(assignments_text(f.module),
+            "g[0].u.a = a; g[0].u.y = g[0].u.a; y[0] = g[0].u.y; g[0].v.a = a; g[0].v.y = g[0].v.a; z[0] = g[0].v.y; "
+            "g[1].u.a = a; g[1].u.y = g[1].u.a; y[1] = g[1].u.y; g[1].v.a = a; g[1].v.y = g[1].v.a; z[1] = g[1].v.y");
+  EXPECT_EQ(error_of("module c(input a, output y); assign y = a; endmodule\n"
+                     "module t(input [1:0] a, output [1:0] y); generate for (genvar i = 2'd0; i < 2'd2; i = i + 2'd1) "
+                     "begin c u (.a(a[i] + i[0]), .y(y[i])); end endgenerate endmodule"),
+            "d.sv:2:109: unsupported synthesis construct: generate-for genvar `i` cannot be used as runtime port wiring");
+}
+
 TEST(SynthHierarchy, OutputConnectionsAndDrivers) {
   const std::string partial = "module p(input a, output [1:0] y); assign y[1] = a; endmodule\n";
   EXPECT_EQ(error_of(partial + "module t(input a, output [1:0] q); p u (.a(a), .y(q)); endmodule"),
