@@ -3,8 +3,7 @@
 namespace quor_cli {
 
 Command& LocalArtifactShowArgs::declare_entry_option(Command& c, std::string_view value_name) {
-  return LocalProjectArgs::declare_args(c).arg(
-      Arg::option("entry_id", value_name, command_tree::text()).required());
+  return LocalProjectArgs::declare_args(c).arg(Arg::option("entry_id", value_name, command_tree::text()).required());
 }
 
 Result<LocalArtifactShowArgs> LocalArtifactShowArgs::from_parsed_args(Matches& m) {

@@ -103,8 +103,7 @@ Result<V> read_choice(Matches& m, const std::array<ChoiceRow, N>& rows) {
   static_assert(N == std::variant_size_v<V>, "one table row per alternative");
   QUOR_CLI_TRY(sc, command_tree::need_subcommand(m));
   for (std::size_t i = 0; i < N; ++i)
-    if (rows[i].word == sc->name)
-      return choice_detail::read_index<V>(i, *sc->matches, std::make_index_sequence<N>{});
+    if (rows[i].word == sc->name) return choice_detail::read_index<V>(i, *sc->matches, std::make_index_sequence<N>{});
   return std::unexpected(CliError::invalid_subcommand(sc->name));
 }
 

@@ -182,7 +182,9 @@ Command& WorkspaceWriteArgs::declare_args(Command& c) {
   return Project::declare_args(c)
       .arg(Arg::positional("path", "PATH", text()).required())
       .arg(Arg::option("expected_sha256", "EXPECTED_SHA256", text()).required())
-      .arg(Arg::option("content", "CONTENT", command_tree::path()).required().help("UTF-8 content file, or - for stdin"));
+      .arg(Arg::option("content", "CONTENT", command_tree::path())
+               .required()
+               .help("UTF-8 content file, or - for stdin"));
 }
 
 Result<WorkspaceWriteArgs> WorkspaceWriteArgs::from_parsed_args(Matches& m) {

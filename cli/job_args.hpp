@@ -33,7 +33,7 @@ struct AnalyzeCommand {
 };
 
 struct OfflineJobValidateArgs {
-  std::string job = "-";  // path; "-" is standard input
+  std::string job = "-";               // path; "-" is standard input
   std::string workspace_root, source;  // paths
   static Command& declare_args(Command& c);
   static Result<OfflineJobValidateArgs> from_parsed_args(Matches& m);

@@ -13,9 +13,12 @@ namespace {
 constexpr auto kRows = std::to_array<ChoiceRow>({
     {"capabilities", "Report the runner-owned fixed Physical CLI capability catalog"},
     {"routed-layout-ir-semantic-verify", "Independently verify one immutable routed LayoutIR five-file output set"},
-    {"routed-layout-ir-logic-netlist-verify", "Verify one routed LayoutIR set against a canonical source LogicNetlist from stdin"},
-    {"route-search-policy-materialization-readback", "Read and independently validate one immutable route-search policy output set"},
-    {"routed-layout-ir-terminal-anchor-verify", "Verify routed terminal anchors against exact source, demand-graph, and route-tree inputs"},
+    {"routed-layout-ir-logic-netlist-verify",
+     "Verify one routed LayoutIR set against a canonical source LogicNetlist from stdin"},
+    {"route-search-policy-materialization-readback",
+     "Read and independently validate one immutable route-search policy output set"},
+    {"routed-layout-ir-terminal-anchor-verify",
+     "Verify routed terminal anchors against exact source, demand-graph, and route-tree inputs"},
     {"route-evidence-closure", "List or independently revalidate committed route-evidence closure identities"},
     {"pdn-stripe-plan", ""},
     {"optimize-clock-tree", ""},
@@ -107,8 +110,8 @@ Command& PhysicalRoutedLayoutIrTerminalAnchorVerifyArgs::declare_args(Command& c
                .help("Slash-relative canonical route-tree path below the project"));
 }
 
-Result<PhysicalRoutedLayoutIrTerminalAnchorVerifyArgs> PhysicalRoutedLayoutIrTerminalAnchorVerifyArgs::
-    from_parsed_args(Matches& m) {
+Result<PhysicalRoutedLayoutIrTerminalAnchorVerifyArgs> PhysicalRoutedLayoutIrTerminalAnchorVerifyArgs::from_parsed_args(
+    Matches& m) {
   QUOR_CLI_TRY(set, PhysicalRoutedLayoutIrSemanticVerifyArgs::from_parsed_args(m));
   QUOR_CLI_TRY(source, need_text(m, "source_logic_netlist"));
   QUOR_CLI_TRY(graph, need_text(m, "route_demand_track_graph"));

@@ -52,10 +52,14 @@ struct PhysicalRouteEvidenceClosureCommand {
 
 struct PhysicalCommand {
   struct Capabilities {};
-  using RoutedLayoutIrSemanticVerify = Carrying<struct RoutedLayoutIrSemanticVerifyTag, PhysicalRoutedLayoutIrSemanticVerifyArgs>;
-  using RoutedLayoutIrLogicNetlistVerify = Carrying<struct RoutedLayoutIrLogicNetlistVerifyTag, PhysicalRoutedLayoutIrSemanticVerifyArgs>;
-  using RouteSearchPolicyMaterializationReadback = Carrying<struct RouteSearchPolicyMaterializationReadbackTag, PhysicalRoutedLayoutIrSemanticVerifyArgs>;
-  using RoutedLayoutIrTerminalAnchorVerify = Carrying<struct RoutedLayoutIrTerminalAnchorVerifyTag, PhysicalRoutedLayoutIrTerminalAnchorVerifyArgs>;
+  using RoutedLayoutIrSemanticVerify =
+      Carrying<struct RoutedLayoutIrSemanticVerifyTag, PhysicalRoutedLayoutIrSemanticVerifyArgs>;
+  using RoutedLayoutIrLogicNetlistVerify =
+      Carrying<struct RoutedLayoutIrLogicNetlistVerifyTag, PhysicalRoutedLayoutIrSemanticVerifyArgs>;
+  using RouteSearchPolicyMaterializationReadback =
+      Carrying<struct RouteSearchPolicyMaterializationReadbackTag, PhysicalRoutedLayoutIrSemanticVerifyArgs>;
+  using RoutedLayoutIrTerminalAnchorVerify =
+      Carrying<struct RoutedLayoutIrTerminalAnchorVerifyTag, PhysicalRoutedLayoutIrTerminalAnchorVerifyArgs>;
   using RouteEvidenceClosure = Carrying<struct RouteEvidenceClosureTag, PhysicalRouteEvidenceClosureCommand>;
   using PdnStripePlan = Carrying<struct PdnStripePlanTag, LocalProjectArgs>;
   using OptimizeClockTree = Carrying<struct OptimizeClockTreeTag, LocalProjectArgs>;
@@ -80,65 +84,43 @@ struct PhysicalCommand {
   using MultiNetRouteMetrics = Carrying<struct MultiNetRouteMetricsTag, PhysicalArtifactFollowupArgs>;
   using TwoPinObstacleRouteBendAware = Carrying<struct TwoPinObstacleRouteBendAwareTag, LocalProjectArgs>;
   using MultiNetObstacleRouteBendAware = Carrying<struct MultiNetObstacleRouteBendAwareTag, LocalProjectArgs>;
-  using MultiNetObstacleRouteBendAwareVerify = Carrying<struct MultiNetObstacleRouteBendAwareVerifyTag, PhysicalArtifactFollowupArgs>;
+  using MultiNetObstacleRouteBendAwareVerify =
+      Carrying<struct MultiNetObstacleRouteBendAwareVerifyTag, PhysicalArtifactFollowupArgs>;
   using MultiNetUniformCapacityRoute = Carrying<struct MultiNetUniformCapacityRouteTag, LocalProjectArgs>;
-  using MultiNetUniformCapacityRouteVerify = Carrying<struct MultiNetUniformCapacityRouteVerifyTag, PhysicalArtifactFollowupArgs>;
+  using MultiNetUniformCapacityRouteVerify =
+      Carrying<struct MultiNetUniformCapacityRouteVerifyTag, PhysicalArtifactFollowupArgs>;
   using MultiNetEdgeCapacityRoute = Carrying<struct MultiNetEdgeCapacityRouteTag, LocalProjectArgs>;
-  using MultiNetEdgeCapacityRouteVerify = Carrying<struct MultiNetEdgeCapacityRouteVerifyTag, PhysicalArtifactFollowupArgs>;
+  using MultiNetEdgeCapacityRouteVerify =
+      Carrying<struct MultiNetEdgeCapacityRouteVerifyTag, PhysicalArtifactFollowupArgs>;
   using MultiNetCongestionCostRoute = Carrying<struct MultiNetCongestionCostRouteTag, LocalProjectArgs>;
-  using MultiNetCongestionCostRouteVerify = Carrying<struct MultiNetCongestionCostRouteVerifyTag, PhysicalArtifactFollowupArgs>;
+  using MultiNetCongestionCostRouteVerify =
+      Carrying<struct MultiNetCongestionCostRouteVerifyTag, PhysicalArtifactFollowupArgs>;
   using MultiNetCongestionCostRouteImprove = Carrying<struct MultiNetCongestionCostRouteImproveTag, LocalProjectArgs>;
-  using MultiNetCongestionCostRouteImproveVerify = Carrying<struct MultiNetCongestionCostRouteImproveVerifyTag, PhysicalArtifactFollowupArgs>;
-  using MultiNetCongestionCostRouteImproveTwoPass = Carrying<struct MultiNetCongestionCostRouteImproveTwoPassTag, LocalProjectArgs>;
-  using MultiNetCongestionCostRouteImproveTwoPassVerify = Carrying<struct MultiNetCongestionCostRouteImproveTwoPassVerifyTag, PhysicalArtifactFollowupArgs>;
-  using MultiNetCongestionCostRouteImproveBounded = Carrying<struct MultiNetCongestionCostRouteImproveBoundedTag, LocalProjectArgs>;
-  using MultiNetCongestionCostRouteImproveBoundedVerify = Carrying<struct MultiNetCongestionCostRouteImproveBoundedVerifyTag, PhysicalArtifactFollowupArgs>;
+  using MultiNetCongestionCostRouteImproveVerify =
+      Carrying<struct MultiNetCongestionCostRouteImproveVerifyTag, PhysicalArtifactFollowupArgs>;
+  using MultiNetCongestionCostRouteImproveTwoPass =
+      Carrying<struct MultiNetCongestionCostRouteImproveTwoPassTag, LocalProjectArgs>;
+  using MultiNetCongestionCostRouteImproveTwoPassVerify =
+      Carrying<struct MultiNetCongestionCostRouteImproveTwoPassVerifyTag, PhysicalArtifactFollowupArgs>;
+  using MultiNetCongestionCostRouteImproveBounded =
+      Carrying<struct MultiNetCongestionCostRouteImproveBoundedTag, LocalProjectArgs>;
+  using MultiNetCongestionCostRouteImproveBoundedVerify =
+      Carrying<struct MultiNetCongestionCostRouteImproveBoundedVerifyTag, PhysicalArtifactFollowupArgs>;
   using Artifact = Carrying<struct ArtifactTag, LocalArtifactCommand>;
   using Run = Carrying<struct RunTag, ExecutionArgs>;
-  std::variant<Capabilities,
-               RoutedLayoutIrSemanticVerify,
-               RoutedLayoutIrLogicNetlistVerify,
-               RouteSearchPolicyMaterializationReadback,
-               RoutedLayoutIrTerminalAnchorVerify,
-               RouteEvidenceClosure,
-               PdnStripePlan,
-               OptimizeClockTree,
-               OptimizeDetailedRoute,
-               VerifyDetailedRoute,
-               OptimizeGlobalRoute,
-               OptimizePlacement,
-               PlacementLegalize,
-               PlacementPipelineAnalyze,
-               PlacementPipelineManifest,
-               PlacementPipelineRun,
-               PlacementPipelineVerify,
-               PlacementSeedGrid,
-               SingleClockTree,
-               TwoPinManhattanRoute,
-               TwoPinManhattanRouteVerify,
-               TwoPinManhattanRouteCongestion,
-               TwoPinObstacleRoute,
-               TwoPinObstacleRouteVerify,
-               MultiNetObstacleRoute,
-               MultiNetObstacleRouteVerify,
-               MultiNetRouteMetrics,
-               TwoPinObstacleRouteBendAware,
-               MultiNetObstacleRouteBendAware,
-               MultiNetObstacleRouteBendAwareVerify,
-               MultiNetUniformCapacityRoute,
-               MultiNetUniformCapacityRouteVerify,
-               MultiNetEdgeCapacityRoute,
-               MultiNetEdgeCapacityRouteVerify,
-               MultiNetCongestionCostRoute,
-               MultiNetCongestionCostRouteVerify,
-               MultiNetCongestionCostRouteImprove,
-               MultiNetCongestionCostRouteImproveVerify,
-               MultiNetCongestionCostRouteImproveTwoPass,
-               MultiNetCongestionCostRouteImproveTwoPassVerify,
-               MultiNetCongestionCostRouteImproveBounded,
-               MultiNetCongestionCostRouteImproveBoundedVerify,
-               Artifact,
-               Run>
+  std::variant<
+      Capabilities, RoutedLayoutIrSemanticVerify, RoutedLayoutIrLogicNetlistVerify,
+      RouteSearchPolicyMaterializationReadback, RoutedLayoutIrTerminalAnchorVerify, RouteEvidenceClosure, PdnStripePlan,
+      OptimizeClockTree, OptimizeDetailedRoute, VerifyDetailedRoute, OptimizeGlobalRoute, OptimizePlacement,
+      PlacementLegalize, PlacementPipelineAnalyze, PlacementPipelineManifest, PlacementPipelineRun,
+      PlacementPipelineVerify, PlacementSeedGrid, SingleClockTree, TwoPinManhattanRoute, TwoPinManhattanRouteVerify,
+      TwoPinManhattanRouteCongestion, TwoPinObstacleRoute, TwoPinObstacleRouteVerify, MultiNetObstacleRoute,
+      MultiNetObstacleRouteVerify, MultiNetRouteMetrics, TwoPinObstacleRouteBendAware, MultiNetObstacleRouteBendAware,
+      MultiNetObstacleRouteBendAwareVerify, MultiNetUniformCapacityRoute, MultiNetUniformCapacityRouteVerify,
+      MultiNetEdgeCapacityRoute, MultiNetEdgeCapacityRouteVerify, MultiNetCongestionCostRoute,
+      MultiNetCongestionCostRouteVerify, MultiNetCongestionCostRouteImprove, MultiNetCongestionCostRouteImproveVerify,
+      MultiNetCongestionCostRouteImproveTwoPass, MultiNetCongestionCostRouteImproveTwoPassVerify,
+      MultiNetCongestionCostRouteImproveBounded, MultiNetCongestionCostRouteImproveBoundedVerify, Artifact, Run>
       choice;
   static Command& declare_subcommands(Command& c);
   static Result<PhysicalCommand> from_parsed_args(Matches& m);

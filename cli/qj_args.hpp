@@ -127,8 +127,13 @@ struct QjCommand {
     ExecutionArgs args;
   };
   std::variant<Capabilities, FftConvolution, HeatPinnJtr, HotspotSensitivity, CsrGmres, Fdtd2d, Execute, StaGraphCheck,
-               StaticTiming, ProcessRecipe, MaterialsLowK, MaterialsBarrierInterconnect, AnalogClockJitterMetrics, PhotonicsRingThermal, PhotonicsRingIndexEvidence, DrcEnclosure, DrcExtension, DrcMovingDensity, DrcPolygon45MovingDensity, DrcPolygonAngled, MaskMrcDensity, MaskCorrelatedErrorBudget, MaskMrcGeometry, CryoComposite, CryoFreezeOutLogSpace, OpcSocsLevelSet, DrcHierarchyD4, DrcHierarchyD4FixedDensity, DrcHierarchyD4MovingDensity, DftTransition, DftTransitionAtpg, DftStuckAtCollapse, DftDecompressorEncodability, DftMisrAliasingMonteCarlo, DftXMaskingTradeCurve,
-               ReportVerify, SpefSummary, SpefAnalyze, Readback, Artifact, Analyze>
+               StaticTiming, ProcessRecipe, MaterialsLowK, MaterialsBarrierInterconnect, AnalogClockJitterMetrics,
+               PhotonicsRingThermal, PhotonicsRingIndexEvidence, DrcEnclosure, DrcExtension, DrcMovingDensity,
+               DrcPolygon45MovingDensity, DrcPolygonAngled, MaskMrcDensity, MaskCorrelatedErrorBudget, MaskMrcGeometry,
+               CryoComposite, CryoFreezeOutLogSpace, OpcSocsLevelSet, DrcHierarchyD4, DrcHierarchyD4FixedDensity,
+               DrcHierarchyD4MovingDensity, DftTransition, DftTransitionAtpg, DftStuckAtCollapse,
+               DftDecompressorEncodability, DftMisrAliasingMonteCarlo, DftXMaskingTradeCurve, ReportVerify, SpefSummary,
+               SpefAnalyze, Readback, Artifact, Analyze>
       choice;
   static Command& declare_subcommands(Command& c);
   static Result<QjCommand> from_parsed_args(Matches& m);

@@ -67,8 +67,15 @@ Result<RoderoAnalyzeArgs> RoderoAnalyzeArgs::from_parsed_args(Matches& m) {
   auto trace = m.take_path("trace");
   QUOR_CLI_TRY(cells, need_flag(m, "cell_decomposition"));
   QUOR_CLI_TRY(pretty, need_flag(m, "pretty"));
-  return RoderoAnalyzeArgs{std::move(*project), std::move(*module), std::move(sources), std::move(*top), *target,
-                           std::move(mapped),   std::move(trace),   *cells,             *pretty};
+  return RoderoAnalyzeArgs{std::move(*project),
+                           std::move(*module),
+                           std::move(sources),
+                           std::move(*top),
+                           *target,
+                           std::move(mapped),
+                           std::move(trace),
+                           *cells,
+                           *pretty};
 }
 
 Command& RoderoRunArgs::declare_args(Command& c) {

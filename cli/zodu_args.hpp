@@ -69,8 +69,7 @@ struct ZoduCommand {
   struct SemanticReadback {
     ZoduReadbackArgs args;
   };
-  std::variant<Capabilities, List, Create, Export, ExportList, ExportListV2, ExportReadback, Readback,
-               SemanticReadback>
+  std::variant<Capabilities, List, Create, Export, ExportList, ExportListV2, ExportReadback, Readback, SemanticReadback>
       choice;
   static Command& declare_subcommands(Command& c);
   static Result<ZoduCommand> from_parsed_args(Matches& m);

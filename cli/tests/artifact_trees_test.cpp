@@ -29,8 +29,7 @@ TEST(EdaTree, InspectBindAndReceipts) {
 
   auto store = parse({"eda", "artifact", "store", "--input", "r.json", "--gds-source", "g.gds", "--project", "w"});
   ASSERT_TRUE(store.has_value()) << store.error().text();
-  const auto& s =
-      std::get<EdaArtifactCommand::Store>(pick<EdaCommand, EdaCommand::Artifact>(*store).args.choice).args;
+  const auto& s = std::get<EdaArtifactCommand::Store>(pick<EdaCommand, EdaCommand::Artifact>(*store).args.choice).args;
   EXPECT_EQ(s.project.project, "w");
   EXPECT_EQ(s.input, "r.json");
   EXPECT_EQ(s.gds_source, "g.gds");
@@ -40,26 +39,35 @@ TEST(EdaTree, InspectBindAndReceipts) {
       std::get<EdaArtifactCommand::List>(pick<EdaCommand, EdaCommand::Artifact>(*list).args.choice).args.project);
   auto show = parse({"eda", "artifact", "show", "--entry-id", ""});
   ASSERT_TRUE(show.has_value());
-  EXPECT_EQ(std::get<EdaArtifactCommand::Show>(pick<EdaCommand, EdaCommand::Artifact>(*show).args.choice)
-                .args.entry_id,
+  EXPECT_EQ(std::get<EdaArtifactCommand::Show>(pick<EdaCommand, EdaCommand::Artifact>(*show).args.choice).args.entry_id,
             "");
 
   const std::string formats =
       "  [possible values: sdc-artifact, sdc, sdc-legacy, liberty, spef, gds, oasis, lef, def, def-artifact]";
   expect_refusals({
-      {{"eda", "inspect", "--project", "/p", "--format", "GDS", "x.gds"}, ErrorKind::InvalidValue,
-       "error: invalid value 'GDS' for '--format <FORMAT>'\n" + formats + kHint, true},
-      {{"eda", "inspect", "--project", "/p", "--format", "kicad-pcb", "x"}, ErrorKind::InvalidValue,
+      {{"eda", "inspect", "--project", "/p", "--format", "GDS", "x.gds"},
+       ErrorKind::InvalidValue,
+       "error: invalid value 'GDS' for '--format <FORMAT>'\n" + formats + kHint,
+       true},
+      {{"eda", "inspect", "--project", "/p", "--format", "kicad-pcb", "x"},
+       ErrorKind::InvalidValue,
        "error: invalid value 'kicad-pcb' for '--format <FORMAT>'"},
-      {{"eda", "inspect", "--format", "gds", "x.gds"}, ErrorKind::MissingRequiredArgument,
-       kMissing + "\n  --project <ABSOLUTE_PROJECT>\n\nUsage: quor eda inspect --project <ABSOLUTE_PROJECT> --format "
-                  "<FORMAT> <PROJECT_RELATIVE_INPUT>" + kHint,
+      {{"eda", "inspect", "--format", "gds", "x.gds"},
+       ErrorKind::MissingRequiredArgument,
+       kMissing +
+           "\n  --project <ABSOLUTE_PROJECT>\n\nUsage: quor eda inspect --project <ABSOLUTE_PROJECT> --format "
+           "<FORMAT> <PROJECT_RELATIVE_INPUT>" +
+           kHint,
        true},
-      {{"eda", "artifact", "store", "--input", "r.json", "--gds-source", "g.gds"}, ErrorKind::MissingRequiredArgument,
-       kMissing + "\n  --project <PROJECT>\n\nUsage: quor eda artifact store --input <RECEIPT_JSON> --gds-source "
-                  "<PROJECT_RELATIVE_GDS> --project <PROJECT>" + kHint,
+      {{"eda", "artifact", "store", "--input", "r.json", "--gds-source", "g.gds"},
+       ErrorKind::MissingRequiredArgument,
+       kMissing +
+           "\n  --project <PROJECT>\n\nUsage: quor eda artifact store --input <RECEIPT_JSON> --gds-source "
+           "<PROJECT_RELATIVE_GDS> --project <PROJECT>" +
+           kHint,
        true},
-      {{"eda", "artifact", "store", "--input", ""}, ErrorKind::InvalidValue,
+      {{"eda", "artifact", "store", "--input", ""},
+       ErrorKind::InvalidValue,
        "error: a value is required for '--input <RECEIPT_JSON>' but none was supplied"},
       {{"eda", "sdc-bind", "--project", "/p", "--constraints", "c.sdc"}, ErrorKind::MissingRequiredArgument, kMissing},
   });
@@ -87,21 +95,29 @@ TEST(ReportsTree, ParseAndReceipts) {
 
   const std::string formats = "  [possible values: opensta-timing, yosys-area, power, openroad-congestion, sim-result]";
   expect_refusals({
-      {{"reports", "parse", "--format", "Power", "--input", "p.rpt"}, ErrorKind::InvalidValue,
-       "error: invalid value 'Power' for '--format <FORMAT>'\n" + formats + "\n\n  tip: a similar value exists: 'power'" +
+      {{"reports", "parse", "--format", "Power", "--input", "p.rpt"},
+       ErrorKind::InvalidValue,
+       "error: invalid value 'Power' for '--format <FORMAT>'\n" + formats +
+           "\n\n  tip: a similar value exists: 'power'" + kHint,
+       true},
+      {{"reports", "parse", "--format", "opensta", "--input", "t.rpt"},
+       ErrorKind::InvalidValue,
+       "error: invalid value 'opensta' for '--format <FORMAT>'"},
+      {{"reports", "parse", "--format", "power", "p.rpt"},
+       ErrorKind::UnexpectedArgument,
+       "error: unexpected argument 'p.rpt' found"},
+      {{"reports", "parse"},
+       ErrorKind::MissingRequiredArgument,
+       kMissing +
+           "\n  --format <FORMAT>\n  --input <FILE>\n\nUsage: quor reports parse --format <FORMAT> --input "
+           "<FILE>" +
            kHint,
        true},
-      {{"reports", "parse", "--format", "opensta", "--input", "t.rpt"}, ErrorKind::InvalidValue,
-       "error: invalid value 'opensta' for '--format <FORMAT>'"},
-      {{"reports", "parse", "--format", "power", "p.rpt"}, ErrorKind::UnexpectedArgument,
-       "error: unexpected argument 'p.rpt' found"},
-      {{"reports", "parse"}, ErrorKind::MissingRequiredArgument,
-       kMissing + "\n  --format <FORMAT>\n  --input <FILE>\n\nUsage: quor reports parse --format <FORMAT> --input "
-                  "<FILE>" + kHint,
-       true},
-      {{"reports", "artifact", "store", "--input", "r", "--gds-source", "g"}, ErrorKind::UnexpectedArgument,
+      {{"reports", "artifact", "store", "--input", "r", "--gds-source", "g"},
+       ErrorKind::UnexpectedArgument,
        "error: unexpected argument '--gds-source' found"},
-      {{"reports", "artifact", "store", "--input", ""}, ErrorKind::InvalidValue,
+      {{"reports", "artifact", "store", "--input", ""},
+       ErrorKind::InvalidValue,
        "error: a value is required for '--input <RECEIPT_JSON>' but none was supplied"},
   });
 }
@@ -144,14 +160,17 @@ TEST(ZoduTree, ProjectIsRequiredEverywhereButCapabilities) {
   EXPECT_EQ(indexes, (std::vector<std::size_t>{6, 7, 8}));
 
   expect_refusals({
-      {{"zodu", "capabilities", "--project", "/p"}, ErrorKind::UnexpectedArgument,
+      {{"zodu", "capabilities", "--project", "/p"},
+       ErrorKind::UnexpectedArgument,
        "error: unexpected argument '--project' found"},
-      {{"zodu", "list"}, ErrorKind::MissingRequiredArgument,
+      {{"zodu", "list"},
+       ErrorKind::MissingRequiredArgument,
        kMissing + "\n  --project <ABSOLUTE_PROJECT>\n\nUsage: quor zodu list --project <ABSOLUTE_PROJECT>" + kHint,
        true},
       {{"zodu", "export-list"}, ErrorKind::MissingRequiredArgument, kMissing},
       {{"zodu", "readback", "--bundle-key", "k"}, ErrorKind::MissingRequiredArgument, kMissing},
-      {{"zodu", "create", "--project", "/p", "--source-artifact-ref", ""}, ErrorKind::InvalidValue,
+      {{"zodu", "create", "--project", "/p", "--source-artifact-ref", ""},
+       ErrorKind::InvalidValue,
        "error: a value is required for '--source-artifact-ref <WORKSPACE_RELATIVE_ARTIFACT>' but none was supplied"},
   });
 }
@@ -166,13 +185,17 @@ TEST(TclTree, FiveDescriptorAndEvaluateWordsWithoutArguments) {
     EXPECT_EQ(std::get<TclCommand>(r->command.choice).choice.index(), index);
   }
   expect_refusals({
-      {{"tcl", "Evaluate"}, ErrorKind::InvalidSubcommand,
+      {{"tcl", "Evaluate"},
+       ErrorKind::InvalidSubcommand,
        "error: unrecognized subcommand 'Evaluate'\n\n  tip: a similar subcommand exists: 'evaluate'\n\n"
-       "Usage: quor tcl [OPTIONS] <COMMAND>" + kHint,
+       "Usage: quor tcl [OPTIONS] <COMMAND>" +
+           kHint,
        true},
-      {{"tcl", "evaluate", "script.tcl"}, ErrorKind::UnexpectedArgument,
+      {{"tcl", "evaluate", "script.tcl"},
+       ErrorKind::UnexpectedArgument,
        "error: unexpected argument 'script.tcl' found"},
-      {{"tcl", "capabilities", "--format", "json"}, ErrorKind::UnexpectedArgument,
+      {{"tcl", "capabilities", "--format", "json"},
+       ErrorKind::UnexpectedArgument,
        "error: unexpected argument '--format' found"},
   });
 }

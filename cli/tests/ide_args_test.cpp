@@ -45,11 +45,15 @@ TEST(IdeTree, InitAndOpenKeepTheirPathsAsGiven) {
   EXPECT_EQ((pick<IdeCommand, IdeCommand::Open>(*open).args.project), "/p");
 
   expect_refusals({
-      {{"ide", "init", "--parent", "/d"}, ErrorKind::MissingRequiredArgument,
-       kMissing + "\n  --name <NAME>\n\nUsage: quor ide init --parent <ABSOLUTE_DIR> --name <NAME>" + kHint, true},
+      {{"ide", "init", "--parent", "/d"},
+       ErrorKind::MissingRequiredArgument,
+       kMissing + "\n  --name <NAME>\n\nUsage: quor ide init --parent <ABSOLUTE_DIR> --name <NAME>" + kHint,
+       true},
       {{"ide", "init", "--name", "x"}, ErrorKind::MissingRequiredArgument, kMissing},
-      {{"ide", "open"}, ErrorKind::MissingRequiredArgument,
-       kMissing + "\n  --project <ABSOLUTE_DIR>\n\nUsage: quor ide open --project <ABSOLUTE_DIR>" + kHint, true},
+      {{"ide", "open"},
+       ErrorKind::MissingRequiredArgument,
+       kMissing + "\n  --project <ABSOLUTE_DIR>\n\nUsage: quor ide open --project <ABSOLUTE_DIR>" + kHint,
+       true},
       {{"ide", "frobnicate"}, ErrorKind::InvalidSubcommand, "error: unrecognized subcommand 'frobnicate'"},
   });
 }
@@ -95,15 +99,20 @@ TEST(IdeTree, CloudCommandsReadSessionsAndTheirOwnOptions) {
   EXPECT_EQ(cloud_alt<IdeCloudCommand::Terminal>(*terminal).args.name, "cli");
 
   expect_refusals({
-      {{"ide", "cloud", "login", "--wait-seconds", "4"}, ErrorKind::ValueValidation,
+      {{"ide", "cloud", "login", "--wait-seconds", "4"},
+       ErrorKind::ValueValidation,
        "error: invalid value '4' for '--wait-seconds <WAIT_SECONDS>': 4 is not in 5..=600"},
-      {{"ide", "cloud", "login", "--wait-seconds", "601"}, ErrorKind::ValueValidation,
+      {{"ide", "cloud", "login", "--wait-seconds", "601"},
+       ErrorKind::ValueValidation,
        "error: invalid value '601' for '--wait-seconds <WAIT_SECONDS>': 601 is not in 5..=600"},
-      {{"ide", "cloud", "auth-config", "--timeout-seconds", "0"}, ErrorKind::ValueValidation,
+      {{"ide", "cloud", "auth-config", "--timeout-seconds", "0"},
+       ErrorKind::ValueValidation,
        "error: invalid value '0' for '--timeout-seconds <TIMEOUT_SECONDS>': 0 is not in 1..=120"},
-      {{"ide", "cloud", "run", "--request", "r", "--allow-source-upload=yes"}, ErrorKind::ExtraValue,
+      {{"ide", "cloud", "run", "--request", "r", "--allow-source-upload=yes"},
+       ErrorKind::ExtraValue,
        "error: unexpected value 'yes' for '--allow-source-upload' found; no more were expected"},
-      {{"ide", "cloud", "login", "--timeout-seconds", "5"}, ErrorKind::UnexpectedArgument,
+      {{"ide", "cloud", "login", "--timeout-seconds", "5"},
+       ErrorKind::UnexpectedArgument,
        "error: unexpected argument '--timeout-seconds' found"},
       {{"ide", "cloud", "run"}, ErrorKind::MissingRequiredArgument, kMissing},
   });
@@ -150,13 +159,17 @@ TEST(IdeTree, ServiceGroupsCarryConnectionOptionsAndTheirNestedCommand) {
       service_alt<IdeServiceCommand::Analysis>(*estimate).command.choice));
 
   expect_refusals({
-      {{"ide", "service", "rodero", "--timeout-seconds", "3601", "runtime"}, ErrorKind::ValueValidation,
+      {{"ide", "service", "rodero", "--timeout-seconds", "3601", "runtime"},
+       ErrorKind::ValueValidation,
        "error: invalid value '3601' for '--timeout-seconds <TIMEOUT_SECONDS>': 3601 is not in 1..=3600"},
-      {{"ide", "service", "rodero", "--timeout-seconds", "0", "runtime"}, ErrorKind::ValueValidation,
+      {{"ide", "service", "rodero", "--timeout-seconds", "0", "runtime"},
+       ErrorKind::ValueValidation,
        "error: invalid value '0' for '--timeout-seconds <TIMEOUT_SECONDS>': 0 is not in 1..=3600"},
-      {{"ide", "service", "evolve", "runtime"}, ErrorKind::InvalidSubcommand,
+      {{"ide", "service", "evolve", "runtime"},
+       ErrorKind::InvalidSubcommand,
        "error: unrecognized subcommand 'evolve'"},
-      {{"ide", "service", "--endpoint", "https://e", "rodero", "runtime"}, ErrorKind::UnexpectedArgument,
+      {{"ide", "service", "--endpoint", "https://e", "rodero", "runtime"},
+       ErrorKind::UnexpectedArgument,
        "error: unexpected argument '--endpoint' found"},
   });
 }
@@ -181,8 +194,8 @@ TEST(IdeTree, WorkspaceCommandsReadProjectAndTheirOwnArguments) {
   EXPECT_EQ(workspace_alt<IdeWorkspaceCommand::Read>(*read).args.path, "src/a.sv");
 
   const std::string digest(64, 'f');
-  auto write = parse({"ide", "workspace", "write", "--project", "/p", "a.sv", "--expected-sha256", digest,
-                      "--content", "-"});
+  auto write =
+      parse({"ide", "workspace", "write", "--project", "/p", "a.sv", "--expected-sha256", digest, "--content", "-"});
   ASSERT_TRUE(write.has_value());
   const auto& w = workspace_alt<IdeWorkspaceCommand::Write>(*write).args;
   EXPECT_EQ(w.path, "a.sv");
@@ -198,8 +211,8 @@ TEST(IdeTree, WorkspaceCommandsReadProjectAndTheirOwnArguments) {
   EXPECT_TRUE(parse({"ide", "workspace", "capabilities"}).has_value());
   auto git = parse({"ide", "workspace", "git", "status", "--project", "/p"});
   ASSERT_TRUE(git.has_value());
-  EXPECT_NO_THROW(std::get<ide_workspace::IdeGitCommand::Status>(
-      workspace_alt<IdeWorkspaceCommand::Git>(*git).args.choice));
+  EXPECT_NO_THROW(
+      std::get<ide_workspace::IdeGitCommand::Status>(workspace_alt<IdeWorkspaceCommand::Git>(*git).args.choice));
 
   expect_refusals({
       {{"ide", "workspace", "search", "--project", "/p", "--query", "x", "--timeout-seconds", "0"},
@@ -208,14 +221,19 @@ TEST(IdeTree, WorkspaceCommandsReadProjectAndTheirOwnArguments) {
       {{"ide", "workspace", "search", "--project", "/p", "--query", "x", "--timeout-seconds", "121"},
        ErrorKind::ValueValidation,
        "error: invalid value '121' for '--timeout-seconds <TIMEOUT_SECONDS>': 121 is not in 1..=120"},
-      {{"ide", "workspace", "files", "--project", "/p", "--limit", "20001"}, ErrorKind::ValueValidation,
+      {{"ide", "workspace", "files", "--project", "/p", "--limit", "20001"},
+       ErrorKind::ValueValidation,
        "error: invalid value '20001' for '--limit <LIMIT>': 20001 is not in 1..=20000"},
-      {{"ide", "workspace", "files", "--project", "/p", "--limit", "0"}, ErrorKind::ValueValidation,
+      {{"ide", "workspace", "files", "--project", "/p", "--limit", "0"},
+       ErrorKind::ValueValidation,
        "error: invalid value '0' for '--limit <LIMIT>': 0 is not in 1..=20000"},
       {{"ide", "workspace", "read", "--project", "/p"}, ErrorKind::MissingRequiredArgument, kMissing},
-      {{"ide", "workspace", "write", "--project", "/p", "a.sv", "--content", "-"}, ErrorKind::MissingRequiredArgument,
-       kMissing + "\n  --expected-sha256 <EXPECTED_SHA256>\n\nUsage: quor ide workspace write --project <PROJECT> "
-                  "--expected-sha256 <EXPECTED_SHA256> --content <CONTENT> <PATH>" + kHint,
+      {{"ide", "workspace", "write", "--project", "/p", "a.sv", "--content", "-"},
+       ErrorKind::MissingRequiredArgument,
+       kMissing +
+           "\n  --expected-sha256 <EXPECTED_SHA256>\n\nUsage: quor ide workspace write --project <PROJECT> "
+           "--expected-sha256 <EXPECTED_SHA256> --content <CONTENT> <PATH>" +
+           kHint,
        true},
       {{"ide", "workspace", "health"}, ErrorKind::MissingRequiredArgument, kMissing},
   });

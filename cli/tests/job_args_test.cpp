@@ -31,15 +31,21 @@ TEST(AnalyzeTree, RunSubmitsWithCloudDefaults) {
             (pick<AnalyzeCommand, AnalyzeCommand::Run>(*full).args));
 
   expect_refusals({
-      {{"analyze", "run", "--runner", "Cloud"}, ErrorKind::InvalidValue,
+      {{"analyze", "run", "--runner", "Cloud"},
+       ErrorKind::InvalidValue,
        "error: invalid value 'Cloud' for '--runner <RUNNER>'\n  [possible values: local, cloud, private]\n\n"
-       "  tip: a similar value exists: 'cloud'" + kHint,
+       "  tip: a similar value exists: 'cloud'" +
+           kHint,
        true},
-      {{"analyze", "run", "--job", ""}, ErrorKind::InvalidValue,
-       "error: a value is required for '--job <JOB>' but none was supplied" + kHint, true},
-      {{"analyze", "run", "--allow-source-upload", "--allow-source-upload"}, ErrorKind::ArgumentConflict,
+      {{"analyze", "run", "--job", ""},
+       ErrorKind::InvalidValue,
+       "error: a value is required for '--job <JOB>' but none was supplied" + kHint,
+       true},
+      {{"analyze", "run", "--allow-source-upload", "--allow-source-upload"},
+       ErrorKind::ArgumentConflict,
        "error: the argument '--allow-source-upload' cannot be used multiple times"},
-      {{"analyze", "run", "--allow-source-upload=yes"}, ErrorKind::ExtraValue,
+      {{"analyze", "run", "--allow-source-upload=yes"},
+       ErrorKind::ExtraValue,
        "error: unexpected value 'yes' for '--allow-source-upload' found; no more were expected"},
       {{"analyze", "run", "job.json"}, ErrorKind::UnexpectedArgument, "error: unexpected argument 'job.json' found"},
       {{"analyze", "submit"}, ErrorKind::InvalidSubcommand, "error: unrecognized subcommand 'submit'"},
@@ -62,10 +68,10 @@ TEST(JobTree, JobIdCommandsReadRunnerAndTheirOptions) {
     const char* value;
     bool accepted;
   };
-  const Bound bounds[] = {{"--timeout-seconds", "1", true},     {"--timeout-seconds", "86400", true},
-                          {"--timeout-seconds", "0", false},    {"--timeout-seconds", "86401", false},
-                          {"--poll-interval-ms", "100", true},  {"--poll-interval-ms", "60000", true},
-                          {"--poll-interval-ms", "99", false},  {"--poll-interval-ms", "60001", false}};
+  const Bound bounds[] = {{"--timeout-seconds", "1", true},    {"--timeout-seconds", "86400", true},
+                          {"--timeout-seconds", "0", false},   {"--timeout-seconds", "86401", false},
+                          {"--poll-interval-ms", "100", true}, {"--poll-interval-ms", "60000", true},
+                          {"--poll-interval-ms", "99", false}, {"--poll-interval-ms", "60001", false}};
   for (const auto& b : bounds) {
     SCOPED_TRACE(std::string(b.option) + " " + b.value);
     auto r = parse({"job", "wait", b.option, b.value, "J1"});
@@ -106,20 +112,29 @@ TEST(JobTree, JobIdCommandsReadRunnerAndTheirOptions) {
   EXPECT_TRUE(parse({"job", "readiness"}).has_value());
 
   expect_refusals({
-      {{"job", "status"}, ErrorKind::MissingRequiredArgument,
-       kMissing + "\n  <JOB_ID>\n\nUsage: quor job status <JOB_ID>" + kHint, true},
-      {{"job", "status", "A", "B"}, ErrorKind::UnexpectedArgument,
-       "error: unexpected argument 'B' found\n\nUsage: quor job status [OPTIONS] <JOB_ID>" + kHint, true},
-      {{"job", "wait", "J", "--timeout-seconds", "-5"}, ErrorKind::UnexpectedArgument,
+      {{"job", "status"},
+       ErrorKind::MissingRequiredArgument,
+       kMissing + "\n  <JOB_ID>\n\nUsage: quor job status <JOB_ID>" + kHint,
+       true},
+      {{"job", "status", "A", "B"},
+       ErrorKind::UnexpectedArgument,
+       "error: unexpected argument 'B' found\n\nUsage: quor job status [OPTIONS] <JOB_ID>" + kHint,
+       true},
+      {{"job", "wait", "J", "--timeout-seconds", "-5"},
+       ErrorKind::UnexpectedArgument,
        "error: unexpected argument '-5' found"},
-      {{"job", "wait", "--timeout-seconds=-5", "J"}, ErrorKind::ValueValidation,
+      {{"job", "wait", "--timeout-seconds=-5", "J"},
+       ErrorKind::ValueValidation,
        "error: invalid value '-5' for '--timeout-seconds <TIMEOUT_SECONDS>': invalid digit found in string"},
-      {{"job", "wait", "--poll-interval-ms", "x", "J"}, ErrorKind::ValueValidation,
+      {{"job", "wait", "--poll-interval-ms", "x", "J"},
+       ErrorKind::ValueValidation,
        "error: invalid value 'x' for '--poll-interval-ms <POLL_INTERVAL_MS>': invalid digit found in string"},
       {{"job", "Status", "J1"}, ErrorKind::InvalidSubcommand, "error: unrecognized subcommand 'Status'"},
-      {{"job", "readiness", "--runner", "cloud"}, ErrorKind::UnexpectedArgument,
+      {{"job", "readiness", "--runner", "cloud"},
+       ErrorKind::UnexpectedArgument,
        "error: unexpected argument '--runner' found"},
-      {{"job", "result", "J1", "--output-dir", ""}, ErrorKind::InvalidValue,
+      {{"job", "result", "J1", "--output-dir", ""},
+       ErrorKind::InvalidValue,
        "error: a value is required for '--output-dir <ABSOLUTE_PATH>' but none was supplied"},
   });
 }
@@ -132,13 +147,17 @@ TEST(JobTree, ValidateIsOfflineWithRequiredPaths) {
   EXPECT_EQ(v.workspace_root, "/w");
   EXPECT_EQ(v.source, "a.sv");
   expect_refusals({
-      {{"job", "validate", "--source", "a.sv"}, ErrorKind::MissingRequiredArgument,
-       kMissing + "\n  --workspace-root <ABSOLUTE_PATH>\n\nUsage: quor job validate --workspace-root <ABSOLUTE_PATH> "
-                  "--source <RELATIVE_PATH>" + kHint,
+      {{"job", "validate", "--source", "a.sv"},
+       ErrorKind::MissingRequiredArgument,
+       kMissing +
+           "\n  --workspace-root <ABSOLUTE_PATH>\n\nUsage: quor job validate --workspace-root <ABSOLUTE_PATH> "
+           "--source <RELATIVE_PATH>" +
+           kHint,
        true},
       {{"job", "validate", "--workspace-root", "/w"}, ErrorKind::MissingRequiredArgument, kMissing},
       {{"job", "validate", "--workspace-root", "/w", "--source", "a", "--runner", "cloud"},
-       ErrorKind::UnexpectedArgument, "error: unexpected argument '--runner' found"},
+       ErrorKind::UnexpectedArgument,
+       "error: unexpected argument '--runner' found"},
   });
 }
 

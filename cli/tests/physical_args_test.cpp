@@ -51,23 +51,27 @@ TEST(PhysicalTree, OperationsAndFollowUpsCarryProjectAndEntryId) {
             "id1");
 
   expect_refusals({
-      {{"physical", "verify-detailed-route"}, ErrorKind::MissingRequiredArgument,
+      {{"physical", "verify-detailed-route"},
+       ErrorKind::MissingRequiredArgument,
        kMissing + "\n  --entry-id <ENTRY_ID>\n\nUsage: quor physical verify-detailed-route --entry-id <ENTRY_ID>" +
            kHint,
        true},
-      {{"physical", "two-pin-manhattan-route", "--entry-id", "e"}, ErrorKind::UnexpectedArgument,
+      {{"physical", "two-pin-manhattan-route", "--entry-id", "e"},
+       ErrorKind::UnexpectedArgument,
        "error: unexpected argument '--entry-id' found"},
-      {{"physical", "capabilities", "--project", "p"}, ErrorKind::UnexpectedArgument,
+      {{"physical", "capabilities", "--project", "p"},
+       ErrorKind::UnexpectedArgument,
        "error: unexpected argument '--project' found"},
-      {{"physical", "placement-legalize", "--project", "a", "--project", "b"}, ErrorKind::ArgumentConflict,
+      {{"physical", "placement-legalize", "--project", "a", "--project", "b"},
+       ErrorKind::ArgumentConflict,
        "error: the argument '--project <PROJECT>' cannot be used multiple times"},
       {{"physical", "Capabilities"}, ErrorKind::InvalidSubcommand, "error: unrecognized subcommand 'Capabilities'"},
   });
 }
 
 TEST(PhysicalTree, CommittedOutputSetsCheckTheirDigestsWhileParsing) {
-  auto sem = parse({"physical", "routed-layout-ir-semantic-verify", "--project", "/p", "--job-sha256", kJob,
-                    "--set-sha256", kSet});
+  auto sem = parse(
+      {"physical", "routed-layout-ir-semantic-verify", "--project", "/p", "--job-sha256", kJob, "--set-sha256", kSet});
   ASSERT_TRUE(sem.has_value()) << sem.error().text();
   const auto& s = pick<PhysicalCommand, PhysicalCommand::RoutedLayoutIrSemanticVerify>(*sem).args;
   EXPECT_EQ(s.project, "/p");
@@ -97,8 +101,10 @@ TEST(PhysicalTree, CommittedOutputSetsCheckTheirDigestsWhileParsing) {
 
   const std::string reason = "expected one lowercase SHA-256 value";
   auto semantic = [&](std::string job) {
-    return std::vector<std::string>{"physical", "route-search-policy-materialization-readback", "--project", "/p",
-                                    "--job-sha256", job, "--set-sha256", kSet};
+    return std::vector<std::string>{"physical",     "route-search-policy-materialization-readback",
+                                    "--project",    "/p",
+                                    "--job-sha256", job,
+                                    "--set-sha256", kSet};
   };
   const std::string upper = std::string(63, 'a') + "A";
   expect_refusals({
@@ -110,11 +116,12 @@ TEST(PhysicalTree, CommittedOutputSetsCheckTheirDigestsWhileParsing) {
        "error: invalid value '" + upper + "' for '--job-sha256 <LOWERCASE_SHA256>': " + reason},
       {{"physical", "routed-layout-ir-semantic-verify", "--job-sha256", kJob, "--set-sha256", kSet},
        ErrorKind::MissingRequiredArgument,
-       kMissing + "\n  --project <ABSOLUTE_PATH>\n\nUsage: quor physical routed-layout-ir-semantic-verify --project "
-                  "<ABSOLUTE_PATH> --job-sha256 <LOWERCASE_SHA256> --set-sha256 <LOWERCASE_SHA256>" + kHint,
+       kMissing +
+           "\n  --project <ABSOLUTE_PATH>\n\nUsage: quor physical routed-layout-ir-semantic-verify --project "
+           "<ABSOLUTE_PATH> --job-sha256 <LOWERCASE_SHA256> --set-sha256 <LOWERCASE_SHA256>" +
+           kHint,
        true},
-      {{"physical", "route-evidence-closure", "read", "--project", "/p"}, ErrorKind::MissingRequiredArgument,
-       kMissing},
+      {{"physical", "route-evidence-closure", "read", "--project", "/p"}, ErrorKind::MissingRequiredArgument, kMissing},
   });
 }
 

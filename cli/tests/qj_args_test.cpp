@@ -32,7 +32,8 @@ TEST(QjTree, GroupsGivenNothingShowTheirHelpInDeclarationOrder) {
   EXPECT_EQ(words[8], "static-timing");
   EXPECT_EQ(words[35], "report-verify");
   EXPECT_EQ(words.back(), "analyze");
-  EXPECT_EQ(words_of({"qj", "fdtd2d"}), (std::vector<std::string>{"execute", "capabilities", "readiness", "preflight"}));
+  EXPECT_EQ(words_of({"qj", "fdtd2d"}),
+            (std::vector<std::string>{"execute", "capabilities", "readiness", "preflight"}));
 }
 
 TEST(QjTree, FixturesReadBackendProjectInputAndTimeout) {
@@ -64,22 +65,32 @@ TEST(QjTree, FixturesReadBackendProjectInputAndTimeout) {
   EXPECT_EQ(fd.args.input, "in.json");
 
   expect_refusals({
-      {{"qj", "heat-pinn-jtr"}, ErrorKind::MissingRequiredArgument,
-       kMissing + "\n  --backend <BACKEND>\n\nUsage: quor qj heat-pinn-jtr --backend <BACKEND>" + kHint, true},
-      {{"qj", "heat-pinn-jtr", "--backend", "CPU"}, ErrorKind::InvalidValue,
-       "error: invalid value 'CPU' for '--backend <BACKEND>'\n  [possible values: cpu, cuda, auto]" + kHint, true},
+      {{"qj", "heat-pinn-jtr"},
+       ErrorKind::MissingRequiredArgument,
+       kMissing + "\n  --backend <BACKEND>\n\nUsage: quor qj heat-pinn-jtr --backend <BACKEND>" + kHint,
+       true},
+      {{"qj", "heat-pinn-jtr", "--backend", "CPU"},
+       ErrorKind::InvalidValue,
+       "error: invalid value 'CPU' for '--backend <BACKEND>'\n  [possible values: cpu, cuda, auto]" + kHint,
+       true},
       {{"qj", "fft-convolution", "--backend", "cpu"}, ErrorKind::MissingRequiredArgument, kMissing},
-      {{"qj", "fft-convolution", "--backend", "cpu", "r", "--timeout-ms", "0"}, ErrorKind::ValueValidation,
+      {{"qj", "fft-convolution", "--backend", "cpu", "r", "--timeout-ms", "0"},
+       ErrorKind::ValueValidation,
        "error: invalid value '0' for '--timeout-ms <TIMEOUT_MS>': 0 is not in 1..=300000"},
-      {{"qj", "fft-convolution", "--backend", "cpu", "r", "--timeout-ms", "300001"}, ErrorKind::ValueValidation,
+      {{"qj", "fft-convolution", "--backend", "cpu", "r", "--timeout-ms", "300001"},
+       ErrorKind::ValueValidation,
        "error: invalid value '300001' for '--timeout-ms <TIMEOUT_MS>': 300001 is not in 1..=300000"},
-      {{"qj", "hotspot-sensitivity", "--backend", "cuda", "f.json"}, ErrorKind::UnexpectedArgument,
+      {{"qj", "hotspot-sensitivity", "--backend", "cuda", "f.json"},
+       ErrorKind::UnexpectedArgument,
        "error: unexpected argument 'f.json' found"},
-      {{"qj", "csr-gmres", "--backend", "cpu", "--backend", "cpu"}, ErrorKind::ArgumentConflict,
+      {{"qj", "csr-gmres", "--backend", "cpu", "--backend", "cpu"},
+       ErrorKind::ArgumentConflict,
        "error: the argument '--backend <BACKEND>' cannot be used multiple times"},
-      {{"qj", "fdtd2d", "preflight", "--backend", "cpu", "in.json"}, ErrorKind::UnexpectedArgument,
+      {{"qj", "fdtd2d", "preflight", "--backend", "cpu", "in.json"},
+       ErrorKind::UnexpectedArgument,
        "error: unexpected argument '--backend' found"},
-      {{"qj", "fdtd2d", "preflight", "in.json", "--timeout-ms", "5"}, ErrorKind::UnexpectedArgument,
+      {{"qj", "fdtd2d", "preflight", "in.json", "--timeout-ms", "5"},
+       ErrorKind::UnexpectedArgument,
        "error: unexpected argument '--timeout-ms' found"},
   });
 }
@@ -124,17 +135,25 @@ TEST(QjTree, OperationsTakeOneInputBelowInputsAndAnOptionalProject) {
   EXPECT_EQ(s.project.project, "p");
 
   expect_refusals({
-      {{"qj", "static-timing"}, ErrorKind::MissingRequiredArgument,
-       kMissing + "\n  <INPUTS_RELATIVE_JSON>\n\nUsage: quor qj static-timing <INPUTS_RELATIVE_JSON>" + kHint, true},
-      {{"qj", "static-timing", "a.json", "b.json"}, ErrorKind::UnexpectedArgument,
-       "error: unexpected argument 'b.json' found"},
-      {{"qj", "spef-analyze", "n.spef"}, ErrorKind::MissingRequiredArgument,
-       kMissing + "\n  <INPUTS_RELATIVE_CONFIG_JSON>\n\nUsage: quor qj spef-analyze <INPUTS_RELATIVE_SPEF> "
-                  "<INPUTS_RELATIVE_CONFIG_JSON>" + kHint,
+      {{"qj", "static-timing"},
+       ErrorKind::MissingRequiredArgument,
+       kMissing + "\n  <INPUTS_RELATIVE_JSON>\n\nUsage: quor qj static-timing <INPUTS_RELATIVE_JSON>" + kHint,
        true},
-      {{"qj", "static-timing", "-odd.json"}, ErrorKind::UnexpectedArgument,
+      {{"qj", "static-timing", "a.json", "b.json"},
+       ErrorKind::UnexpectedArgument,
+       "error: unexpected argument 'b.json' found"},
+      {{"qj", "spef-analyze", "n.spef"},
+       ErrorKind::MissingRequiredArgument,
+       kMissing +
+           "\n  <INPUTS_RELATIVE_CONFIG_JSON>\n\nUsage: quor qj spef-analyze <INPUTS_RELATIVE_SPEF> "
+           "<INPUTS_RELATIVE_CONFIG_JSON>" +
+           kHint,
+       true},
+      {{"qj", "static-timing", "-odd.json"},
+       ErrorKind::UnexpectedArgument,
        "error: unexpected argument '-odd.json' found"},
-      {{"qj", "static-timing", "a", "--project", "p", "--project", "q"}, ErrorKind::ArgumentConflict,
+      {{"qj", "static-timing", "a", "--project", "p", "--project", "q"},
+       ErrorKind::ArgumentConflict,
        "error: the argument '--project <PROJECT>' cannot be used multiple times"},
   });
 }
@@ -167,7 +186,8 @@ TEST(QjTree, ReadbackArtifactAnalyzeAndBareCommands) {
 
   expect_refusals({
       {{"qj", "readback"}, ErrorKind::MissingRequiredArgument, kMissing},
-      {{"qj", "capabilities", "--project", "x"}, ErrorKind::UnexpectedArgument,
+      {{"qj", "capabilities", "--project", "x"},
+       ErrorKind::UnexpectedArgument,
        "error: unexpected argument '--project' found"},
       {{"qj", "fdtd2d", "readiness", "x"}, ErrorKind::UnexpectedArgument, "error: unexpected argument 'x' found"},
       {{"qj", "static_timing"}, ErrorKind::InvalidSubcommand, "error: unrecognized subcommand 'static_timing'"},

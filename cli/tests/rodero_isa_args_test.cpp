@@ -21,8 +21,8 @@ TEST(RoderoTree, AnalyzeReadsModuleSourcesTopAndTarget) {
   EXPECT_FALSE(a.cell_decomposition || a.pretty);
 
   auto full = parse({"rodero", "analyze", "--source", "a.sv", "m.sv", "--source", "b.sv", "--top", "_core", "--target",
-                     "xc7-fpga", "--mapped-register-timing", "t.json", "--trace", "w.quortrace",
-                     "--cell-decomposition", "--pretty", "--project", "p"});
+                     "xc7-fpga", "--mapped-register-timing", "t.json", "--trace", "w.quortrace", "--cell-decomposition",
+                     "--pretty", "--project", "p"});
   ASSERT_TRUE(full.has_value()) << full.error().text();
   const auto& f = pick<RoderoCommand, RoderoCommand::Analyze>(*full).args;
   EXPECT_EQ(f.sources, (std::vector<std::string>{"a.sv", "b.sv"}));
@@ -44,34 +44,49 @@ TEST(RoderoTree, AnalyzeReadsModuleSourcesTopAndTarget) {
 
   const std::string reason = "top must be a 1 to 128 byte SystemVerilog identifier";
   std::initializer_list<Refusal> refusals = {
-      {{"rodero", "analyze", "m.sv", "--top", "t", "--source", "a.sv", "b.sv"}, ErrorKind::UnexpectedArgument,
+      {{"rodero", "analyze", "m.sv", "--top", "t", "--source", "a.sv", "b.sv"},
+       ErrorKind::UnexpectedArgument,
        "error: unexpected argument 'b.sv' found"},
-      {{"rodero", "analyze", "--top", "alu"}, ErrorKind::MissingRequiredArgument,
-       kMissing + "\n  <SAVED_RTL>\n\nUsage: quor rodero analyze --top <TOP> <SAVED_RTL>" + kHint, true},
-      {{"rodero", "analyze", "m.sv", "--top", "t", "--target", "kv260-fpga"}, ErrorKind::InvalidValue,
-       "error: invalid value 'kv260-fpga' for '--target <TARGET>'\n"
-       "  [possible values: generic-asic, sky130-asic, xc7-fpga]\n\n  tip: a similar value exists: 'xc7-fpga'" + kHint,
+      {{"rodero", "analyze", "--top", "alu"},
+       ErrorKind::MissingRequiredArgument,
+       kMissing + "\n  <SAVED_RTL>\n\nUsage: quor rodero analyze --top <TOP> <SAVED_RTL>" + kHint,
        true},
-      {{"rodero", "analyze", "m.sv", "--top", "t", "--target", "Generic-ASIC"}, ErrorKind::InvalidValue,
+      {{"rodero", "analyze", "m.sv", "--top", "t", "--target", "kv260-fpga"},
+       ErrorKind::InvalidValue,
+       "error: invalid value 'kv260-fpga' for '--target <TARGET>'\n"
+       "  [possible values: generic-asic, sky130-asic, xc7-fpga]\n\n  tip: a similar value exists: 'xc7-fpga'" +
+           kHint,
+       true},
+      {{"rodero", "analyze", "m.sv", "--top", "t", "--target", "Generic-ASIC"},
+       ErrorKind::InvalidValue,
        "error: invalid value 'Generic-ASIC' for '--target <TARGET>'"},
-      {{"rodero", "analyze", "m.sv", "--top", "2core"}, ErrorKind::ValueValidation,
+      {{"rodero", "analyze", "m.sv", "--top", "2core"},
+       ErrorKind::ValueValidation,
        "error: invalid value '2core' for '--top <TOP>': " + reason},
-      {{"rodero", "analyze", "m.sv", "--top", "my-core"}, ErrorKind::ValueValidation,
+      {{"rodero", "analyze", "m.sv", "--top", "my-core"},
+       ErrorKind::ValueValidation,
        "error: invalid value 'my-core' for '--top <TOP>': " + reason},
-      {{"rodero", "analyze", "m.sv", "--top", ""}, ErrorKind::ValueValidation,
+      {{"rodero", "analyze", "m.sv", "--top", ""},
+       ErrorKind::ValueValidation,
        "error: invalid value '' for '--top <TOP>': " + reason},
-      {{"rodero", "analyze", "m.sv", "--top", std::string(129, 'a')}, ErrorKind::ValueValidation,
+      {{"rodero", "analyze", "m.sv", "--top", std::string(129, 'a')},
+       ErrorKind::ValueValidation,
        "error: invalid value '" + std::string(129, 'a') + "' for '--top <TOP>': " + reason},
       // The shared identifier parser refuses "$" as the first character.
-      {{"rodero", "analyze", "m.sv", "--top", "$unit_top"}, ErrorKind::ValueValidation,
+      {{"rodero", "analyze", "m.sv", "--top", "$unit_top"},
+       ErrorKind::ValueValidation,
        "error: invalid value '$unit_top' for '--top <TOP>': " + reason},
-      {{"rodero", "analyze", "", "--top", "t"}, ErrorKind::InvalidValue,
+      {{"rodero", "analyze", "", "--top", "t"},
+       ErrorKind::InvalidValue,
        "error: a value is required for '<SAVED_RTL>' but none was supplied"},
-      {{"rodero", "analyze", "m.sv", "--top", "t", "--trace", ""}, ErrorKind::InvalidValue,
+      {{"rodero", "analyze", "m.sv", "--top", "t", "--trace", ""},
+       ErrorKind::InvalidValue,
        "error: a value is required for '--trace <PROJECT_RELATIVE_QUORTRACE>' but none was supplied"},
-      {{"rodero", "analyze", "m.sv", "--top", "t", "--pretty", "--pretty"}, ErrorKind::ArgumentConflict,
+      {{"rodero", "analyze", "m.sv", "--top", "t", "--pretty", "--pretty"},
+       ErrorKind::ArgumentConflict,
        "error: the argument '--pretty' cannot be used multiple times"},
-      {{"rodero", "analyze", "m.sv", "--top", "t", "--request", "r"}, ErrorKind::UnexpectedArgument,
+      {{"rodero", "analyze", "m.sv", "--top", "t", "--request", "r"},
+       ErrorKind::UnexpectedArgument,
        "error: unexpected argument '--request' found"},
   };
   expect_refusals(refusals);
@@ -98,18 +113,19 @@ TEST(RoderoTree, RunCxSearchMeasuredPpaAndArtifact) {
             (std::vector<std::string>{"capabilities", "readiness", "admit", "preflight"}));
   auto list = parse({"rodero", "artifact", "list", "--project", "w"});
   ASSERT_TRUE(list.has_value());
-  EXPECT_EQ(
-      std::get<LocalArtifactCommand::List>(pick<RoderoCommand, RoderoCommand::Artifact>(*list).args.choice).project
-          .project,
-      "w");
+  EXPECT_EQ(std::get<LocalArtifactCommand::List>(pick<RoderoCommand, RoderoCommand::Artifact>(*list).args.choice)
+                .project.project,
+            "w");
 
   expect_refusals({
-      {{"rodero", "run"}, ErrorKind::MissingRequiredArgument,
-       kMissing + "\n  --request <PATH_OR_DASH>\n\nUsage: quor rodero run --request <PATH_OR_DASH>" + kHint, true},
-      {{"rodero", "measured-ppa", "admit", "--project", "p"}, ErrorKind::UnexpectedArgument,
+      {{"rodero", "run"},
+       ErrorKind::MissingRequiredArgument,
+       kMissing + "\n  --request <PATH_OR_DASH>\n\nUsage: quor rodero run --request <PATH_OR_DASH>" + kHint,
+       true},
+      {{"rodero", "measured-ppa", "admit", "--project", "p"},
+       ErrorKind::UnexpectedArgument,
        "error: unexpected argument '--project' found"},
-      {{"rodero", "measured-ppa", "submit"}, ErrorKind::InvalidSubcommand,
-       "error: unrecognized subcommand 'submit'"},
+      {{"rodero", "measured-ppa", "submit"}, ErrorKind::InvalidSubcommand, "error: unrecognized subcommand 'submit'"},
   });
 }
 
@@ -164,34 +180,48 @@ TEST(IsaTree, ExportAssembleDisassembleAssistantAndRun) {
 
   const std::string blank = "ISA value must not be empty";
   expect_refusals({
-      {{"isa", "export-decoder", "--language", "C"}, ErrorKind::InvalidValue,
+      {{"isa", "export-decoder", "--language", "C"},
+       ErrorKind::InvalidValue,
        "error: invalid value 'C' for '--language <LANGUAGE>'\n  [possible values: c, rust, chisel, sv]" + kHint,
        true},
-      {{"isa", "export-decoder", "--language", "verilog"}, ErrorKind::InvalidValue,
+      {{"isa", "export-decoder", "--language", "verilog"},
+       ErrorKind::InvalidValue,
        "error: invalid value 'verilog' for '--language <LANGUAGE>'"},
-      {{"isa", "export-reference", "--format", "markdown"}, ErrorKind::InvalidValue,
+      {{"isa", "export-reference", "--format", "markdown"},
+       ErrorKind::InvalidValue,
        "error: invalid value 'markdown' for '--format <FORMAT>'"},
-      {{"isa", "export-reference", "--format", "HTML"}, ErrorKind::InvalidValue,
+      {{"isa", "export-reference", "--format", "HTML"},
+       ErrorKind::InvalidValue,
        "error: invalid value 'HTML' for '--format <FORMAT>'"},
-      {{"isa", "assemble", "--text", "   "}, ErrorKind::ValueValidation,
+      {{"isa", "assemble", "--text", "   "},
+       ErrorKind::ValueValidation,
        "error: invalid value '   ' for '--text <TEXT>': " + blank},
-      {{"isa", "assemble", "--text", "\t"}, ErrorKind::ValueValidation,
+      {{"isa", "assemble", "--text", "\t"},
+       ErrorKind::ValueValidation,
        "error: invalid value '\t' for '--text <TEXT>': " + blank},
-      {{"isa", "disassemble", "--bits", "", "--bit-len", "1"}, ErrorKind::ValueValidation,
+      {{"isa", "disassemble", "--bits", "", "--bit-len", "1"},
+       ErrorKind::ValueValidation,
        "error: invalid value '' for '--bits <BITS>': " + blank},
-      {{"isa", "disassemble", "--bits", "1", "--bit-len", "4294967296"}, ErrorKind::ValueValidation,
+      {{"isa", "disassemble", "--bits", "1", "--bit-len", "4294967296"},
+       ErrorKind::ValueValidation,
        "error: invalid value '4294967296' for '--bit-len <BITS>': 4294967296 is not in 0..=4294967295"},
-      {{"isa", "disassemble", "--bits", "1", "--bit-len", "32.0"}, ErrorKind::ValueValidation,
+      {{"isa", "disassemble", "--bits", "1", "--bit-len", "32.0"},
+       ErrorKind::ValueValidation,
        "error: invalid value '32.0' for '--bit-len <BITS>': invalid digit found in string"},
-      {{"isa", "disassemble", "--bits", "1", "--bit-len", "thirty-two"}, ErrorKind::ValueValidation,
+      {{"isa", "disassemble", "--bits", "1", "--bit-len", "thirty-two"},
+       ErrorKind::ValueValidation,
        "error: invalid value 'thirty-two' for '--bit-len <BITS>': invalid digit found in string"},
-      {{"isa", "assistant", "verify", "--check", "determinism", "--source", "a.cx"}, ErrorKind::InvalidValue,
+      {{"isa", "assistant", "verify", "--check", "determinism", "--source", "a.cx"},
+       ErrorKind::InvalidValue,
        "error: invalid value 'determinism' for '--check <CHECK>'"},
-      {{"isa", "assistant", "verify", "--check", "elaboration", "--source", ""}, ErrorKind::InvalidValue,
+      {{"isa", "assistant", "verify", "--check", "elaboration", "--source", ""},
+       ErrorKind::InvalidValue,
        "error: a value is required for '--source <CX_FILE>' but none was supplied"},
-      {{"isa", "elaborate", "--source", "a.cx"}, ErrorKind::UnexpectedArgument,
+      {{"isa", "elaborate", "--source", "a.cx"},
+       ErrorKind::UnexpectedArgument,
        "error: unexpected argument '--source' found"},
-      {{"isa", "export-decoder", "--language", "c", "--title", "t"}, ErrorKind::UnexpectedArgument,
+      {{"isa", "export-decoder", "--language", "c", "--title", "t"},
+       ErrorKind::UnexpectedArgument,
        "error: unexpected argument '--title' found"},
   });
 }
