@@ -91,6 +91,36 @@ std::vector<std::uint32_t> SourceFile::compute_line_starts(std::string_view text
   return starts;
 }
 
+namespace {
+bool is_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+std::uint32_t count_chars(std::string_view text, std::size_t from, std::size_t to) {
+  std::uint32_t n = 0;
+  for (std::size_t i = from; i < to; ++i) n += is_continuation(text[i]) ? 0 : 1;
+  return n;
+}
+}  // namespace
+
+std::vector<std::uint32_t> SourceFile::compute_char_marks(std::string_view text) {
+  constexpr std::size_t kStep = std::size_t{1} << kCharMarkShift;
+  std::vector<std::uint32_t> marks;
+  marks.reserve(text.size() / kStep + 1);
+  std::uint32_t total = 0;
+  for (std::size_t at = 0;; at += kStep) {
+    marks.push_back(total);
+    if (at + kStep > text.size()) break;
+    total += count_chars(text, at, at + kStep);
+  }
+  return marks;
+}
+
+void SourceFile::set_text(std::string new_text) {
+  line_starts = compute_line_starts(new_text);
+  char_marks = compute_char_marks(new_text);
+  text = std::move(new_text);
+  has_text = true;
+}
+
 LineCol SourceFile::line_col(std::uint32_t offset) const {
   std::uint32_t off = std::min<std::uint64_t>(offset, text.size());
   auto it = std::upper_bound(line_starts.begin(), line_starts.end(), off);
@@ -101,10 +131,12 @@ LineCol SourceFile::line_col(std::uint32_t offset) const {
          (static_cast<unsigned char>(text[off]) & 0xC0) == 0x80) {
     --off;
   }
-  std::uint32_t col = 1;
-  for (std::uint32_t i = ls; i < off; ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ++col;
-  }
+  auto chars_before = [&](std::uint32_t x) {
+    std::size_t mark = x >> kCharMarkShift;
+    if (mark >= char_marks.size()) return count_chars(text, 0, x);   // marks not computed
+    return char_marks[mark] + count_chars(text, mark << kCharMarkShift, x);
+  };
+  std::uint32_t col = chars_before(off) - chars_before(ls) + 1;
   return {static_cast<std::uint32_t>(idx + 1), col};
 }
 
@@ -124,9 +156,7 @@ FileId SourceMap::add_file(std::string path, std::string text) {
   SourceFile f;
   f.id = u32_size(files_.size());
   f.path = std::move(path);
-  f.line_starts = SourceFile::compute_line_starts(text);
-  f.text = std::move(text);
-  f.has_text = true;
+  f.set_text(std::move(text));
   files_.push_back(std::move(f));
   index_file(files_.back());
   return files_.back().id;
@@ -144,9 +174,7 @@ FileId SourceMap::upsert_file(std::string path, std::string text) {
 
 void SourceMap::replace_file_text(FileId id, std::string text) {
   SourceFile& f = files_.at(id);
-  f.line_starts = SourceFile::compute_line_starts(text);
-  f.text = std::move(text);
-  f.has_text = true;
+  f.set_text(std::move(text));
   index_file(f);
 }
 

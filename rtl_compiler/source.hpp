@@ -90,9 +90,15 @@ struct SourceFile {
   std::vector<std::uint32_t> line_starts;
   FileId id = 0;
   bool has_text = false;
+  // Characters before every kCharMarkBytes boundary, so that a column costs
+  // a bounded count even on a file that is one long line.
+  std::vector<std::uint32_t> char_marks;
 
+  static constexpr std::size_t kCharMarkShift = 12;
   // 0, then the offset after every line feed byte.
   static std::vector<std::uint32_t> compute_line_starts(std::string_view text);
+  static std::vector<std::uint32_t> compute_char_marks(std::string_view text);
+  void set_text(std::string new_text);
   // 1-based line and column; columns count Unicode scalar values.
   LineCol line_col(std::uint32_t offset) const;
 };

@@ -181,3 +181,27 @@ TEST(SourceMap, SuppressedRegionsOverlapStrictly) {
   EXPECT_FALSE(map.is_suppressed(PSpan{u, 10, 12}));
   EXPECT_TRUE(map.is_suppressed(PSpan{u, 9, 12}));
 }
+
+TEST(SourceFile, ColumnsOnLongLinesMatchACharacterCount) {
+  // One long line of mixed one- to four-byte characters, then a short one.
+  std::string text;
+  const char* chars[] = {"a", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80"};
+  for (int i = 0; i < 30000; ++i) text += chars[(i * 7) % 4];
+  text += "\nxyz";
+  src::SourceMap map;
+  src::FileId f = map.add_file("long.sv", text);
+  const src::SourceFile& sf = map.file(f);
+  std::uint32_t expected_col = 1;
+  for (std::uint32_t off = 0; off < text.size(); ++off) {
+    bool starts_char = (static_cast<unsigned char>(text[off]) & 0xC0) != 0x80;
+    if (off % 997 == 0 || text[off] == '\n') {
+      src::LineCol lc = sf.line_col(off);
+      EXPECT_EQ(lc.line, 1u);
+      // Inside a character the column is that of its first byte.
+      EXPECT_EQ(lc.col, starts_char ? expected_col : expected_col - 1) << off;
+    }
+    if (starts_char) ++expected_col;
+    if (text[off] == '\n') break;
+  }
+  EXPECT_EQ(sf.line_col(static_cast<std::uint32_t>(text.size())), (src::LineCol{2, 4}));
+}
