@@ -214,6 +214,13 @@ void SourceMap::replace_unit(UnitId id, FileId root, std::string text,
   u.text = std::move(text);
   u.segments = std::move(segments);
   u.suppressed = std::move(suppressed);
+  u.suppressed_disjoint = true;
+  for (std::size_t i = 0; i + 1 < u.suppressed.size(); ++i) {
+    if (u.suppressed[i].start > u.suppressed[i].end || u.suppressed[i].end > u.suppressed[i + 1].start) {
+      u.suppressed_disjoint = false;
+      break;
+    }
+  }
   u.files = std::move(files);
   u.includes = std::move(includes);
   u.root_file = root;
@@ -313,6 +320,12 @@ std::vector<IncludeSite> SourceMap::include_chain_at(PSpan span) const {
 
 bool SourceMap::is_suppressed(PSpan span) const {
   const Unit& u = unit(span.unit);
+  if (u.suppressed_disjoint) {
+    // The first region that ends after the span starts is the only candidate.
+    auto it = std::partition_point(u.suppressed.begin(), u.suppressed.end(),
+                                   [&](const PSpan& r) { return r.end <= span.start; });
+    return it != u.suppressed.end() && it->start < span.end;
+  }
   for (const PSpan& r : u.suppressed) {
     // An empty span strictly inside a region overlaps it; one at its end does not.
     if (r.unit == span.unit && r.start < span.end && span.start < r.end) return true;

@@ -112,6 +112,9 @@ struct Unit {
   UnitId id = 0;
   FileId root_file = 0;
   bool provenance = false;
+  // The suppressed regions are sorted and disjoint (as the preprocessor makes
+  // them), so the overlap test can bisect.
+  bool suppressed_disjoint = true;
 };
 
 struct Lowered {

@@ -205,3 +205,23 @@ TEST(SourceFile, ColumnsOnLongLinesMatchACharacterCount) {
   }
   EXPECT_EQ(sf.line_col(static_cast<std::uint32_t>(text.size())), (src::LineCol{2, 4}));
 }
+
+TEST(SourceMap, OverlapTestAgreesForSortedAndUnsortedRegions) {
+  src::SourceMap map;
+  src::FileId f = map.add_file("t.sv", "");
+  src::UnitId sorted = map.reserve_unit(f);
+  map.replace_unit(sorted, f, std::string(40, 'q'), {}, {PSpan{0, 2, 4}, PSpan{0, 4, 9}, PSpan{0, 20, 30}}, {}, {},
+                   false);
+  src::UnitId unsorted = map.reserve_unit(f);
+  map.replace_unit(unsorted, f, std::string(40, 'q'), {}, {PSpan{0, 20, 30}, PSpan{0, 2, 4}, PSpan{0, 4, 9}}, {},
+                   {}, false);
+  EXPECT_TRUE(map.unit(sorted).suppressed_disjoint);
+  EXPECT_FALSE(map.unit(unsorted).suppressed_disjoint);
+  for (std::uint32_t s = 0; s <= 40; ++s) {
+    for (std::uint32_t e = s; e <= 40; ++e) {
+      bool want = (2 < e && s < 4) || (4 < e && s < 9) || (20 < e && s < 30);
+      ASSERT_EQ(map.is_suppressed(PSpan{sorted, s, e}), want) << s << "," << e;
+      ASSERT_EQ(map.is_suppressed(PSpan{unsorted, s, e}), want) << s << "," << e;
+    }
+  }
+}
