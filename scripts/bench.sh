@@ -12,10 +12,12 @@ if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DQUOR_BUILD_TESTS=OFF -DQUOR_BUILD_BENCH=ON >/dev/null
 fi
-ninja -C "$build"
 if [ $# -gt 0 ]; then
+  # Build only the named benchmark, so unrelated work in progress cannot block it.
   exe="$1"; shift
+  ninja -C "$build" "$exe"
   "$build/bin/$exe" "$@"
 else
+  ninja -C "$build"
   for b in "$build"/bin/*_bench; do "$b"; done
 fi
