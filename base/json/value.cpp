@@ -41,7 +41,17 @@ void Value::sort_members() {
   Object* o = as_object();
   if (o == nullptr || o->size() < 2) return;
   auto less = [](const Member& a, const Member& b) { return a.first < b.first; };
-  if (!std::is_sorted(o->begin(), o->end(), less)) std::stable_sort(o->begin(), o->end(), less);
+  if (!std::is_sorted(o->begin(), o->end(), less)) {
+    // Order indices, then move each member once.
+    std::vector<std::size_t> order(o->size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [o](std::size_t a, std::size_t b) { return (*o)[a].first < (*o)[b].first; });
+    Object sorted;
+    sorted.reserve(o->size());
+    for (std::size_t i : order) sorted.push_back(std::move((*o)[i]));
+    *o = std::move(sorted);
+  }
   // Keep the last of each run of equal keys.
   std::size_t out = 0;
   for (std::size_t i = 0; i < o->size(); ++i) {

@@ -63,6 +63,10 @@ class Tree {
   const Object* as_object() const { return std::get_if<Object>(&v_); }
   Object* as_object() { return std::get_if<Object>(&v_); }
 
+  // Turns this node into an empty array or object and returns it.
+  Array& make_array() { return v_.template emplace<Array>(); }
+  Object& make_object() { return v_.template emplace<Object>(); }
+
   // Appends to an array (a null becomes an empty array first).
   void push_back(Self v) {
     if (is_null()) v_ = Array{};

@@ -46,12 +46,11 @@ struct TreeCodec {
       }
       case Kind::Array: {
         QUOR_JSON_TRY(s.begin_array());
-        out = Node::array();
+        auto& a = out.make_array();
         for (bool first = true;; first = false) {
           auto m = s.next_element(first);
           if (!m) return std::unexpected(std::move(m.error()));
           if (!*m) break;
-          auto& a = *out.as_array();
           a.emplace_back();
           QUOR_JSON_TRY(read(s, a.back()));
         }
@@ -60,21 +59,17 @@ struct TreeCodec {
       }
       case Kind::Object: {
         QUOR_JSON_TRY(s.begin_object());
-        out = Node::object();
+        auto& o = out.make_object();
         std::string_view key;
         for (bool first = true;; first = false) {
           auto m = s.next_key(first, key);
           if (!m) return std::unexpected(std::move(m.error()));
           if (!*m) break;
-          std::string owned(key);
+          // Members are read in place; a Value restores key order once at
+          // the end (the last of equal keys wins).
+          o.emplace_back(std::string(key), Node());
           QUOR_JSON_TRY(s.colon());
-          Node v;
-          QUOR_JSON_TRY(read(s, v));
-          if constexpr (std::is_same_v<Node, Value>) {
-            out.append_member(std::move(owned), std::move(v));
-          } else {
-            out.push_member(std::move(owned), std::move(v));
-          }
+          QUOR_JSON_TRY(read(s, o.back().second));
         }
         if constexpr (std::is_same_v<Node, Value>) out.sort_members();
         s.end_object();

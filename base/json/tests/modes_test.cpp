@@ -122,6 +122,16 @@ TEST(Modes, ValueLookupAndEquality) {
   EXPECT_EQ(*(*v)["a"]["k"].as_string(), "v");
   EXPECT_TRUE((*v)["missing"]["deeper"].is_null());
   EXPECT_TRUE((*v)["b"]["not an object"].is_null());
+  // Many members in reverse order, each key twice: sorted, the later wins.
+  std::string big = "{";
+  for (int i = 999; i >= 0; --i) big += "\"k" + std::to_string(1000 + i) + "\":0,\"k" + std::to_string(1000 + i) + "\":" + std::to_string(i) + ",";
+  big.back() = '}';
+  auto many = json::parse_value(big);
+  ASSERT_TRUE(many);
+  ASSERT_EQ(many->as_object()->size(), 1000u);
+  EXPECT_EQ(many->as_object()->front().first, "k1000");
+  EXPECT_EQ((*many)["k1999"].as_number()->u, 999u);
+  EXPECT_EQ((*many)["k1000"].as_number()->u, 0u);
   // 1 and 1.0 are different values.
   EXPECT_NE(*json::parse_value("1"), *json::parse_value("1.0"));
   EXPECT_EQ(*json::parse_value("[1,{\"a\":null}]"), *json::parse_value(" [ 1 , { \"a\" : null } ] "));
