@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libfmt-dev rapidjson-dev
   python3 git
+  iverilog
 )
 
 missing=()

@@ -1,0 +1,29 @@
+#pragma once
+// Turns resolved outputs, register bits and the node table into a logic
+// netlist with deterministic nets, cells, names and schema.
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "eda_artifacts/logic_netlist.hpp"
+#include "rtl_engine/synth/lower_resolver.hpp"
+
+namespace quor_rtl_engine::synth {
+
+inline constexpr std::uint64_t kMaxLogicIds = 4294967296ull;  // ids must fit in 32 bits
+
+struct MaterializeMaps {
+  std::map<std::pair<std::uint64_t, std::uint64_t>, std::uint32_t> inputs;
+  std::map<Value, std::uint32_t> registers;
+  std::vector<std::optional<std::uint32_t>> nodes;
+};
+
+SynthResult<quor_eda_artifacts::LogicBit> materialized_bit(Value v, const MaterializeMaps& maps);
+
+SynthResult<quor_eda_artifacts::LogicNetlist> materialize_netlist(const CheckedDesign& design,
+                                                                  std::vector<OutputBits> outputs,
+                                                                  const std::vector<RegisterBit>& registers,
+                                                                  std::vector<NodeOp> nodes, std::string input_sha256);
+
+}  // namespace quor_rtl_engine::synth
