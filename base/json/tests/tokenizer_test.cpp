@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -184,6 +185,59 @@ TEST(Tokenizer, IgnoredValuesAreSkippedWithoutDepthLimitOrUtf8Check) {
             "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 13");
   // A declared key seen twice still fails.
   EXPECT_EQ(json::read<Open>("{\"a\":1,\"a\":1}").error().describe(), "duplicate field `a` at line 1 column 10");
+}
+
+}  // namespace
+
+namespace {
+
+// Random edits of valid documents: the reader never crashes, every failure
+// has a position inside the input, and whatever it accepts rewrites to a
+// fixed point.
+TEST(Tokenizer, MutatedDocumentsFailCleanlyOrRoundTrip) {
+  const std::string seeds[] = {
+      R"({"a":[1,-2,3.5e-3,true,false,null],"b":{"c":"d\u00e9\n","e":[]},"f":-0,"g":18446744073709551616})",
+      R"([{"op":"mux","s":{"net":1}},["x",1,{"y":[[[]]]}],"\ud83d\ude00",1e400])",
+      "{\"k\":\"\xc3\xa9\",\"n\":[0.1,2E+3,-9223372036854775808]}",
+  };
+  const char alphabet[] = "{}[],:\"\\-+.eE0123456789tfnul \n\t\x01\xff\xc3";
+  std::uint64_t x = 88172645463325252ULL;
+  auto next = [&x]() {
+    x ^= x << 13;
+    x ^= x >> 7;
+    x ^= x << 17;
+    return x;
+  };
+  int accepted = 0;
+  for (int round = 0; round < 30000; ++round) {
+    std::string doc = seeds[next() % 3];
+    int edits = 1 + static_cast<int>(next() % 3);
+    for (int e = 0; e < edits && !doc.empty(); ++e) {
+      std::size_t at = next() % doc.size();
+      char c = alphabet[next() % (sizeof alphabet - 1)];
+      switch (next() % 3) {
+        case 0: doc[at] = c; break;
+        case 1: doc.insert(doc.begin() + static_cast<std::ptrdiff_t>(at), c); break;
+        default: doc.erase(at, 1); break;
+      }
+    }
+    auto v = json::parse_value(doc);
+    if (!v) {
+      ASSERT_TRUE(v.error().position) << doc;
+      std::uint64_t lines = 1 + static_cast<std::uint64_t>(std::count(doc.begin(), doc.end(), '\n'));
+      ASSERT_LE(v.error().position->line, lines) << doc;
+      ASSERT_LE(v.error().position->column, doc.size()) << doc;
+      continue;
+    }
+    ++accepted;
+    std::string once = json::to_compact_value(*v);
+    auto again = json::parse_value(once);
+    ASSERT_TRUE(again) << once;
+    ASSERT_EQ(json::to_compact_value(*again), once);
+    auto content = json::read<json::Content>(doc);
+    ASSERT_TRUE(content) << doc;
+  }
+  EXPECT_GT(accepted, 100);
 }
 
 }  // namespace
