@@ -339,8 +339,11 @@ void parse_param_decl(Parser& p, bool in_port_list) {
       }
     }
     p.finish();
-    if (named && p.at_p(Punct::Comma) && !p.at_any_kw_n(1, {K("parameter"), K("localparam")}) &&
-        !p.budget_spent()) {
+    // In a parameter port list a "," followed by anything but a name starts
+    // the list's next item (a typed or type parameter), not another name of
+    // this declaration.
+    const bool next_item = in_port_list ? !p.at_ident_n(1) : p.at_any_kw_n(1, {K("parameter"), K("localparam")});
+    if (named && p.at_p(Punct::Comma) && !next_item && !p.budget_spent()) {
       p.bump();
       continue;
     }
