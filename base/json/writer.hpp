@@ -84,7 +84,9 @@ enum class Layout : std::uint8_t { Compact, Indented };
 void append_quoted(std::string& out, std::string_view s);
 
 // Event writer. Never sorts: members come out in the order of the calls.
-// Output is assembled in a private chunk and handed to the sink in pieces.
+// Output is assembled in a private chunk and handed to the sink in pieces;
+// a StringSink's string is written in place and holds the exact bytes only
+// after flush() or the writer's end.
 class Writer {
  public:
   Writer(Sink& sink, Layout layout);
