@@ -183,9 +183,23 @@ void parse_foreach(Parser& p, StmtMode mode) {
   const PSpan open = p.peek_span();
   if (!p.eat_p(Punct::LParen)) p.err_unexpected("(");
   if (!layout) {
+    const bool opened = p.last_was(Punct::LParen);
     p.start(NodeKind::Error);
     p.err_unexpected("a foreach array and loop-variable list");
-    if (p.at_p(Punct::LParen)) recover::skip_balanced(p);
+    if (p.at_p(Punct::LParen)) {
+      recover::skip_balanced(p);
+    } else if (opened) {
+      // The rest of the header, through its ")", so that the body does not
+      // start inside it.
+      std::uint32_t depth = 1;
+      while (!p.done() && !p.at_p(Punct::Semi) && !at_boundary_or_end(p, mode.end_kw, 0)) {
+        const bool open = p.at_p(Punct::LParen);
+        const bool close = p.at_p(Punct::RParen);
+        p.bump();
+        if (open) ++depth;
+        if (close && --depth == 0) break;
+      }
+    }
     p.finish();
     p.finish();
   } else {

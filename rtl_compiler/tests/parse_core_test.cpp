@@ -13,21 +13,7 @@ namespace ps = quor_rtl_compiler::parse;
 namespace cst = quor_rtl_compiler::cst;
 using cst::NodeKind;
 
-// Runs `body` on a parser over `text` with a root node open, then closes it.
-std::unique_ptr<Parsed> drive(std::string text, const std::function<void(ps::Parser&)>& body) {
-  auto r = std::make_unique<Parsed>();
-  const auto f = r->map.add_file("t.sv", std::move(text));
-  quor_rtl_compiler::preproc::PreprocOptions opts;
-  r->unit = quor_rtl_compiler::preproc::preprocess(r->map, f, opts, r->sink);
-  r->tokens = quor_rtl_compiler::lex::lex(r->map, r->unit, r->sink);
-  ps::Parser p(r->map, r->tokens, r->sink);
-  p.builder.start_node(NodeKind::SourceText);
-  body(p);
-  p.push_rest();
-  p.finish();
-  r->tree = std::move(p.builder).finish();
-  return r;
-}
+using parse_support::drive;
 
 TEST(ParseCore, SecondErrorAtTheSameTokenIsWithheld) {
   auto r = drive("x y", [](ps::Parser& p) {
