@@ -205,15 +205,14 @@ struct RecordOps {
   template <class Src>
   static Result<void> read_object(Src& s, T& out, std::string_view) {
     QUOR_JSON_TRY(s.begin_object());
-    QUOR_JSON_TRY(read_members(s, out, std::string_view()));
+    QUOR_JSON_TRY(read_members(s, out));
     s.end_object();
     return {};
   }
 
-  // The members of an entered object up to its "}" (not consumed). A key
-  // equal to `ignore` (a union tag already handled) is passed over.
+  // The members of an entered object up to its "}" (not consumed).
   template <class Src>
-  static Result<void> read_members(Src& s, T& out, std::string_view ignore) {
+  static Result<void> read_members(Src& s, T& out) {
     std::bitset<N == 0 ? 1 : N> seen;
     std::size_t hint = 0;
     std::string_view key;
@@ -223,7 +222,7 @@ struct RecordOps {
       if (!*m) break;
       std::size_t i = find(key, hint);
       if (i == N) {
-        if (Desc.skip_unknown_ || (!ignore.empty() && key == ignore)) {
+        if (Desc.skip_unknown_) {
           QUOR_JSON_TRY(s.colon());
           QUOR_JSON_TRY(s.skip_value());
           continue;
