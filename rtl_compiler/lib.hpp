@@ -1,0 +1,70 @@
+#pragma once
+// One check run over SystemVerilog files: read every file, run the front end
+// on each as its own translation unit, and hand back the sorted findings with
+// the source map and the stage timings. Everything happens in one synchronous
+// call; nothing is kept between runs.
+#include <cstdint>
+#include <expected>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "rtl_compiler/cst.hpp"
+#include "rtl_compiler/diag.hpp"
+#include "rtl_compiler/lex/token.hpp"
+#include "rtl_compiler/preproc/driver.hpp"
+#include "rtl_compiler/source.hpp"
+#include "rtl_compiler/timing.hpp"
+
+namespace quor_rtl_compiler {
+
+struct CheckOptions {
+  preproc::PreprocOptions preproc;
+  // Findings below this confidence are counted as withheld, not reported.
+  diag::Confidence min_confidence = diag::Confidence::Likely;
+};
+
+// A failure to read an input file. The text names neither the file nor the
+// stage; the caller adds what it reports.
+struct IoError {
+  std::string text;
+};
+
+// The front-end result of one unit.
+struct Parsed {
+  lex::TokenStream tokens;
+  cst::Cst cst;
+  source::UnitId unit = 0;
+};
+
+struct CheckResult {
+  source::SourceMap source_map;
+  std::vector<source::UnitId> units;           // one per named file, in order
+  std::vector<diag::Diagnostic> diagnostics;   // sorted
+  timing::StageTimings timings;
+  std::uint32_t withheld_unknown = 0;
+  std::uint32_t withheld_poisoned = 0;
+
+  diag::DiagnosticEnvelope envelope() const;
+  bool has_errors() const;
+};
+
+// The error text of a file whose bytes are not UTF-8.
+inline constexpr std::string_view kNotUtf8Text = "stream did not contain valid UTF-8";
+
+[[nodiscard]] std::expected<CheckResult, IoError> check_files(std::span<const std::string> paths,
+                                                             const CheckOptions& options);
+[[nodiscard]] std::expected<CheckResult, IoError> check_files_impl(std::span<const std::string> paths,
+                                                                  const CheckOptions& options, bool provenance);
+
+// Reads a whole source file as UTF-8 text, at most `limit` bytes.
+[[nodiscard]] std::expected<std::string, IoError> read_source_file(const std::string& path, std::uint64_t limit);
+
+// Preprocesses, lexes and parses one file of the map into a new unit.
+[[nodiscard]] Parsed parse_unit(source::SourceMap& map, source::FileId root, const preproc::PreprocOptions& options,
+                                bool provenance, diag::DiagSink& sink, timing::StageTimings& timings);
+
+// Findings in report order: file, start, end, rule code, then emission order.
+void sort_findings(std::vector<diag::Diagnostic>& findings);
+
+}  // namespace quor_rtl_compiler

@@ -1,0 +1,3 @@
+module bad;
+  // ÿþ
+endmodule

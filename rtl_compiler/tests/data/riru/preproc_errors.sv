@@ -1,0 +1,5 @@
+module uses_macros;
+  logic a;
+  assign a = `NOT_DEFINED;
+`ifdef NEVER
+endmodule

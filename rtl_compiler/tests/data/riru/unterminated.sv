@@ -1,0 +1,4 @@
+module strings;
+  string s = "never closed
+  ;
+endmodule
