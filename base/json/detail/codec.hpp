@@ -151,7 +151,7 @@ template <detail::PlainInteger T>
 struct Codec<T> {
   static std::string expecting() { return std::string(detail::integer_name<T>()); }
   template <class Src>
-  static Result<void> read(Src& s, T& out) {
+  QUOR_JSON_HOT static Result<void> read(Src& s, T& out) {
     constexpr std::string_view name = detail::integer_name<T>();
     auto k = s.peek();
     if (!k) return std::unexpected(std::move(k.error()));
@@ -161,7 +161,7 @@ struct Codec<T> {
     return from_number(s, *n, out);
   }
   template <class Src>
-  static Result<void> from_number(Src& s, const Number& n, T& out) {
+  QUOR_JSON_HOT static Result<void> from_number(Src& s, const Number& n, T& out) {
     constexpr std::string_view name = detail::integer_name<T>();
     switch (n.kind) {
       case Number::Kind::U64:

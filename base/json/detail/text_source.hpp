@@ -14,6 +14,8 @@ enum class Kind : std::uint8_t { Null, Bool, Number, String, Array, Object };
 
 namespace detail {
 
+#define QUOR_JSON_HOT [[gnu::always_inline]] inline
+
 // Opening a container with one unit left fails: at most 127 are open.
 inline constexpr int kDepthBudget = 128;
 
@@ -29,7 +31,7 @@ class TextSource {
       : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()) {}
 
   // Skips whitespace; fails on the end of input or a byte no value starts with.
-  Result<Kind> peek() {
+  QUOR_JSON_HOT Result<Kind> peek() {
     skip_ws();
     if (p_ != end_) {
       Kind k = kStart[static_cast<unsigned char>(*p_)];
@@ -42,7 +44,7 @@ class TextSource {
   // Scalars: call only when peek() gave the matching kind.
   Result<void> read_null();
   Result<bool> read_bool();
-  Result<Number> read_number() {
+  QUOR_JSON_HOT Result<Number> read_number() {
     // Fast path: a plain unsigned integer of at most 19 digits.
     const char* q = p_;
     if (static_cast<unsigned>(*q - '1') < 9) {
@@ -57,7 +59,7 @@ class TextSource {
     return read_number_slow();
   }
   // The view lives until the next string is read.
-  Result<std::string_view> read_string() {
+  QUOR_JSON_HOT Result<std::string_view> read_string() {
     // Fast path: printable ASCII up to the closing quote.
     const char* q = p_ + 1;
     while (q != end_ && kPlainAscii[static_cast<unsigned char>(*q)]) ++q;
@@ -79,7 +81,7 @@ class TextSource {
     return {};
   }
   // False at "]" (not consumed: end_array consumes it).
-  Result<bool> next_element(bool first) {
+  QUOR_JSON_HOT Result<bool> next_element(bool first) {
     skip_ws();
     if (p_ != end_) {
       if (*p_ == ']') return false;
@@ -109,7 +111,7 @@ class TextSource {
     return {};
   }
   // False at "}" (not consumed). The key view lives until the next string.
-  Result<bool> next_key(bool first, std::string_view& key) {
+  QUOR_JSON_HOT Result<bool> next_key(bool first, std::string_view& key) {
     // Fast path: `"plain ascii"` next (after a comma unless first).
     const char* q = p_;
     while (q != end_ && kWs[static_cast<unsigned char>(*q)]) ++q;
@@ -131,7 +133,7 @@ class TextSource {
     }
     return next_key_impl<true>(first, key);
   }
-  Result<void> colon() {
+  QUOR_JSON_HOT Result<void> colon() {
     skip_ws();
     if (p_ != end_ && *p_ == ':') {
       ++p_;
@@ -166,7 +168,7 @@ class TextSource {
   // An enum that is neither a string nor an object.
   ReadError enum_shape_error() { return lookahead(ErrorKind::Syntax, msg::kExpectedValue); }
 
-  void skip_ws() {
+  QUOR_JSON_HOT void skip_ws() {
     while (p_ != end_ && kWs[static_cast<unsigned char>(*p_)]) ++p_;
   }
   bool at_end() const { return p_ == end_; }
