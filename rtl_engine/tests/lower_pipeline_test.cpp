@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "rtl_engine/synth/pipeline.hpp"
+
+namespace quor_rtl_engine::synth {
+namespace {
+
+std::string error_text(const SynthRequest& request) {
+  auto r = synthesize(request);
+  return r ? std::string("ok") : r.error().text();
+}
+
+SynthRunResult ok(const SynthRequest& request) {
+  auto r = synthesize(request);
+  EXPECT_TRUE(r.has_value()) << r.error().text();
+  return r ? std::move(*r) : SynthRunResult{};
+}
+
+const char* kAnd = "module t(input a, input b, output y); assign y = a & b; endmodule\n";
+
+TEST(SynthesizeEntry, RequestChecksInOrder) {
+  struct Case {
+    const char* name;
+    SynthRequest request;
+    std::string want;
+  };
+  const std::string sem = "synthesis semantic error in `t`: ";
+  const Case cases[] = {
+      {"no sources before a bad top", {"module", {}}, "synthesis requires at least one source"},
+      {"reserved top", {"module", {{"d.sv", kAnd}}},
+       "synthesis top must be a non-reserved simple SystemVerilog identifier"},
+      {"top starting with a digit", {"9top", {{"d.sv", kAnd}}},
+       "synthesis top must be a non-reserved simple SystemVerilog identifier"},
+      {"duplicate path", {"t", {{"d.sv", kAnd}, {"d.sv", "module u(input a, output y); assign y = a; endmodule"}}}, "duplicate source path `d.sv`"},
+      {"missing top", {"u", {{"d.sv", kAnd}}}, "top module `u` was not found"},
+      {"top defined twice", {"t", {{"d.sv", kAnd}, {"e.sv", kAnd}}}, "top module `t` is defined more than once"},
+      {"another module twice is fine",
+       {"t", {{"d.sv", kAnd}, {"e.sv", "module u(input a, output y); assign y = a; endmodule"}, {"f.sv", "module u(input a, output y); assign y = a; endmodule"}}}, "ok"},
+      {"undriven output bit",
+       {"t", {{"d.sv", "module t(input a, output [1:0] y); assign y[0] = a; endmodule"}}},
+       sem + "output `y[1]` has no driver"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(error_text(c.request), c.want);
+  }
+}
+
+TEST(SynthesizeEntry, SourceOrderDoesNotReachTheResult) {
+  const char* other = "module u(input a, output y); assign y = ~a; endmodule\n";
+  auto first = ok({"t", {{"a.sv", kAnd}, {"b.sv", other}}});
+  auto second = ok({"t", {{"b.sv", other}, {"a.sv", kAnd}}});
+  EXPECT_EQ(synth_result_compact_json(first), synth_result_compact_json(second));
+  EXPECT_EQ(first.report.stats.source_files, 2u);
+}
+
+TEST(SynthesizeEntry, ReportSchemaAndPassesFollowTheRegisters) {
+  struct Case {
+    const char* name;
+    const char* source;
+    const char* netlist_schema;
+    const char* report_schema;
+    std::size_t passes;
+  };
+  const Case cases[] = {
+      {"combinational", kAnd, "logic-netlist-0", "rtl-synth-report-0", 4},
+      {"plain register", "module t(input clk, input d, output logic q); always_ff @(posedge clk) q <= d; endmodule",
+       "logic-netlist-1", "rtl-synth-report-1", 5},
+      {"async reset register",
+       "module t(input clk, input rst, input d, output logic q);\n"
+       "  always_ff @(posedge clk or posedge rst) if (rst) q <= 1'b0; else q <= d;\nendmodule",
+       "logic-netlist-2", "rtl-synth-report-2", 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto r = ok({"t", {{"d.sv", c.source}}});
+    EXPECT_EQ(r.netlist.schema, c.netlist_schema);
+    EXPECT_EQ(r.report.schema, c.report_schema);
+    ASSERT_EQ(r.report.passes.size(), c.passes);
+    EXPECT_EQ(r.report.passes.front(), c.passes == 5 ? "posedge-register-lower" : "constant-fold");
+    EXPECT_EQ(r.report.passes.back(), "dead-logic-prune");
+  }
+}
+
+TEST(SynthesizeEntry, ResultDocumentWithoutIncludes) {
+  auto r = ok({"t", {{"d.sv", kAnd}}});
+  EXPECT_FALSE(r.report.include_dependency_ledger.has_value());
+  EXPECT_EQ(r.report.input_sha256, r.netlist.input_sha256);
+  EXPECT_EQ(r.report.netlist_content_sha256, r.netlist.content_sha256());
+  std::string json = synth_result_compact_json(r);
+  EXPECT_EQ(json.find("include_dependency_ledger"), std::string::npos);
+  EXPECT_EQ(json.rfind("{\"netlist\":{\"schema\":\"logic-netlist-0\",\"top\":\"t\"", 0), 0u);
+  auto report_at = json.find("\"report\":{\"schema\":\"rtl-synth-report-0\",\"top\":\"t\",\"input_sha256\":");
+  EXPECT_NE(report_at, std::string::npos);
+  EXPECT_NE(json.find("\"passes\":[\"constant-fold\",\"identity-simplify\",\"structural-hash\",\"dead-logic-prune\"],"
+                      "\"stats\":{\"source_files\":1,\"assignments\":1,\"input_bits\":2,\"output_bits\":1,"
+                      "\"net_count\":3,\"cell_count\":1,\"max_logic_depth\":1,\"cells_by_kind\":{\"and\":1}}}}"),
+            std::string::npos)
+      << json;
+  auto back = read_synth_result(json);
+  ASSERT_TRUE(back.has_value()) << back.error().message;
+  EXPECT_EQ(*back, r);
+}
+
+TEST(SynthesizeEntry, ReportReaderSkipsUnknownKeysAndNamesMissingOnes) {
+  auto r = ok({"t", {{"d.sv", kAnd}}});
+  std::string report = quor_json::to_compact(r.report);
+  std::string extra = "{\"extra\":[1,{\"x\":2}]," + report.substr(1);
+  auto read = read_synth_report(extra);
+  ASSERT_TRUE(read.has_value()) << read.error().message;
+  EXPECT_EQ(*read, r.report);
+  auto stats_at = report.find(",\"stats\":");
+  std::string without_stats = report.substr(0, stats_at) + "}";
+  auto missing = read_synth_report(without_stats);
+  ASSERT_FALSE(missing.has_value());
+  EXPECT_NE(missing.error().message.find("missing field `stats`"), std::string::npos) << missing.error().message;
+}
+
+TEST(SynthesizeEntry, StatisticsCountDepthAcrossRegisters) {
+  // Three gates before the flip-flop, one after it.
+  auto r = ok({"t", {{"d.sv",
+                      "module t(input clk, input a, input b, input c, output logic q, output y);\n"
+                      "  always_ff @(posedge clk) q <= ~((a & b) | c);\n  assign y = q ^ a;\nendmodule"}}});
+  EXPECT_EQ(r.report.stats.max_logic_depth, 3u);
+  EXPECT_EQ(r.report.stats.cells_by_kind.at("dff_posedge"), 1u);
+  auto constant = ok({"t", {{"d.sv", "module t(input a, output [1:0] y); assign y = 2'b10; endmodule"}}});
+  EXPECT_EQ(constant.report.stats.cell_count, 0u);
+  EXPECT_EQ(constant.report.stats.max_logic_depth, 0u);
+  EXPECT_TRUE(constant.report.stats.cells_by_kind.empty());
+  EXPECT_NE(synth_result_compact_json(constant).find("\"cells_by_kind\":{}"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quor_rtl_engine::synth
