@@ -28,43 +28,6 @@ EngineHost EngineHost::current() {
   return EngineHost{Bytes(buf, static_cast<std::size_t>(n))};
 }
 
-std::optional<Bytes> parent_path(const Bytes& path) {
-  std::size_t end = path.size();
-  while (end > 1 && path[end - 1] == '/') --end;  // a trailing separator names the same entry
-  std::string_view p(path.data(), end);
-  if (p == "/" || p.empty()) return std::nullopt;
-  auto slash = p.rfind('/');
-  if (slash == std::string_view::npos) return std::nullopt;
-  std::size_t cut = slash;
-  while (cut > 0 && p[cut - 1] == '/') --cut;
-  if (cut == 0) return Bytes("/");
-  return Bytes(p.substr(0, cut));
-}
-
-Bytes join_path(const Bytes& dir, std::string_view name) {
-  Bytes out = dir;
-  if (out.empty() || out.back() != '/') out += '/';
-  out += name;
-  return out;
-}
-
-bool same_path_components(std::string_view a, std::string_view b) {
-  auto split = [](std::string_view p) {
-    std::vector<std::string_view> parts;
-    if (!p.empty() && p.front() == '/') parts.emplace_back("/");
-    std::size_t pos = 0;
-    while (pos <= p.size()) {
-      std::size_t slash = p.find('/', pos);
-      auto part = p.substr(pos, slash == std::string_view::npos ? std::string_view::npos : slash - pos);
-      pos = slash == std::string_view::npos ? p.size() + 1 : slash + 1;
-      if (part.empty() || (part == "." && !parts.empty())) continue;
-      parts.push_back(part);
-    }
-    return parts;
-  };
-  return split(a) == split(b);
-}
-
 std::expected<ResolvedEngine, std::string> resolve_local_engine(const EngineHost& host, std::string_view program) {
   auto fallback = [&] {
     return ResolvedEngine{Bytes(program), std::string(kResolutionPath), std::string(program), std::nullopt};
@@ -242,12 +205,12 @@ LocalEngineExecutionReceipt run_packaged_local_engine(const EngineHost& host, Lo
     engine = std::move(*r);
   }
 
-  // 5. Pre-launch check.
+  // 5. Pre-launch check. Every receipt from here on names the resolved engine.
+  l.resolution = engine.resolution;
+  l.executable = engine.executable;
   if (auto ok = verify_sibling_unchanged(engine); !ok)
     return l.message(kStatusFailed, 126,
                      "required packaged local engine sibling " + program + " changed before launch: " + ok.error().text);
-  l.resolution = engine.resolution;
-  l.executable = engine.executable;
 
   // 6, 7. Command.
   Command command = engine_command(engine);

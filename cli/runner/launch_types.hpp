@@ -12,6 +12,7 @@
 #include "base/bytes.hpp"
 #include "base/fs/fs.hpp"
 #include "base/hash/sha256.hpp"
+#include "cli/release/trusted_file.hpp"
 
 namespace quor_cli::runner {
 
@@ -54,12 +55,13 @@ struct LocalEngineIo {
   std::variant<Inherit, Null, Request, BoundedRequest, DeadlineRequest> mode;
 };
 
-// Device, inode, size, link count, both times, mode and owner: the fields
-// that prove a file is still the one that was checked.
-inline constexpr unsigned kIdentityFields = quor_base::fs::Dev | quor_base::fs::Ino | quor_base::fs::Size |
-                                            quor_base::fs::Nlink | quor_base::fs::Mtime | quor_base::fs::Ctime |
-                                            quor_base::fs::Mode | quor_base::fs::Uid;
-using FileIdentity = quor_base::fs::FileStat;
+// Path helpers of the launcher, shared with the release checks.
+using release::join_path;
+using release::parent_path;
+inline bool same_path_components(std::string_view a, std::string_view b) { return release::same_components(a, b); }
+
+// The identity that proves a file is still the one that was checked.
+using quor_cli::release::FileIdentity;
 bool identity_matches(const FileIdentity& identity, const quor_base::fs::FileStat& status);
 
 // The sealed in-memory copy of a required sibling, and the sibling itself
@@ -104,13 +106,5 @@ struct EngineHost {
   static EngineHost current();
   static EngineHost at(Bytes executable) { return EngineHost{std::move(executable)}; }
 };
-
-// The directory part of a path ("/" for a file directly under the root), or
-// nothing for "/" and for a name without a separator.
-std::optional<Bytes> parent_path(const Bytes& path);
-Bytes join_path(const Bytes& dir, std::string_view name);
-// Equal after splitting into components: repeated separators and interior
-// "." components make no difference.
-bool same_path_components(std::string_view a, std::string_view b);
 
 }  // namespace quor_cli::runner

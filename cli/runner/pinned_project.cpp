@@ -7,17 +7,19 @@
 #include <cerrno>
 #include <memory>
 
+#include "cli/release/trusted_file.hpp"
+#include "cli/runner/installed_engine.hpp"
+
 namespace quor_cli::runner {
 
 using quor_base::fs::UniqueFd;
 
 std::expected<Bytes, IoError> canonicalize(std::string_view path) {
-  std::string c(path);
-  if (c.find('\0') != std::string::npos)
+  if (path.find('\0') != std::string_view::npos)
     return std::unexpected(IoError::message(IoKind::InvalidInput, kInvalidProjectPathSegment));
-  std::unique_ptr<char, decltype(&::free)> resolved(::realpath(c.c_str(), nullptr), &::free);
-  if (!resolved) return std::unexpected(IoError::os(errno));
-  return Bytes(resolved.get());
+  auto r = release::canonicalize(path);
+  if (!r) return std::unexpected(from_release_error(r.error()));
+  return std::move(*r);
 }
 
 std::expected<UniqueFd, IoError> open_physical_project_dir(std::string_view path) {

@@ -79,7 +79,7 @@ std::expected<ResolvedEngine, LaunchFailure> resolve_required_sibling(const Engi
     if (!allow || present) {
       auto trusted = authenticate_installed_engine(host, program);
       if (!trusted) return std::unexpected(failed(authentication_failed(program, trusted.error().text)));
-      if (!same_path_components(trusted->path, sibling))
+      if (!release::same_components(trusted->path, sibling))
         return std::unexpected(
             failed(authentication_failed(program, "authenticated path differs from its fixed sibling")));
       if (auto ok = recheck_trusted_binary(*trusted); !ok)

@@ -18,7 +18,7 @@ using quor_base::hash::Digest;
 using quor_base::hash::Sha256Stream;
 
 bool identity_matches(const FileIdentity& identity, const FileStat& status) {
-  return quor_base::fs::same(identity, status, kIdentityFields);
+  return identity == FileIdentity::of(status);
 }
 
 namespace {
@@ -164,7 +164,7 @@ std::expected<ResolvedEngine, LaunchFailure> seal_required_sibling(const Bytes& 
   engine.path = sibling_path;
   engine.resolution = std::string(kResolutionSibling);
   engine.executable = quor_base::text::lossy_utf8(sibling_path);
-  engine.sealed = SealedSnapshot{*digest, *opened, std::move(sibling), std::move(snapshot)};
+  engine.sealed = SealedSnapshot{*digest, FileIdentity::of(*opened), std::move(sibling), std::move(snapshot)};
   if (!verify_sibling_unchanged(engine))
     return std::unexpected(
         failed(sibling_message(program, " changed before launch: ") + std::string(kSiblingChangedDuringExecution)));
@@ -180,7 +180,7 @@ std::expected<void, IoError> verify_sibling_unchanged(const ResolvedEngine& engi
   auto fd_status = quor_base::fs::stat_fd(s.sibling.get());
   if (!path_status || !fd_status) return changed;
   if (!path_status->is_regular() || !has_execute_bit(*path_status)) return changed;
-  if (!identity_matches(s.identity, *path_status) || !identity_matches(*path_status, *fd_status)) return changed;
+  if (!identity_matches(s.identity, *path_status) || FileIdentity::of(*path_status) != FileIdentity::of(*fd_status)) return changed;
 
   auto on_disk = hash_executable_descriptor(s.sibling.get(), s.identity.size);
   if (!on_disk || *on_disk != s.digest) return changed;

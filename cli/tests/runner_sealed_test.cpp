@@ -124,7 +124,8 @@ TEST(RunnerSealed, UnsignedEnginesAreAllowedOnlyWithoutAReleaseTree) {
       {"1 and a blank", "1 ", false, "", refused_missing_root},
       {"empty", "", false, "", refused_missing_root},
       {"allowed but a release tree exists", "1", true, "",
-       "installed local engine quor-xls authentication failed: installed release verification is unavailable"},
+       "installed local engine quor-xls authentication failed: installed quor must match exactly one versioned "
+       "signed release payload"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -183,17 +184,17 @@ TEST(RunnerSealed, ChangeOfTheSiblingDuringTheRunDropsItsOutput) {
   EXPECT_EQ(read.stdout_bytes(), "fine\n");
 }
 
-FileIdentity lstat_of(const std::string& path) {
+quor_base::fs::FileStat lstat_of(const std::string& path) {
   auto st = quor_base::fs::lstat_at(AT_FDCWD, path);
   EXPECT_TRUE(st.has_value());
-  return st.value_or(FileIdentity{});
+  return st.value_or(quor_base::fs::FileStat{});
 }
 
 TEST(RunnerSealed, SealingChecksTheFileAgainstItsResolutionStatus) {
   Install inst;
   const std::string p = "quor-physical-runner";
   std::string path = inst.engine(p, "echo one");
-  FileIdentity seen = lstat_of(path);
+  quor_base::fs::FileStat seen = lstat_of(path);
 
   // A symbolic link swapped in after resolution fails at the open.
   std::filesystem::rename(path, inst.root() + "/moved");
@@ -215,7 +216,7 @@ TEST(RunnerSealed, SealingChecksTheFileAgainstItsResolutionStatus) {
   EXPECT_EQ(rewritten.error().message, "required packaged local engine sibling quor-physical-runner changed before launch");
 
   // Over the byte limit nothing is opened.
-  FileIdentity huge = lstat_of(path);
+  quor_base::fs::FileStat huge = lstat_of(path);
   huge.size = kSiblingMaxBytes + 1;
   auto over = seal_required_sibling(path, p, huge);
   ASSERT_FALSE(over.has_value());
