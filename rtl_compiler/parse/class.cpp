@@ -557,9 +557,12 @@ void parse_class_type_arg_list(Parser& p) {
     bool mismatch = false;
     while (!p.done()) {
       if (stack.empty() && (p.at_p(Punct::Comma) || p.at_p(Punct::RParen) || p.at_p(Punct::Semi) ||
-                            p.at_p(Punct::RBracket) || p.at_p(Punct::RBrace) || at_stop_kw())) {
+                            p.at_p(Punct::RBracket) || p.at_p(Punct::RBrace))) {
         break;
       }
+      // These keywords never stand inside a parameter value: an unclosed
+      // bracket ends the argument here rather than at the end of the unit.
+      if (at_stop_kw()) break;
       if (at_opener_n(p, 0)) {
         stack.push_back(closer_for(p, 0));
         p.bump();

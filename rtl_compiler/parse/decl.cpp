@@ -256,8 +256,14 @@ cst::NodeId parse_data_type(Parser& p) {
       p.bump();
       for (;;) {
         if (p.at_p(Punct::Hash) && p.at_p_n(1, Punct::LParen)) {
-          p.bump();
-          recover::skip_balanced(p);
+          if (skip_group_ahead(p, 1)) {
+            p.bump();
+            recover::skip_balanced(p);
+          } else {
+            // An unclosed list would swallow the rest of the unit; the
+            // argument-list parser stops at the next declaration instead.
+            module::parse_class_type_arg_list(p);
+          }
         } else if (p.at_p(Punct::ColonColon)) {
           p.bump();
           if (!p.eat_ident()) break;
