@@ -141,6 +141,25 @@ TEST(RiruProgram, SyntaxFindingsInTextForm) {
             "syntax_error.sv:9:1: error[SV1002] module 'never_closed' is never closed; expected 'endmodule'\n");
 }
 
+TEST(RiruProgram, FindingsInsideMacrosNameTheExpansion) {
+  auto text = riru({"check", "macro_string.sv"});
+  EXPECT_EQ(text.status, 1);
+  EXPECT_EQ(text.out,
+            "macro_string.sv:3:14: error[SV1004] string literal is not closed before end of line\n"
+            "    note: in expansion of macro `Q at macro_string.sv:3:14\n"
+            "    see: IEEE 1800-2017 clause 5.9\n");
+  auto json = riru({"check", "macro_string.sv", "--format", "json"});
+  EXPECT_NE(json.out.find("      \"expansion\": [\n"
+                          "        {\n"
+                          "          \"macro_name\": \"Q\",\n"
+                          "          \"call_site\": {\n"
+                          "            \"file\": 0,\n"
+                          "            \"path\": \"macro_string.sv\",\n"
+                          "            \"byte_start\": 38,\n"),
+            std::string::npos)
+      << json.out;
+}
+
 TEST(RiruProgram, WarningsAloneExitZero) {
   auto r = riru({"check", "uses_width.sv"});
   EXPECT_EQ(r.status, 0);

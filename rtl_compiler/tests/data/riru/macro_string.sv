@@ -1,0 +1,5 @@
+`define Q "abc
+module m;
+  string s = `Q
+;
+endmodule
