@@ -95,6 +95,13 @@ Value to_value(const T& v) {
   return std::move(b.result);
 }
 
+// Writes a typed value (or a Value) as one value of a document built with
+// the event writer.
+template <class T>
+void write(Writer& w, const T& v) {
+  Codec<T>::write(w, v);
+}
+
 // Compact canonical form: no whitespace, declaration order, no final LF.
 template <class T>
 void write_canonical(const T& v, Sink& sink) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -29,6 +30,19 @@ class Tree {
   Tree(std::nullptr_t) {}
   Tree(bool b) : v_(b) {}
   Tree(Number n) : v_(n) {}
+  // Numbers from C++ arithmetic types (never through bool).
+  template <class I>
+    requires(std::is_integral_v<I> && !std::is_same_v<I, bool>)
+  Tree(I v) {
+    if constexpr (std::is_signed_v<I>) {
+      v_ = Number::of_i64(static_cast<std::int64_t>(v));
+    } else {
+      v_ = Number::of_u64(static_cast<std::uint64_t>(v));
+    }
+  }
+  template <class F>
+    requires std::is_floating_point_v<F>
+  Tree(F v) : v_(Number::of_f64(static_cast<double>(v))) {}
   Tree(std::string s) : v_(std::move(s)) {}
   Tree(std::string_view s) : v_(std::string(s)) {}
   Tree(const char* s) : v_(std::string(s)) {}

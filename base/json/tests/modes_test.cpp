@@ -137,6 +137,37 @@ TEST(Modes, ValueLookupAndEquality) {
   EXPECT_EQ(*json::parse_value("[1,{\"a\":null}]"), *json::parse_value(" [ 1 , { \"a\" : null } ] "));
 }
 
+TEST(Modes, ValuesBuiltInCode) {
+  json::Value v = json::Value::object();
+  v.insert("id", 1);
+  v.insert("neg", -2);
+  v.insert("big", std::uint64_t{18446744073709551615u});
+  v.insert("half", 0.5);
+  v.insert("ok", true);
+  v.insert("name", "x");
+  json::Value list = json::Value::array();
+  list.push_back(nullptr);
+  list.push_back(json::Value::object());
+  v.insert("list", std::move(list));
+  EXPECT_EQ(json::to_compact(v),
+            R"({"big":18446744073709551615,"half":0.5,"id":1,"list":[null,{}],"name":"x","neg":-2,"ok":true})");
+
+  // Typed values inside a hand-built document.
+  json::StringSink sink;
+  {
+    json::Writer w(sink, json::Layout::Compact);
+    w.begin_object();
+    w.key("point");
+    json::write(w, P{1, 2});
+    w.key("value");
+    json::write(w, v["list"]);
+    w.key("raw");
+    w.raw("[1]");
+    w.end_object();
+  }
+  EXPECT_EQ(sink.out, R"({"point":{"x":1,"y":2},"value":[null,{}],"raw":[1]})");
+}
+
 TEST(Modes, ToValueSortsKeysAndNullsNonFinite) {
   P p{3, 4};
   json::Value v = json::to_value(p);
