@@ -70,3 +70,30 @@ TEST(RiruCli, DefaultsAndTops) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RiruText, FindingBlockHasLabelsNotesFramesAndClause) {
+  namespace rc = quor_rtl_compiler;
+  rc::CheckResult r;
+  auto a = r.source_map.add_file("a.sv", "module a;\n  wire \xc3\xa9w = x;\nendmodule\n");
+  auto b = r.source_map.add_file("b.svh", "`define X y\n");
+  rc::source::ExpansionTrace trace{{"X", {a, 23, 25}, rc::source::FileSpan{b, 8, 11}}};
+  r.diagnostics.push_back(rc::diag::Diagnostic::from_rule(6001, {a, 19, 20}, {"w", "p1", "p2"})
+                              .with_label({b, 0, 7}, "second driver")
+                              .with_note("first note")
+                              .with_note("second note")
+                              .with_expansion(trace));
+  r.diagnostics.push_back(rc::diag::Diagnostic::from_rule(1002, {a, 0, 6}, {"a"}));
+  // Columns count characters: the two-byte letter before 'w' is one column.
+  EXPECT_EQ(quor_riru::findings_text(r),
+            "a.sv:2:9: error[SV6001] 'w' is driven by more than one process (p1 and p2)\n"
+            "    b.svh:1:1: second driver\n"
+            "    note: first note\n"
+            "    note: second note\n"
+            "    note: in expansion of macro `X at a.sv:2:13\n"
+            "    see: IEEE 1800-2017 clause 10.3\n"
+            "a.sv:1:1: error[SV1002] module 'a' is never closed; expected 'endmodule'\n");
+}
+
+}  // namespace
