@@ -256,6 +256,20 @@ TEST(RiruProgram, StagesNotYetBuiltSayWhatIsMissing) {
   }
 }
 
+TEST(RiruProgram, DocumentComesBeforeWithheldLineAndTimingReport) {
+  quor_testing::RunOptions o;
+  o.cwd = QUOR_TEST_DATA_DIR + "/riru";
+  auto r = quor_testing::run_path(
+      "/bin/sh", {"-c", "\"$0\" check preproc_errors.sv --timing 2>&1", QUOR_TEST_BIN_DIR + "/quor-riru"}, {}, o);
+  EXPECT_EQ(r.status, 1);
+  const std::size_t doc = r.out.find("preproc_errors.sv:4:1: error[SV1010]");
+  const std::size_t withheld = r.out.find("quor-rtlc: withheld 0 finding(s)");
+  const std::size_t report = r.out.find("timing (wall, whole run)\n");
+  ASSERT_NE(report, std::string::npos) << r.out;
+  EXPECT_LT(doc, withheld);
+  EXPECT_LT(withheld, report);
+}
+
 TEST(RiruProgram, ClosedStandardOutputIsAnError) {
   // /dev/full accepts the open and fails every write with ENOSPC.
   quor_testing::RunOptions o;

@@ -74,6 +74,9 @@ Outcome cmd_check(const Invocation& inv, Streams& s) {
   } else {
     s.out += findings_text(*result);
   }
+  // The document comes first, so that a reader of both streams sees the
+  // withheld line and the timing report after it.
+  if (auto w = s.flush(); !w) return std::unexpected(std::move(w.error()));
   if (result->withheld_unknown != 0 || result->withheld_poisoned != 0) {
     s.err("quor-rtlc: withheld " + std::to_string(result->withheld_unknown) +
           " finding(s) of unknown confidence and " + std::to_string(result->withheld_poisoned) +

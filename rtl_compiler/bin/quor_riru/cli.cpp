@@ -9,6 +9,14 @@ void Streams::err(std::string_view text) const {
   (void)quor_base::io::write_all(err_fd, text);
 }
 
+std::expected<void, std::string> Streams::flush() {
+  if (out.empty()) return {};
+  auto w = quor_base::io::write_all(out_fd, out);
+  out.clear();
+  if (!w) return std::unexpected("writing to stdout: " + w.error().text());
+  return {};
+}
+
 std::expected<Format, std::string> parse_format(std::optional<std::string_view> value) {
   if (!value) return std::unexpected(std::string("--format needs 'json' or 'text'"));
   if (*value == "json") return Format::Json;
@@ -113,12 +121,11 @@ Outcome run_args(std::span<const std::string> args, Streams& s) {
 int run(std::span<const quor_base::Bytes> args, quor_base::io::StdFds fds) {
   std::vector<std::string> words(args.begin(), args.end());
   Streams s;
+  s.out_fd = fds.out;
   s.err_fd = fds.err;
   Outcome r = run_args(words, s);
-  if (r && !s.out.empty()) {
-    if (auto w = quor_base::io::write_all(fds.out, s.out); !w) {
-      r = std::unexpected("writing to stdout: " + w.error().text());
-    }
+  if (r) {
+    if (auto w = s.flush(); !w) r = std::unexpected(std::move(w.error()));
   }
   if (r) return *r;
   std::string text = "quor-rtlc: " + r.error() + "\n\n";

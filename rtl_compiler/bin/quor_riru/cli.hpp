@@ -51,12 +51,16 @@ struct Invocation {
   bool timing = false;
 };
 
-// Where a subcommand writes: its document goes to `out` (written in one
-// piece at the end), everything else to the error descriptor at once.
+// Where a subcommand writes: its document collects in `out` until flushed
+// (at the latest when the command ends), everything else goes to the error
+// descriptor at once.
 struct Streams {
   std::string out;
+  int out_fd = 1;
   int err_fd = 2;
   void err(std::string_view text) const;
+  // Writes what `out` holds; a failure is the program's error message.
+  std::expected<void, std::string> flush();
 };
 
 using Outcome = std::expected<int, std::string>;
