@@ -45,7 +45,15 @@ void parse_assertion_mode(Parser& p, StmtMode mode) {
     p.start(NodeKind::ImmediateAssert);
     p.bump();
     if (p.eat_p(Punct::Hash)) {
-      if (expr::at_expr_start(p)) expr::parse_expr_bp(p, 0);
+      // The deferred "#0": a number alone, so that the parenthesised
+      // condition after it is not taken for a call of the number.
+      if (p.peek_n(0) == TokenKind::Number) {
+        p.start(NodeKind::Literal);
+        p.bump();
+        p.finish();
+      } else if (expr::at_expr_start(p)) {
+        expr::parse_expr_bp(p, 0);
+      }
     } else {
       p.eat_kw(K("final"));
     }
