@@ -254,4 +254,20 @@ TEST(RunnerLaunch, PathHelpers) {
   EXPECT_FALSE(same_path_components("a/b", "/a/b"));
 }
 
+TEST(RunnerLaunch, DeadlineRequestRunsOnTheDeadlineRunner) {
+  Install inst;
+  std::string engine = inst.engine("quor-search-probe", "cat; echo done >&2");
+  auto inv = invocation("quor-search-probe", {}, "execute");
+  inv.capture_limits = CaptureLimits{27262976, 16384};
+  auto soon = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  auto r = run_packaged_local_engine(inst.host(), inv, {LocalEngineIo::DeadlineRequest{"{\"q\":1}", soon}}, false,
+                                     false);
+  expect_receipt(r, {"completed", "sibling", engine, 0, "{\"q\":1}", "done\n"});
+
+  auto past = std::chrono::steady_clock::now() - std::chrono::seconds(1);
+  auto late = run_packaged_local_engine(inst.host(), inv, {LocalEngineIo::DeadlineRequest{"{}", past}}, false, false);
+  expect_receipt(late, {"failed", "sibling", engine, 126, "",
+                        "failed to start local engine quor-search-probe: workspace search deadline exceeded"});
+}
+
 }  // namespace
