@@ -56,6 +56,19 @@ const Case kCases[] = {
                                  "  always_ff @(posedge clk or posedge rst) if (rst) q[2] <= 1'b1; else q[2] <= q[2] ^ (en & q[0] & q[1]);\n"
                                  "  always_ff @(posedge clk or posedge rst) if (rst) q[3] <= 1'b0; else q[3] <= q[3] ^ (en & q[0] & q[1] & q[2]);\n"
                                  "endmodule\n", "clk", "rst", false},
+    {"sync reset and enable", "module t(input clk, input rst, input en, input [3:0] d, output logic [3:0] q);\n"
+                              "  always_ff @(posedge clk) if (rst) q <= 4'd0; else if (en) q <= d;\nendmodule\n",
+     "clk", "rst", false},
+    {"active-low async reset", "module t(input clk, input rst_n, input d, output logic q, output logic p);\n"
+                               "  always_ff @(posedge clk or negedge rst_n) if (!rst_n) q <= 1'b1; else q <= d;\n"
+                               "  always_ff @(posedge clk or negedge rst_n) if (!rst_n) p <= 1'b0; else p <= q ^ d;\n"
+                               "endmodule\n", "clk", "rst_n", true},
+    {"hierarchy", "module add4(input [3:0] x, input [3:0] y, output [3:0] s); assign s = x + y; endmodule\n"
+                  "module t(input [3:0] a, input [3:0] b, output [3:0] u, output [3:0] v);\n"
+                  "  add4 first(.x(a), .y(b), .s(u)); add4 second(.x(u), .y(a), .s(v));\nendmodule\n", "", "", false},
+    {"16-bit planned product and literal remainder",
+     "module t(input [15:0] a, input [15:0] b, output [31:0] p, output [15:0] r);\n"
+     "  assign p = a * b; assign r = a % 16'd1000;\nendmodule\n", "", "", false},
     {"registered accumulator", "module t(input clk, input [7:0] d, output logic [7:0] acc, output [7:0] y);\n"
                                "  always_ff @(posedge clk) acc <= d + 8'd1;\n  assign y = acc ^ d;\nendmodule\n",
      "clk", "", false},
