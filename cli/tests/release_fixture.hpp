@@ -51,7 +51,7 @@ inline const SigningKey& signing_key(const std::string& algorithm) {
   SigningKey k;
   k.algorithm = algorithm;
   k.private_pem_path = dir.file(algorithm + "-" + std::to_string(keys.size()) + ".key");
-  if (algorithm == "ed25519") {
+  if (algorithm.find("ed25519") != std::string::npos) {
     openssl_ok({"genpkey", "-algorithm", "ED25519", "-out", k.private_pem_path});
   } else {
     openssl_ok({"genpkey", "-algorithm", "RSA", "-pkeyopt", "rsa_keygen_bits:2048", "-out", k.private_pem_path});
@@ -66,7 +66,7 @@ inline std::string sign(const SigningKey& key, const std::string& data) {
   auto& dir = key_dir();
   dir.write("to-sign", data);
   std::string out = dir.file("signature");
-  if (key.algorithm == "ed25519") {
+  if (key.algorithm.find("ed25519") != std::string::npos) {
     openssl_ok({"pkeyutl", "-sign", "-inkey", key.private_pem_path, "-rawin", "-in", dir.file("to-sign"), "-out", out});
   } else {
     openssl_ok({"dgst", "-sha256", "-sign", key.private_pem_path, "-out", out, dir.file("to-sign")});
