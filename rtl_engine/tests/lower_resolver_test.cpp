@@ -168,3 +168,22 @@ TEST(LowerResolver, RegistersAndDirectOutputs) {
 
 }  // namespace
 }  // namespace quor_rtl_engine::synth
+
+namespace quor_rtl_engine::synth {
+namespace {
+
+TEST(LowerResolver, DividerChecksGateWorkAgainstTheNodesAlreadyBuilt) {
+  Lowered l = lower("input [3:0] a, input [3:0] b, output [3:0] y", "assign y = a / b;");
+  ASSERT_EQ(l.error, "");
+  // A 4-bit divider counts (16 * 4 + 80) * 4 = 576 on top of the table.
+  const std::uint64_t fill = 1048576 - 576 + 1;
+  for (std::uint64_t i = 0; i < fill; ++i) l.resolver->factory().not_(Value::input(1000 + i, 0));
+  EXPECT_EQ(l.bit("y", 0),
+            "synthesis resource limit exceeded for dynamic arithmetic gate work in t: observed 1048577, maximum 1048576");
+  Lowered within = lower("input [3:0] a, input [3:0] b, output [3:0] y", "assign y = a / b;");
+  for (std::uint64_t i = 0; i + 1 < fill; ++i) within.resolver->factory().not_(Value::input(1000 + i, 0));
+  EXPECT_EQ(within.bit("y", 0).find("resource limit"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quor_rtl_engine::synth
