@@ -1,4 +1,7 @@
+#include <array>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "rtl_engine/synth/detail/try.hpp"
 #include "rtl_engine/synth/parser.hpp"
@@ -29,151 +32,153 @@ SynthError constant_literal_error(const Token& token, ConstantKind ctx, std::str
 }
 
 SynthResult<LocalparamExpr> Parser::parse_localparam_ternary(std::uint64_t depth, ConstantKind ctx) {
-  SYNTH_CHECK(check_expression_parse_depth(depth));
-  SYNTH_TRY(left, parse_localparam_logical_and(depth, ctx));
-  std::uint64_t k = 0;
-  while (consume_symbol_pair('|', '|')) {
-    SYNTH_CHECK(chain_depth(depth, ++k));
-    SYNTH_TRY(right, parse_localparam_logical_and(depth, ctx));
-    left = make_binary<cexpr::LogicalOr>(std::move(left), std::move(right));
-  }
-  if (!peek_symbol('?')) return left;
-  ++pos_;
+  if (depth > kMaxExpressionDepth) return std::unexpected(depth_error_here());
+  SynthResult<LocalparamExpr> cond = parse_localparam_binary(depth, ctx);
+  if (!cond || !peek_symbol('?')) return cond;
+  return parse_localparam_conditional_tail(depth, ctx, std::move(*cond));
+}
+
+SynthResult<LocalparamExpr> Parser::parse_localparam_conditional_tail(std::uint64_t depth, ConstantKind ctx,
+                                                                      LocalparamExpr cond) {
+  ++pos_;  // `?`
   SYNTH_TRY(when_true, parse_localparam_ternary(depth + 1, ctx));
   SYNTH_CHECK(expect_symbol(':'));
   SYNTH_TRY(when_false, parse_localparam_ternary(depth + 1, ctx));
   cexpr::Conditional c;
-  c.condition = Box<LocalparamExpr>(std::move(left));
+  c.condition = Box<LocalparamExpr>(std::move(cond));
   c.when_true = Box<LocalparamExpr>(std::move(when_true));
   c.when_false = Box<LocalparamExpr>(std::move(when_false));
   return make(std::move(c));
 }
 
-SynthResult<LocalparamExpr> Parser::parse_localparam_logical_and(std::uint64_t depth, ConstantKind ctx) {
-  SYNTH_TRY(left, parse_localparam_or(depth, ctx));
-  std::uint64_t k = 0;
-  while (consume_symbol_pair('&', '&')) {
-    SYNTH_CHECK(chain_depth(depth, ++k));
-    SYNTH_TRY(right, parse_localparam_or(depth, ctx));
-    left = make_binary<cexpr::LogicalAnd>(std::move(left), std::move(right));
+namespace {
+
+enum class ConstantOp : std::uint8_t { LogicalOr, LogicalAnd, BitOr, BitXor, BitAnd, Eq, Ne, Le, Ge, Lt, Gt, Add, Sub };
+
+LocalparamExpr combine(ConstantOp op, LocalparamExpr l, LocalparamExpr r) {
+  switch (op) {
+    case ConstantOp::LogicalOr: return make_binary<cexpr::LogicalOr>(std::move(l), std::move(r));
+    case ConstantOp::LogicalAnd: return make_binary<cexpr::LogicalAnd>(std::move(l), std::move(r));
+    case ConstantOp::BitOr: return make_binary<cexpr::BitOr>(std::move(l), std::move(r));
+    case ConstantOp::BitXor: return make_binary<cexpr::BitXor>(std::move(l), std::move(r));
+    case ConstantOp::BitAnd: return make_binary<cexpr::BitAnd>(std::move(l), std::move(r));
+    case ConstantOp::Eq: return make_binary<cexpr::Eq>(std::move(l), std::move(r));
+    case ConstantOp::Ne: return make_binary<cexpr::Ne>(std::move(l), std::move(r));
+    case ConstantOp::Le: return make_binary<cexpr::Le>(std::move(l), std::move(r));
+    case ConstantOp::Ge: return make_binary<cexpr::Ge>(std::move(l), std::move(r));
+    case ConstantOp::Lt: return make_binary<cexpr::Lt>(std::move(l), std::move(r));
+    case ConstantOp::Gt: return make_binary<cexpr::Gt>(std::move(l), std::move(r));
+    case ConstantOp::Add: return make_binary<cexpr::Add>(std::move(l), std::move(r));
+    case ConstantOp::Sub: return make_binary<cexpr::Sub>(std::move(l), std::move(r));
   }
-  return left;
+  return l;
 }
 
-SynthResult<LocalparamExpr> Parser::parse_localparam_or(std::uint64_t depth, ConstantKind ctx) {
-  SYNTH_TRY(left, parse_localparam_xor(depth, ctx));
-  std::uint64_t k = 0;
-  while (consume_single_symbol('|')) {
-    SYNTH_CHECK(chain_depth(depth, ++k));
-    SYNTH_TRY(right, parse_localparam_xor(depth, ctx));
-    left = make_binary<cexpr::BitOr>(std::move(left), std::move(right));
-  }
-  return left;
+struct PendingConstant {
+  ConstantOp op;
+  unsigned level;
+};
+
+[[gnu::noinline]] void reduce_constant(std::vector<LocalparamExpr>& operands, ConstantOp op) {
+  LocalparamExpr right = std::move(operands.back());
+  operands.pop_back();
+  LocalparamExpr left = std::move(operands.back());
+  operands.pop_back();
+  operands.push_back(combine(op, std::move(left), std::move(right)));
 }
 
-SynthResult<LocalparamExpr> Parser::parse_localparam_xor(std::uint64_t depth, ConstantKind ctx) {
-  SYNTH_TRY(left, parse_localparam_and(depth, ctx));
-  std::uint64_t k = 0;
+}  // namespace
+
+// The binary levels of the constant ladder (2 `||` loosest to 9 `+`/`-`
+// tightest) with explicit stacks and per-level chain counters, as the full
+// grammar does.
+SynthResult<LocalparamExpr> Parser::parse_localparam_binary(std::uint64_t depth, ConstantKind ctx) {
+  std::vector<LocalparamExpr> operands;
+  std::vector<PendingConstant> ops;
+  std::array<std::uint64_t, 10> chain{};
+  {
+    SynthResult<LocalparamExpr> first = parse_localparam_unary(depth, ctx);
+    if (!first) return first;
+    operands.push_back(std::move(*first));
+  }
   while (true) {
-    if (consume_symbol_pair('~', '^') || consume_symbol_pair('^', '~')) {
-      return std::unexpected(unsupported_here(context_prefix(ctx) + "does not support binary XNOR operators"));
+    std::optional<PendingConstant> m;
+    if (peek_symbol('+') || peek_symbol('-')) {
+      m = PendingConstant{peek_symbol('+') ? ConstantOp::Add : ConstantOp::Sub, 9};
+      ++pos_;
+    } else if (consume_symbol_pair('<', '=')) {
+      m = PendingConstant{ConstantOp::Le, 8};
+    } else if (consume_symbol_pair('>', '=')) {
+      m = PendingConstant{ConstantOp::Ge, 8};
+    } else if (consume_single_symbol('<')) {
+      m = PendingConstant{ConstantOp::Lt, 8};
+    } else if (consume_single_symbol('>')) {
+      m = PendingConstant{ConstantOp::Gt, 8};
+    } else if (consume_symbol_pair('=', '=')) {
+      m = PendingConstant{ConstantOp::Eq, 7};
+    } else if (consume_symbol_pair('!', '=')) {
+      m = PendingConstant{ConstantOp::Ne, 7};
+    } else if (consume_single_symbol('&')) {
+      m = PendingConstant{ConstantOp::BitAnd, 6};
+    } else if (consume_symbol_pair('~', '^') || consume_symbol_pair('^', '~')) {
+      return std::unexpected(xnor_constant_error(ctx));
+    } else if (peek_symbol('^')) {
+      ++pos_;
+      m = PendingConstant{ConstantOp::BitXor, 5};
+    } else if (consume_single_symbol('|')) {
+      m = PendingConstant{ConstantOp::BitOr, 4};
+    } else if (consume_symbol_pair('&', '&')) {
+      m = PendingConstant{ConstantOp::LogicalAnd, 3};
+    } else if (consume_symbol_pair('|', '|')) {
+      m = PendingConstant{ConstantOp::LogicalOr, 2};
     }
-    if (!peek_symbol('^')) return left;
-    ++pos_;
-    SYNTH_CHECK(chain_depth(depth, ++k));
-    SYNTH_TRY(right, parse_localparam_and(depth, ctx));
-    left = make_binary<cexpr::BitXor>(std::move(left), std::move(right));
+    if (!m) break;
+    while (!ops.empty() && ops.back().level >= m->level) reduce_constant(operands, ops.back().op), ops.pop_back();
+    chain[m->level] += 1;
+    for (unsigned l = m->level + 1; l < chain.size(); ++l) chain[l] = 0;
+    if (depth + chain[m->level] > kMaxExpressionDepth) return std::unexpected(depth_error_here());
+    ops.push_back(*m);
+    SynthResult<LocalparamExpr> operand = parse_localparam_unary(depth, ctx);
+    if (!operand) return operand;
+    operands.push_back(std::move(*operand));
   }
+  while (!ops.empty()) reduce_constant(operands, ops.back().op), ops.pop_back();
+  return std::move(operands.back());
 }
 
-SynthResult<LocalparamExpr> Parser::parse_localparam_and(std::uint64_t depth, ConstantKind ctx) {
-  SYNTH_TRY(left, parse_localparam_equality(depth, ctx));
-  std::uint64_t k = 0;
-  while (consume_single_symbol('&')) {
-    SYNTH_CHECK(chain_depth(depth, ++k));
-    SYNTH_TRY(right, parse_localparam_equality(depth, ctx));
-    left = make_binary<cexpr::BitAnd>(std::move(left), std::move(right));
-  }
-  return left;
-}
-
-SynthResult<LocalparamExpr> Parser::parse_localparam_equality(std::uint64_t depth, ConstantKind ctx) {
-  SYNTH_TRY(left, parse_localparam_relational(depth, ctx));
-  std::uint64_t k = 0;
-  while (true) {
-    bool eq;
-    if (consume_symbol_pair('=', '=')) eq = true;
-    else if (consume_symbol_pair('!', '=')) eq = false;
-    else return left;
-    SYNTH_CHECK(chain_depth(depth, ++k));
-    SYNTH_TRY(right, parse_localparam_relational(depth, ctx));
-    left = eq ? make_binary<cexpr::Eq>(std::move(left), std::move(right))
-              : make_binary<cexpr::Ne>(std::move(left), std::move(right));
-  }
-}
-
-SynthResult<LocalparamExpr> Parser::parse_localparam_relational(std::uint64_t depth, ConstantKind ctx) {
-  SYNTH_TRY(left, parse_localparam_additive(depth, ctx));
-  std::uint64_t k = 0;
-  while (true) {
-    int op;
-    if (consume_symbol_pair('<', '=')) op = 0;
-    else if (consume_symbol_pair('>', '=')) op = 1;
-    else if (consume_single_symbol('<')) op = 2;
-    else if (consume_single_symbol('>')) op = 3;
-    else return left;
-    SYNTH_CHECK(chain_depth(depth, ++k));
-    SYNTH_TRY(right, parse_localparam_additive(depth, ctx));
-    switch (op) {
-      case 0: left = make_binary<cexpr::Le>(std::move(left), std::move(right)); break;
-      case 1: left = make_binary<cexpr::Ge>(std::move(left), std::move(right)); break;
-      case 2: left = make_binary<cexpr::Lt>(std::move(left), std::move(right)); break;
-      default: left = make_binary<cexpr::Gt>(std::move(left), std::move(right)); break;
-    }
-  }
-}
-
-SynthResult<LocalparamExpr> Parser::parse_localparam_additive(std::uint64_t depth, ConstantKind ctx) {
-  SYNTH_TRY(left, parse_localparam_unary(depth, ctx));
-  std::uint64_t k = 0;
-  while (peek_symbol('+') || peek_symbol('-')) {
-    bool add = peek_symbol('+');
-    ++pos_;
-    SYNTH_CHECK(chain_depth(depth, ++k));
-    SYNTH_TRY(right, parse_localparam_unary(depth, ctx));
-    left = add ? make_binary<cexpr::Add>(std::move(left), std::move(right))
-               : make_binary<cexpr::Sub>(std::move(left), std::move(right));
-  }
-  return left;
+SynthError Parser::xnor_constant_error(ConstantKind ctx) const {
+  return unsupported_here(context_prefix(ctx) + "does not support binary XNOR operators");
 }
 
 SynthResult<LocalparamExpr> Parser::parse_localparam_unary(std::uint64_t depth, ConstantKind ctx) {
-  SYNTH_CHECK(check_expression_parse_depth(depth));
+  if (depth > kMaxExpressionDepth) return std::unexpected(depth_error_here());
   if (peek_symbol('~')) {
     ++pos_;
-    SYNTH_TRY(operand, parse_localparam_unary(depth + 1, ctx));
-    cexpr::BitNot n;
-    n.operand = Box<LocalparamExpr>(std::move(operand));
-    return make(std::move(n));
+    return parse_localparam_prefixed(false, depth, ctx);
   }
-  if (consume_single_symbol('!')) {
-    SYNTH_TRY(operand, parse_localparam_unary(depth + 1, ctx));
-    cexpr::LogicalNot n;
-    n.operand = Box<LocalparamExpr>(std::move(operand));
-    return make(std::move(n));
-  }
+  if (consume_single_symbol('!')) return parse_localparam_prefixed(true, depth, ctx);
+  if (peek_symbol('(')) return parse_localparam_parenthesized(depth, ctx);
   return parse_localparam_primary(depth, ctx);
+}
+
+SynthResult<LocalparamExpr> Parser::parse_localparam_prefixed(bool logical, std::uint64_t depth, ConstantKind ctx) {
+  SYNTH_TRY(operand, parse_localparam_unary(depth + 1, ctx));
+  if (logical) return make(cexpr::LogicalNot{Box<LocalparamExpr>(std::move(operand))});
+  return make(cexpr::BitNot{Box<LocalparamExpr>(std::move(operand))});
+}
+
+SynthResult<LocalparamExpr> Parser::parse_localparam_parenthesized(std::uint64_t depth, ConstantKind ctx) {
+  ++pos_;  // `(`
+  SynthResult<LocalparamExpr> inner = parse_localparam_ternary(depth + 1, ctx);
+  if (!inner) return inner;
+  if (!peek_symbol(')')) return std::unexpected(expected_symbol_error(')'));
+  ++pos_;
+  return inner;
 }
 
 SynthResult<LocalparamExpr> Parser::parse_localparam_primary(std::uint64_t depth, ConstantKind ctx) {
   const Token* t = peek();
   if (!t) return std::unexpected(unsupported_here(context_prefix(ctx) + "requires a scalar constant expression"));
-  if (t->is_symbol('(')) {
-    ++pos_;
-    SYNTH_TRY(inner, parse_localparam_ternary(depth + 1, ctx));
-    SYNTH_CHECK(expect_symbol(')'));
-    return inner;
-  }
   if (t->kind == TokenKind::Identifier) {
     const Token& name_tok = *t;
     SYNTH_TRY(name, take_identifier());

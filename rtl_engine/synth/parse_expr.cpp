@@ -1,4 +1,7 @@
+#include <array>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "rtl_engine/synth/detail/try.hpp"
 #include "rtl_engine/synth/expr_predicates.hpp"
@@ -25,16 +28,22 @@ std::string depth_message() { return "expression depth exceeds native limit " + 
 
 }  // namespace
 
-SynthStatus Parser::chain_depth(std::uint64_t depth, std::uint64_t k) const {
-  if (depth + k > kMaxExpressionDepth) return std::unexpected(unsupported_here(depth_message()));
-  return {};
+// The functions on the recursion path of nested expressions keep their
+// frames small: error texts and the less common branches live in separate
+// functions that are not inlined, so 256 levels fit any thread's stack.
+SynthError Parser::depth_error_here() const {
+  return unsupported_here("expression depth exceeds native limit " + std::to_string(kMaxExpressionDepth));
 }
 
 SynthResult<Expr> Parser::parse_ternary(std::uint64_t depth) {
-  SYNTH_CHECK(check_expression_parse_depth(depth));
-  SYNTH_TRY(cond, parse_logical_or(depth));
-  if (!peek_symbol('?')) return cond;
-  ++pos_;
+  if (depth > kMaxExpressionDepth) return std::unexpected(depth_error_here());
+  SynthResult<Expr> cond = parse_binary(depth);
+  if (!cond || !peek_symbol('?')) return cond;
+  return parse_conditional_tail(depth, std::move(*cond));
+}
+
+SynthResult<Expr> Parser::parse_conditional_tail(std::uint64_t depth, Expr cond) {
+  ++pos_;  // `?`
   SYNTH_TRY(when_true, parse_ternary(depth + 1));
   SYNTH_CHECK(expect_symbol(':'));
   SYNTH_TRY(when_false, parse_ternary(depth + 1));
@@ -45,191 +54,171 @@ SynthResult<Expr> Parser::parse_ternary(std::uint64_t depth) {
   return make(std::move(c));
 }
 
-SynthResult<Expr> Parser::parse_logical_or(std::uint64_t depth) {
-  SYNTH_TRY(left, parse_logical_and(depth));
-  std::uint64_t k = 0;
-  while (consume_symbol_pair('|', '|')) {
-    SYNTH_CHECK(chain_depth(depth, ++k));
-    SYNTH_TRY(right, parse_logical_and(depth));
-    left = make_binary<expr::LogicalOr>(std::move(left), std::move(right));
-  }
-  return left;
-}
+namespace {
 
-SynthResult<Expr> Parser::parse_logical_and(std::uint64_t depth) {
-  SYNTH_TRY(left, parse_or(depth));
-  std::uint64_t k = 0;
-  while (consume_symbol_pair('&', '&')) {
-    SYNTH_CHECK(chain_depth(depth, ++k));
-    SYNTH_TRY(right, parse_or(depth));
-    left = make_binary<expr::LogicalAnd>(std::move(left), std::move(right));
-  }
-  return left;
-}
+// Binary operators of the full grammar with their ladder level: 2 is the
+// loosest (`||`), 11 the tightest (`*`, `%`, `/`).
+enum class BinaryOp : std::uint8_t {
+  LogicalOr, LogicalAnd, BitOr, Xnor, BitXor, BitAnd, Eq, Ne, Le, Ge, Lt, Gt,
+  ShiftLeft, ShiftRight, ShiftLeftArith, ShiftRightArith, Add, Sub, Mul, Mod, Div,
+};
 
-SynthResult<Expr> Parser::parse_or(std::uint64_t depth) {
-  SYNTH_TRY(left, parse_xor(depth));
-  std::uint64_t k = 0;
-  while (consume_single_symbol('|')) {
-    SYNTH_CHECK(chain_depth(depth, ++k));
-    SYNTH_TRY(right, parse_xor(depth));
-    left = make_binary<expr::BitOr>(std::move(left), std::move(right));
-  }
-  return left;
-}
-
-SynthResult<Expr> Parser::parse_xor(std::uint64_t depth) {
-  SYNTH_TRY(left, parse_and(depth));
-  std::uint64_t k = 0;
-  while (true) {
-    if (consume_symbol_pair('~', '^') || consume_symbol_pair('^', '~')) {
-      k += 2;
-      ++xnor_count;
-      SYNTH_CHECK(chain_depth(depth, k));
-      SYNTH_TRY(right, parse_and(depth));
-      expr::BitNot inv;
-      inv.operand = Box<Expr>(make_binary<expr::BitXor>(std::move(left), std::move(right)));
-      left = make(std::move(inv));
-    } else if (peek_symbol('^')) {
-      ++pos_;
-      SYNTH_CHECK(chain_depth(depth, ++k));
-      SYNTH_TRY(right, parse_and(depth));
-      left = make_binary<expr::BitXor>(std::move(left), std::move(right));
-    } else {
-      return left;
-    }
-  }
-}
-
-SynthResult<Expr> Parser::parse_and(std::uint64_t depth) {
-  SYNTH_TRY(left, parse_equality(depth));
-  std::uint64_t k = 0;
-  while (consume_single_symbol('&')) {
-    SYNTH_CHECK(chain_depth(depth, ++k));
-    SYNTH_TRY(right, parse_equality(depth));
-    left = make_binary<expr::BitAnd>(std::move(left), std::move(right));
-  }
-  return left;
-}
-
-SynthResult<Expr> Parser::parse_equality(std::uint64_t depth) {
-  SYNTH_TRY(left, parse_relational(depth));
-  std::uint64_t k = 0;
-  while (true) {
-    bool eq;
-    if (consume_symbol_triple('=', '=', '=')) {
-      eq = true;
-      ++case_equality_count;
-    } else if (consume_symbol_triple('!', '=', '=')) {
-      eq = false;
-      ++case_equality_count;
-    } else if (consume_symbol_pair('=', '=')) {
-      eq = true;
-    } else if (consume_symbol_pair('!', '=')) {
-      eq = false;
-    } else {
-      return left;
-    }
-    SYNTH_CHECK(chain_depth(depth, ++k));
-    SYNTH_TRY(right, parse_relational(depth));
-    left = eq ? make_binary<expr::Eq>(std::move(left), std::move(right))
-              : make_binary<expr::Ne>(std::move(left), std::move(right));
-  }
-}
-
-SynthResult<Expr> Parser::parse_relational(std::uint64_t depth) {
-  SYNTH_TRY(left, parse_shift(depth));
-  std::uint64_t k = 0;
-  while (true) {
-    int op;
-    if (consume_symbol_pair('<', '=')) op = 0;
-    else if (consume_symbol_pair('>', '=')) op = 1;
-    else if (consume_single_symbol('<')) op = 2;
-    else if (consume_single_symbol('>')) op = 3;
-    else return left;
-    SYNTH_CHECK(chain_depth(depth, ++k));
-    SYNTH_TRY(right, parse_shift(depth));
-    switch (op) {
-      case 0: left = make_binary<expr::Le>(std::move(left), std::move(right)); break;
-      case 1: left = make_binary<expr::Ge>(std::move(left), std::move(right)); break;
-      case 2: left = make_binary<expr::Lt>(std::move(left), std::move(right)); break;
-      default: left = make_binary<expr::Gt>(std::move(left), std::move(right)); break;
-    }
-  }
-}
-
-SynthResult<Expr> Parser::parse_shift(std::uint64_t depth) {
-  SYNTH_TRY(left, parse_additive(depth));
-  std::uint64_t k = 0;
-  while (true) {
-    bool to_left;
-    bool arithmetic = false;
-    if (consume_symbol_triple('<', '<', '<')) {
-      to_left = true;
-    } else if (consume_symbol_triple('>', '>', '>')) {
-      to_left = false;
-      arithmetic = true;
-    } else if (consume_symbol_pair('<', '<')) {
-      to_left = true;
-    } else if (consume_symbol_pair('>', '>')) {
-      to_left = false;
-    } else {
-      return left;
-    }
-    ++shift_count;
-    SYNTH_CHECK(chain_depth(depth, ++k));
-    SYNTH_TRY(right, parse_additive(depth));
+Expr combine(BinaryOp op, Expr left, Expr right) {
+  auto shift = [&](bool to_left, bool arithmetic) {
     expr::Shift s;
     s.left = Box<Expr>(std::move(left));
     s.right = Box<Expr>(std::move(right));
     s.to_left = to_left;
     s.arithmetic = arithmetic;
-    left = make(std::move(s));
+    return make(std::move(s));
+  };
+  switch (op) {
+    case BinaryOp::LogicalOr: return make_binary<expr::LogicalOr>(std::move(left), std::move(right));
+    case BinaryOp::LogicalAnd: return make_binary<expr::LogicalAnd>(std::move(left), std::move(right));
+    case BinaryOp::BitOr: return make_binary<expr::BitOr>(std::move(left), std::move(right));
+    case BinaryOp::Xnor: {
+      expr::BitNot inv;
+      inv.operand = Box<Expr>(make_binary<expr::BitXor>(std::move(left), std::move(right)));
+      return make(std::move(inv));
+    }
+    case BinaryOp::BitXor: return make_binary<expr::BitXor>(std::move(left), std::move(right));
+    case BinaryOp::BitAnd: return make_binary<expr::BitAnd>(std::move(left), std::move(right));
+    case BinaryOp::Eq: return make_binary<expr::Eq>(std::move(left), std::move(right));
+    case BinaryOp::Ne: return make_binary<expr::Ne>(std::move(left), std::move(right));
+    case BinaryOp::Le: return make_binary<expr::Le>(std::move(left), std::move(right));
+    case BinaryOp::Ge: return make_binary<expr::Ge>(std::move(left), std::move(right));
+    case BinaryOp::Lt: return make_binary<expr::Lt>(std::move(left), std::move(right));
+    case BinaryOp::Gt: return make_binary<expr::Gt>(std::move(left), std::move(right));
+    case BinaryOp::ShiftLeft: return shift(true, false);
+    case BinaryOp::ShiftRight: return shift(false, false);
+    case BinaryOp::ShiftLeftArith: return shift(true, false);
+    case BinaryOp::ShiftRightArith: return shift(false, true);
+    case BinaryOp::Add: return make_binary<expr::Add>(std::move(left), std::move(right));
+    case BinaryOp::Sub: return make_binary<expr::Sub>(std::move(left), std::move(right));
+    case BinaryOp::Mul: return make_binary<expr::Mul>(std::move(left), std::move(right));
+    case BinaryOp::Mod: return make_binary<expr::Mod>(std::move(left), std::move(right));
+    case BinaryOp::Div: return make_binary<expr::Div>(std::move(left), std::move(right));
   }
+  return left;
 }
 
-SynthResult<Expr> Parser::parse_additive(std::uint64_t depth) {
-  SYNTH_TRY(left, parse_multiplicative(depth));
-  std::uint64_t k = 0;
-  while (true) {
-    bool add;
-    if (consume_single_symbol('+')) add = true;
-    else if (consume_single_symbol('-')) add = false;
-    else return left;
-    SYNTH_CHECK(chain_depth(depth, ++k));
-    SYNTH_TRY(right, parse_multiplicative(depth));
-    left = add ? make_binary<expr::Add>(std::move(left), std::move(right))
-               : make_binary<expr::Sub>(std::move(left), std::move(right));
-  }
+struct PendingBinary {
+  BinaryOp op;
+  unsigned level;
+};
+
+[[gnu::noinline]] void reduce_binary(std::vector<Expr>& operands, BinaryOp op) {
+  Expr right = std::move(operands.back());
+  operands.pop_back();
+  Expr left = std::move(operands.back());
+  operands.pop_back();
+  operands.push_back(combine(op, std::move(left), std::move(right)));
 }
 
-SynthResult<Expr> Parser::parse_multiplicative(std::uint64_t depth) {
-  SYNTH_TRY(first, parse_unary(depth));
-  SYNTH_TRY(left, parse_power_tail(depth, std::move(first)));
-  std::uint64_t k = 0;
+}  // namespace
+
+// The binary levels of the ladder, parsed with explicit operand and operator
+// stacks so that one frame serves all ten levels. Operators are tried in the
+// order a level-per-function descent meets them (tightest level first), and
+// each level keeps its own chain counter, restarted when a looser operator
+// ends the chain, so the depth accounting is that of the descent.
+SynthResult<Expr> Parser::parse_binary(std::uint64_t depth) {
+  std::vector<Expr> operands;
+  std::vector<PendingBinary> ops;
+  std::array<std::uint64_t, 12> chain{};
+  {
+    SynthResult<Expr> first = parse_operand(depth);
+    if (!first) return first;
+    operands.push_back(std::move(*first));
+  }
   while (true) {
+    std::optional<PendingBinary> m;
+    std::uint64_t weight = 1;
     if (consume_single_symbol('*')) {
       ++multiplication_count;
-      SYNTH_CHECK(chain_depth(depth, ++k));
-      SYNTH_TRY(operand, parse_unary(depth));
-      SYNTH_TRY(right, parse_power_tail(depth, std::move(operand)));
-      left = make_binary<expr::Mul>(std::move(left), std::move(right));
-      continue;
+      m = PendingBinary{BinaryOp::Mul, 11};
+    } else if (peek_symbol('%')) {
+      ++pos_;
+      ++modulo_count;
+      m = PendingBinary{BinaryOp::Mod, 11};
+    } else if (peek_symbol('/')) {
+      ++pos_;
+      ++division_count;
+      m = PendingBinary{BinaryOp::Div, 11};
+    } else if (consume_single_symbol('+')) {
+      m = PendingBinary{BinaryOp::Add, 10};
+    } else if (consume_single_symbol('-')) {
+      m = PendingBinary{BinaryOp::Sub, 10};
+    } else if (consume_symbol_triple('<', '<', '<')) {
+      m = PendingBinary{BinaryOp::ShiftLeftArith, 9};
+    } else if (consume_symbol_triple('>', '>', '>')) {
+      m = PendingBinary{BinaryOp::ShiftRightArith, 9};
+    } else if (consume_symbol_pair('<', '<')) {
+      m = PendingBinary{BinaryOp::ShiftLeft, 9};
+    } else if (consume_symbol_pair('>', '>')) {
+      m = PendingBinary{BinaryOp::ShiftRight, 9};
+    } else if (consume_symbol_pair('<', '=')) {
+      m = PendingBinary{BinaryOp::Le, 8};
+    } else if (consume_symbol_pair('>', '=')) {
+      m = PendingBinary{BinaryOp::Ge, 8};
+    } else if (consume_single_symbol('<')) {
+      m = PendingBinary{BinaryOp::Lt, 8};
+    } else if (consume_single_symbol('>')) {
+      m = PendingBinary{BinaryOp::Gt, 8};
+    } else if (consume_symbol_triple('=', '=', '=')) {
+      ++case_equality_count;
+      m = PendingBinary{BinaryOp::Eq, 7};
+    } else if (consume_symbol_triple('!', '=', '=')) {
+      ++case_equality_count;
+      m = PendingBinary{BinaryOp::Ne, 7};
+    } else if (consume_symbol_pair('=', '=')) {
+      m = PendingBinary{BinaryOp::Eq, 7};
+    } else if (consume_symbol_pair('!', '=')) {
+      m = PendingBinary{BinaryOp::Ne, 7};
+    } else if (consume_single_symbol('&')) {
+      m = PendingBinary{BinaryOp::BitAnd, 6};
+    } else if (consume_symbol_pair('~', '^') || consume_symbol_pair('^', '~')) {
+      ++xnor_count;
+      weight = 2;
+      m = PendingBinary{BinaryOp::Xnor, 5};
+    } else if (peek_symbol('^')) {
+      ++pos_;
+      m = PendingBinary{BinaryOp::BitXor, 5};
+    } else if (consume_single_symbol('|')) {
+      m = PendingBinary{BinaryOp::BitOr, 4};
+    } else if (consume_symbol_pair('&', '&')) {
+      m = PendingBinary{BinaryOp::LogicalAnd, 3};
+    } else if (consume_symbol_pair('|', '|')) {
+      m = PendingBinary{BinaryOp::LogicalOr, 2};
     }
-    bool modulo;
-    if (peek_symbol('%')) modulo = true;
-    else if (peek_symbol('/')) modulo = false;
-    else return left;
-    ++pos_;
-    if (modulo) ++modulo_count;
-    else ++division_count;
-    SYNTH_CHECK(chain_depth(depth, ++k));
-    std::size_t start = pos_;
-    SYNTH_TRY(divisor, parse_divisor_power(depth));
-    SYNTH_TRY(right, classify_divisor(start, std::move(divisor.first), divisor.second));
-    left = modulo ? make_binary<expr::Mod>(std::move(left), std::move(right))
-                  : make_binary<expr::Div>(std::move(left), std::move(right));
+    if (!m) break;
+    if (m->op == BinaryOp::ShiftLeft || m->op == BinaryOp::ShiftRight || m->op == BinaryOp::ShiftLeftArith ||
+        m->op == BinaryOp::ShiftRightArith) {
+      ++shift_count;
+    }
+    while (!ops.empty() && ops.back().level >= m->level) reduce_binary(operands, ops.back().op), ops.pop_back();
+    chain[m->level] += weight;
+    for (unsigned l = m->level + 1; l < chain.size(); ++l) chain[l] = 0;
+    if (depth + chain[m->level] > kMaxExpressionDepth) return std::unexpected(depth_error_here());
+    ops.push_back(*m);
+    SynthResult<Expr> next = m->op == BinaryOp::Div || m->op == BinaryOp::Mod ? parse_divisor_operand(depth)
+                                                                              : parse_operand(depth);
+    if (!next) return next;
+    operands.push_back(std::move(*next));
   }
+  while (!ops.empty()) reduce_binary(operands, ops.back().op), ops.pop_back();
+  return std::move(operands.back());
+}
+
+SynthResult<Expr> Parser::parse_operand(std::uint64_t depth) {
+  SYNTH_TRY(first, parse_unary(depth));
+  return parse_power_tail(depth, std::move(first));
+}
+
+SynthResult<Expr> Parser::parse_divisor_operand(std::uint64_t depth) {
+  std::size_t start = pos_;
+  SYNTH_TRY(divisor, parse_divisor_power(depth));
+  return classify_divisor(start, std::move(divisor.first), divisor.second);
 }
 
 SynthResult<Expr> Parser::classify_divisor(std::size_t start, Expr divisor, bool skipped) {
@@ -335,56 +324,104 @@ SynthResult<Expr> Parser::parse_power_tail(std::uint64_t depth, Expr base) {
   return make_binary<expr::Pow>(std::move(base), std::move(exponent));
 }
 
-SynthResult<Expr> Parser::parse_unary(std::uint64_t depth) {
-  SYNTH_CHECK(check_expression_parse_depth(depth));
-  auto reduce = [&](expr::ReduceOp op, bool inverted) -> SynthResult<Expr> {
-    SYNTH_TRY(operand, parse_unary(depth + 1));
-    expr::Reduce r;
-    r.op = op;
-    r.inverted = inverted;
-    r.operand = Box<Expr>(std::move(operand));
-    return make(std::move(r));
-  };
-  if (consume_symbol_pair('~', '&')) return reduce(expr::ReduceOp::And, true);
-  if (consume_symbol_pair('~', '|')) return reduce(expr::ReduceOp::Or, true);
-  if (consume_symbol_pair('~', '^') || consume_symbol_pair('^', '~')) return reduce(expr::ReduceOp::Xor, true);
-  if (consume_single_symbol('&')) return reduce(expr::ReduceOp::And, false);
-  if (consume_single_symbol('|')) return reduce(expr::ReduceOp::Or, false);
+// Prefix operators, tried in this order: the inverted reductions (two
+// adjacent Symbols), `&`, `|`, `^` reductions, `!`, `~`, unary `+` and `-`.
+Parser::Prefix Parser::match_prefix() {
+  if (consume_symbol_pair('~', '&')) return Prefix::NandReduce;
+  if (consume_symbol_pair('~', '|')) return Prefix::NorReduce;
+  if (consume_symbol_pair('~', '^') || consume_symbol_pair('^', '~')) return Prefix::XnorReduce;
+  if (consume_single_symbol('&')) return Prefix::AndReduce;
+  if (consume_single_symbol('|')) return Prefix::OrReduce;
   if (peek_symbol('^')) {
     ++pos_;
-    return reduce(expr::ReduceOp::Xor, false);
+    return Prefix::XorReduce;
   }
-  if (consume_single_symbol('!')) {
-    SYNTH_TRY(operand, parse_unary(depth + 1));
-    expr::LogicalNot n;
-    n.operand = Box<Expr>(std::move(operand));
-    return make(std::move(n));
-  }
+  if (consume_single_symbol('!')) return Prefix::LogicalNot;
   if (peek_symbol('~')) {
     ++pos_;
-    SYNTH_TRY(operand, parse_unary(depth + 1));
-    expr::BitNot n;
-    n.operand = Box<Expr>(std::move(operand));
-    return make(std::move(n));
+    return Prefix::BitNot;
   }
   if (consume_single_symbol('+')) {
     ++unary_arithmetic_count;
-    SYNTH_TRY(operand, parse_unary(depth + 1));
-    expr::UnaryPlus n;
-    n.operand = Box<Expr>(std::move(operand));
-    return make(std::move(n));
+    return Prefix::Plus;
   }
   if (consume_single_symbol('-')) {
     ++unary_arithmetic_count;
-    SYNTH_TRY(operand, parse_unary(depth + 1));
-    expr::Negate n;
-    n.operand = Box<Expr>(std::move(operand));
-    return make(std::move(n));
+    return Prefix::Negate;
   }
-  return parse_primary(depth);
+  return Prefix::None;
+}
+
+SynthResult<Expr> Parser::parse_unary(std::uint64_t depth) {
+  if (depth > kMaxExpressionDepth) return std::unexpected(depth_error_here());
+  Prefix prefix = match_prefix();
+  if (prefix == Prefix::None) return parse_primary(depth);
+  return parse_prefixed(prefix, depth);
+}
+
+SynthResult<Expr> Parser::parse_prefixed(Prefix prefix, std::uint64_t depth) {
+  SYNTH_TRY(operand, parse_unary(depth + 1));
+  Box<Expr> box(std::move(operand));
+  auto reduce = [&](expr::ReduceOp op, bool inverted) {
+    expr::Reduce r;
+    r.op = op;
+    r.inverted = inverted;
+    r.operand = std::move(box);
+    return make(std::move(r));
+  };
+  switch (prefix) {
+    case Prefix::NandReduce: return reduce(expr::ReduceOp::And, true);
+    case Prefix::NorReduce: return reduce(expr::ReduceOp::Or, true);
+    case Prefix::XnorReduce: return reduce(expr::ReduceOp::Xor, true);
+    case Prefix::AndReduce: return reduce(expr::ReduceOp::And, false);
+    case Prefix::OrReduce: return reduce(expr::ReduceOp::Or, false);
+    case Prefix::XorReduce: return reduce(expr::ReduceOp::Xor, false);
+    case Prefix::LogicalNot: {
+      expr::LogicalNot n;
+      n.operand = std::move(box);
+      return make(std::move(n));
+    }
+    case Prefix::BitNot: return make(expr::BitNot{std::move(box)});
+    case Prefix::Plus: return make(expr::UnaryPlus{std::move(box)});
+    case Prefix::Negate: return make(expr::Negate{std::move(box)});
+    case Prefix::None: break;
+  }
+  return std::unexpected(depth_error_here());  // not reached: None never gets here
 }
 
 SynthResult<Expr> Parser::parse_primary(std::uint64_t depth) {
+  if (peek_symbol('(')) return parse_parenthesized(depth);
+  return parse_primary_other(depth);
+}
+
+SynthResult<Expr> Parser::parse_parenthesized(std::uint64_t depth) {
+  {
+    auto parens = leading_parentheses(depth);
+    if (!parens) return std::unexpected(std::move(parens).error());
+    // Six or more parentheses around one atom read the atom directly.
+    if (parens->first >= 6 && parens->second) return read_wrapped_atom(parens->first);
+  }
+  ++pos_;
+  SynthResult<Expr> inner = parse_ternary(depth + 1);
+  if (!inner) return inner;
+  if (!peek_symbol(')')) return std::unexpected(expected_symbol_error(')'));
+  ++pos_;
+  return inner;
+}
+
+SynthResult<Expr> Parser::read_wrapped_atom(std::size_t parens) {
+  const Token& atom = tokens_[pos_ + parens];
+  pos_ += 2 * parens + 1;
+  if (atom.kind == TokenKind::Number) {
+    SYNTH_TRY(bits, parse_logic_literal(atom));
+    return make(expr::Literal{std::move(bits)});
+  }
+  return make(expr::Ident{atom.text, std::nullopt});
+}
+
+SynthError Parser::expected_symbol_error(char c) const { return parse_here(std::string("expected `") + c + "`"); }
+
+SynthResult<Expr> Parser::parse_primary_other(std::uint64_t depth) {
   const Token* t = peek();
   if (t && (t->is_word("$signed") || t->is_word("$unsigned"))) {
     if (depth > kMaxCastDepth) {
@@ -401,27 +438,10 @@ SynthResult<Expr> Parser::parse_primary(std::uint64_t depth) {
     c.to_unsigned = to_unsigned;
     return make(std::move(c));
   }
-  SYNTH_TRY(parens, leading_parentheses(depth));
-  if (parens.first >= 6 && parens.second) {
-    const Token& atom = tokens_[pos_ + parens.first];
-    pos_ += 2 * parens.first + 1;
-    if (atom.kind == TokenKind::Number) {
-      SYNTH_TRY(bits, parse_logic_literal(atom));
-      return make(expr::Literal{std::move(bits)});
-    }
-    return make(expr::Ident{atom.text, std::nullopt});
-  }
-  t = peek();
   if (t && t->kind == TokenKind::Number) {
     ++pos_;
     SYNTH_TRY(bits, parse_logic_literal(*t));
     return make(expr::Literal{std::move(bits)});
-  }
-  if (t && t->is_symbol('(')) {
-    ++pos_;
-    SYNTH_TRY(inner, parse_ternary(depth + 1));
-    SYNTH_CHECK(expect_symbol(')'));
-    return inner;
   }
   if (t && t->is_symbol('{')) {
     const Token* count_tok = peek(1);

@@ -93,17 +93,22 @@ class Parser {
   bool adjacent(std::size_t first, std::size_t count) const;
   bool symbol_at(std::size_t index, char c) const;
 
-  // Full grammar levels.
-  SynthResult<Expr> parse_logical_or(std::uint64_t depth);
-  SynthResult<Expr> parse_logical_and(std::uint64_t depth);
-  SynthResult<Expr> parse_or(std::uint64_t depth);
-  SynthResult<Expr> parse_xor(std::uint64_t depth);
-  SynthResult<Expr> parse_and(std::uint64_t depth);
-  SynthResult<Expr> parse_equality(std::uint64_t depth);
-  SynthResult<Expr> parse_relational(std::uint64_t depth);
-  SynthResult<Expr> parse_shift(std::uint64_t depth);
-  SynthResult<Expr> parse_additive(std::uint64_t depth);
-  SynthResult<Expr> parse_multiplicative(std::uint64_t depth);
+  // Full grammar levels: the ten binary levels share one function. The
+  // helpers marked noinline keep the recursion path's frames small.
+  enum class Prefix : std::uint8_t {
+    None, NandReduce, NorReduce, XnorReduce, AndReduce, OrReduce, XorReduce, LogicalNot, BitNot, Plus, Negate
+  };
+  [[gnu::noinline]] SynthError depth_error_here() const;
+  [[gnu::noinline]] SynthError expected_symbol_error(char c) const;
+  [[gnu::noinline]] SynthResult<Expr> parse_conditional_tail(std::uint64_t depth, Expr cond);
+  SynthResult<Expr> parse_binary(std::uint64_t depth);
+  [[gnu::noinline]] SynthResult<Expr> parse_operand(std::uint64_t depth);
+  [[gnu::noinline]] SynthResult<Expr> parse_divisor_operand(std::uint64_t depth);
+  Prefix match_prefix();
+  [[gnu::noinline]] SynthResult<Expr> parse_prefixed(Prefix prefix, std::uint64_t depth);
+  [[gnu::noinline]] SynthResult<Expr> parse_parenthesized(std::uint64_t depth);
+  [[gnu::noinline]] SynthResult<Expr> read_wrapped_atom(std::size_t parens);
+  [[gnu::noinline]] SynthResult<Expr> parse_primary_other(std::uint64_t depth);
   SynthResult<Expr> parse_power_tail(std::uint64_t depth, Expr base);
   SynthResult<Expr> parse_unary(std::uint64_t depth);
   SynthResult<Expr> parse_primary(std::uint64_t depth);
@@ -112,18 +117,17 @@ class Parser {
   // Counts leading '(' up to the limit the depth leaves; errors when the run
   // passes it. Returns the run length and whether exactly one atom follows.
   SynthResult<std::pair<std::size_t, bool>> leading_parentheses(std::uint64_t depth);
-  SynthStatus chain_depth(std::uint64_t depth, std::uint64_t k) const;
 
-  // Constant grammar levels.
-  SynthResult<LocalparamExpr> parse_localparam_logical_and(std::uint64_t depth, ConstantKind ctx);
-  SynthResult<LocalparamExpr> parse_localparam_or(std::uint64_t depth, ConstantKind ctx);
-  SynthResult<LocalparamExpr> parse_localparam_xor(std::uint64_t depth, ConstantKind ctx);
-  SynthResult<LocalparamExpr> parse_localparam_and(std::uint64_t depth, ConstantKind ctx);
-  SynthResult<LocalparamExpr> parse_localparam_equality(std::uint64_t depth, ConstantKind ctx);
-  SynthResult<LocalparamExpr> parse_localparam_relational(std::uint64_t depth, ConstantKind ctx);
-  SynthResult<LocalparamExpr> parse_localparam_additive(std::uint64_t depth, ConstantKind ctx);
+  // Constant grammar levels: the eight binary levels share one function.
+  [[gnu::noinline]] SynthResult<LocalparamExpr> parse_localparam_conditional_tail(std::uint64_t depth, ConstantKind ctx,
+                                                                                 LocalparamExpr cond);
+  SynthResult<LocalparamExpr> parse_localparam_binary(std::uint64_t depth, ConstantKind ctx);
+  [[gnu::noinline]] SynthError xnor_constant_error(ConstantKind ctx) const;
+  [[gnu::noinline]] SynthResult<LocalparamExpr> parse_localparam_prefixed(bool logical, std::uint64_t depth,
+                                                                          ConstantKind ctx);
+  [[gnu::noinline]] SynthResult<LocalparamExpr> parse_localparam_parenthesized(std::uint64_t depth, ConstantKind ctx);
   SynthResult<LocalparamExpr> parse_localparam_unary(std::uint64_t depth, ConstantKind ctx);
-  SynthResult<LocalparamExpr> parse_localparam_primary(std::uint64_t depth, ConstantKind ctx);
+  [[gnu::noinline]] SynthResult<LocalparamExpr> parse_localparam_primary(std::uint64_t depth, ConstantKind ctx);
   SynthResult<LocalparamExpr> parse_constant_literal(const Token& token, ConstantKind ctx);
 
   // Statement pieces.

@@ -248,3 +248,28 @@ TEST(SynthConstParser, Errors) {
 
 }  // namespace
 }  // namespace quor_rtl_engine::synth
+
+namespace quor_rtl_engine::synth {
+namespace {
+
+// Nesting right at the depth limit must parse within an ordinary thread
+// stack, whatever mix of parentheses, branches and braces reaches it.
+TEST(SynthExprParser, NestingAtTheLimitFitsTheStack) {
+  std::string parens = std::string(254, '(') + "a + b" + std::string(254, ')');
+  EXPECT_EQ(full(parens), "Add(a,b)");
+  std::string braces = "a";
+  for (int i = 0; i < 254; ++i) braces = "{" + braces + "}";
+  EXPECT_EQ(full(braces).substr(0, 3), "{{{");
+  std::string branches = "a";
+  for (int i = 0; i < 127; ++i) branches = "s ? (" + branches + ") : b";
+  EXPECT_EQ(full(branches).substr(0, 5), "Cond(");
+  std::string sums = "1'b1";
+  for (int i = 0; i < 254; ++i) sums = "(" + sums + " + 1'b0)";
+  EXPECT_EQ(constant(sums).substr(0, 4), "Add(");
+  std::string nots = "A";
+  for (int i = 0; i < 255; ++i) nots = "~" + nots;
+  EXPECT_EQ(constant(nots).substr(0, 4), "Not(");
+}
+
+}  // namespace
+}  // namespace quor_rtl_engine::synth
