@@ -66,14 +66,14 @@ bool readers_stopped(const ReaderPair& r, int grace_ms) {
   return true;
 }
 
-struct RunSpec {
+struct RunPlan {
   std::optional<ByteView> request;
   std::uint64_t stdout_limit = std::numeric_limits<std::uint64_t>::max();
   std::uint64_t stderr_limit = std::numeric_limits<std::uint64_t>::max();
   bool capped = false;
 };
 
-std::expected<ChildOutput, CaptureError> run_observed(const Command& command, const RunSpec& spec) {
+std::expected<ChildOutput, CaptureError> run_observed(const Command& command, const RunPlan& plan) {
   auto started = quor_base::proc::spawn(command);
   if (!started) return std::unexpected(IoError::os(started.error().code));
   Child child = std::move(*started);
@@ -87,26 +87,26 @@ std::expected<ChildOutput, CaptureError> run_observed(const Command& command, co
   ReaderPair readers;
   // Both readers run before any request byte is written, so a child that
   // writes before it reads cannot stall the run.
-  auto r_out = quor_base::proc::start_capped_reader(std::move(out), spec.stdout_limit, over_limit);
+  auto r_out = quor_base::proc::start_capped_reader(std::move(out), plan.stdout_limit, over_limit);
   if (!r_out) {
     child.kill_and_reap();
     return std::unexpected(IoError::os(r_out.error().code));
   }
   readers.out = std::move(*r_out);
-  auto r_err = quor_base::proc::start_capped_reader(std::move(err), spec.stderr_limit, over_limit);
+  auto r_err = quor_base::proc::start_capped_reader(std::move(err), plan.stderr_limit, over_limit);
   if (!r_err) {
     child.kill_and_reap();
     return std::unexpected(IoError::os(r_err.error().code));
   }
   readers.err = std::move(*r_err);
 
-  if (spec.request) {
+  if (plan.request) {
     std::optional<IoError> failure;
     UniqueFd in = child.take_stdin();
     if (!in) {
       failure = IoError::message(IoKind::BrokenPipe, kStdinUnavailable);
     } else {
-      auto written = quor_base::io::write_all(in.get(), *spec.request);
+      auto written = quor_base::io::write_all(in.get(), *plan.request);
       in.reset();  // end of input reaches the child as soon as the request is through
       if (!written) failure = IoError::os(written.error().code);
     }
@@ -149,8 +149,8 @@ std::expected<ChildOutput, CaptureError> run_observed(const Command& command, co
   ReaderResult got_err = readers.err.join();
   if (!got_err) return std::unexpected(reader_error(got_err.error(), kStderrReaderPanicked));
 
-  if (spec.capped &&
-      (over_limit->load() || got_out->size() > spec.stdout_limit || got_err->size() > spec.stderr_limit))
+  if (plan.capped &&
+      (over_limit->load() || got_out->size() > plan.stdout_limit || got_err->size() > plan.stderr_limit))
     return std::unexpected(LimitsExceeded{});
   return ChildOutput{std::move(*got_out), std::move(*got_err), status};
 }
@@ -168,22 +168,22 @@ std::expected<ChildOutput, CaptureError> run_child_with_capture(const Command& c
                                                                 std::optional<ByteView> request,
                                                                 std::uint64_t stdout_limit,
                                                                 std::uint64_t stderr_limit) {
-  RunSpec spec;
-  spec.request = request;
-  spec.stdout_limit = stdout_limit;
-  spec.stderr_limit = stderr_limit;
-  spec.capped = true;
-  return run_observed(command, spec);
+  RunPlan plan;
+  plan.request = request;
+  plan.stdout_limit = stdout_limit;
+  plan.stderr_limit = stderr_limit;
+  plan.capped = true;
+  return run_observed(command, plan);
 }
 
 std::expected<ChildOutput, IoError> run_child_with_request(const Command& command, ByteView request) {
-  RunSpec spec;
-  spec.request = request;
-  return uncapped(run_observed(command, spec));
+  RunPlan plan;
+  plan.request = request;
+  return uncapped(run_observed(command, plan));
 }
 
 std::expected<ChildOutput, IoError> run_child_collect(const Command& command) {
-  return uncapped(run_observed(command, RunSpec{}));
+  return uncapped(run_observed(command, RunPlan{}));
 }
 
 std::expected<Bytes, IoError> read_capped_stream(int fd, std::uint64_t limit, std::atomic<bool>& over_limit) {
