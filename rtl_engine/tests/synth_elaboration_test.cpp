@@ -376,3 +376,29 @@ TEST(SynthFrontHalf, BundleWithIncludesFlattens) {
 
 }  // namespace
 }  // namespace quor_rtl_engine::synth
+
+namespace quor_rtl_engine::synth {
+namespace {
+
+// Nesting at the limits of generate depth and constant evaluation depth
+// elaborates within an ordinary thread stack.
+TEST(SynthGenerateExpansion, DeepNestingFitsTheStack) {
+  auto nest = [](int levels) {
+    std::string s = "module t(); generate ";
+    for (int i = 0; i < levels; ++i) s += "if (1'b1) begin : b" + std::to_string(i) + " ";
+    s += "wire w; ";
+    for (int i = 0; i < levels; ++i) s += "end ";
+    return s + "endgenerate endmodule";
+  };
+  auto f = flatten(nest(64));
+  ASSERT_EQ(f.error, "");
+  EXPECT_EQ(f.module.signals.back().name.substr(0, 9), "b0.b1.b2.");
+  std::string value = "1'b1";
+  for (int i = 0; i < 200; ++i) value = "(" + value + " & 1'b1)";
+  auto deep = flatten("module t(output y); localparam bit L = " + value +
+                      "; generate if (" + value + ") begin assign y = 1'b1; end endgenerate endmodule");
+  EXPECT_EQ(deep.error, "");
+}
+
+}  // namespace
+}  // namespace quor_rtl_engine::synth
