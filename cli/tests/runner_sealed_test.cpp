@@ -297,3 +297,18 @@ TEST(RunnerSealed, HashingNoticesAFileOfAnotherLength) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RunnerSealed, SiblingOfExactlyTheByteLimitIsSealed) {
+  Install inst;
+  // A sparse file: the bytes are zeros, only the size matters here.
+  std::string path = inst.write("prefix/bin/quor-big", "", 0755);
+  ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(kSiblingMaxBytes)), 0);
+  auto sealed = seal_required_sibling(path, "quor-big", lstat_of(path));
+  ASSERT_TRUE(sealed.has_value()) << sealed.error().message;
+  EXPECT_EQ(sealed->sealed->identity.size, kSiblingMaxBytes);
+  EXPECT_TRUE(verify_sibling_unchanged(*sealed).has_value());
+}
+
+}  // namespace
