@@ -186,12 +186,6 @@ std::expected<ChildOutput, IoError> run_child_collect(const Command& command) {
   return uncapped(run_observed(command, RunPlan{}));
 }
 
-std::expected<Bytes, IoError> read_capped_stream(int fd, std::uint64_t limit, std::atomic<bool>& over_limit) {
-  auto r = quor_base::proc::read_capped(fd, limit, over_limit);
-  if (!r) return std::unexpected(reader_error(r.error(), kStdoutReaderPanicked));
-  return std::move(*r);
-}
-
 void set_working_directory(Command& command, Bytes path) { command.cwd = std::move(path); }
 
 void pin_working_directory(Command& command, int directory_fd) { command.cwd_fd = directory_fd; }

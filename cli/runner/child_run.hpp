@@ -82,9 +82,9 @@ std::expected<ChildOutput, IoError> run_child_with_request(const quor_base::proc
 // Collects both output streams without caps; standard input as the command says.
 std::expected<ChildOutput, IoError> run_child_collect(const quor_base::proc::Command& command);
 
-// The body of one reader thread: the bytes read (at most limit + 1) or the
-// failure of the read.
-std::expected<Bytes, IoError> read_capped_stream(int fd, std::uint64_t limit, std::atomic<bool>& over_limit);
+// Each reader thread is quor_base::proc::start_capped_reader: it reads one
+// pipe until end of stream or limit + 1 bytes, then closes it and, over the
+// limit, sets the shared flag.
 
 // Command preparation.
 void set_working_directory(quor_base::proc::Command& command, Bytes path);
