@@ -250,6 +250,10 @@ SynthResult<ModuleAst> elaborate_bounded_hierarchy(ModuleAst top, const std::vec
     SYNTH_TRY(specialised, specialize_module_generates(std::move(effective.module), std::move(effective.constants), budget));
     top = std::move(specialised.module);
     top_constants = std::move(specialised.constants);
+  } else {
+    // Every occurrence copies its module's expressions into the result; the
+    // same token budget bounds that copying when nothing is specialised.
+    budget.occurrence_token_work = std::min<std::uint64_t>(top.token_span, kMaxGenerateWork);
   }
 
   // 3-4. Direct instances and the top's own sizes.
@@ -380,6 +384,7 @@ SynthResult<ModuleAst> elaborate_bounded_hierarchy(ModuleAst top, const std::vec
         next_totals.constants = recounted.constants;
       }
     } else {
+      SYNTH_CHECK(budget.admit_occurrence_specialization(module, occurrence, at));
       occ_module = module;
     }
     totals = next_totals;

@@ -130,7 +130,7 @@ class Parser {
   [[gnu::noinline]] SynthResult<LocalparamExpr> parse_localparam_primary(std::uint64_t depth, ConstantKind ctx);
   SynthResult<LocalparamExpr> parse_constant_literal(const Token& token, ConstantKind ctx);
 
-  // Statement pieces.
+  // Statement helpers.
   SynthResult<Target> parse_target(bool allow_range, bool allow_indexed);
   SynthResult<std::pair<Target, Expr>> parse_always_comb_blocking_assignment(bool allow_selects);
   SynthResult<std::pair<Target, Expr>> parse_always_comb_complete_if_else(bool else_if_allowed);
@@ -149,7 +149,7 @@ class Parser {
   SynthResult<std::pair<Target, bool>> parse_async_reset_literal_branch();
   SynthResult<std::pair<std::string, bool>> parse_synchronous_reset_condition(std::string_view failure);
 
-  // Module pieces.
+  // Module helpers.
   SynthResult<ModuleAst> parse_module();
   SynthResult<NamedParameterOverrideValue> parse_override_value();
 

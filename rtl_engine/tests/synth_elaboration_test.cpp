@@ -402,3 +402,30 @@ TEST(SynthGenerateExpansion, DeepNestingFitsTheStack) {
 
 }  // namespace
 }  // namespace quor_rtl_engine::synth
+
+namespace quor_rtl_engine::synth {
+namespace {
+
+// Copies of large modules are bounded by the occurrence token budget even
+// when no occurrence is specialised.
+TEST(SynthHierarchy, CopiedModuleTextIsBounded) {
+  auto p = testing::parse_text(std::string(kLeaf) +
+                               "module t(input a, output y, output z); l u (.a(a), .y(y)); l v (.a(a), .y(z)); "
+                               "endmodule",
+                               "d.sv");
+  ASSERT_EQ(p.error, "");
+  ModuleAst leaf = p.modules[0];
+  ModuleAst top = p.modules[1];
+  leaf.token_span = 2000000;
+  auto fits = elaborate_bounded_hierarchy(top, {leaf});
+  ASSERT_TRUE(fits) << fits.error().text();
+  leaf.token_span = 2097152;
+  auto over = elaborate_bounded_hierarchy(top, {leaf});
+  ASSERT_FALSE(over);
+  EXPECT_EQ(over.error().text(),
+            "synthesis resource limit exceeded for occurrence specialization token work in module `l` occurrence `v` "
+            "at `d.sv:2:60`: observed 4194350, maximum 4194304");
+}
+
+}  // namespace
+}  // namespace quor_rtl_engine::synth
