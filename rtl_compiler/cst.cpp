@@ -113,6 +113,18 @@ std::vector<PSpan> Cst::poison_spans() const {
 
 // ---- builder ----
 
+CstBuilder::CstBuilder(UnitId unit, std::span<const lex::Token> tokens) : tokens_(tokens), unit_(unit) {
+  // About one node per two tokens in real sources; every token and every
+  // node but the root is a child once.
+  const std::size_t n = tokens.size();
+  nodes_.reserve(n / 2 + 1);
+  finished_.reserve(n / 2 + 1);
+  open_pos_.reserve(n / 2 + 1);
+  final_children_.reserve(n + n / 2 + 1);
+  pending_.reserve(1024);
+  open_.reserve(256);
+}
+
 std::uint32_t CstBuilder::checkpoint() const {
   if (open_.empty()) return 0;
   return static_cast<std::uint32_t>(pending_.size() - open_.back().pending_start);
@@ -141,6 +153,7 @@ NodeId CstBuilder::start_node(NodeKind kind) {
 
 PSpan CstBuilder::span_of(Child c) const {
   if (c.is_node()) return nodes_[c.id].span;
+  if (c.id < tokens_.size()) return tokens_[c.id].span;
   if (c.id < token_spans_.size()) return token_spans_[c.id];
   return {unit_, high_, high_};
 }
@@ -184,8 +197,10 @@ void CstBuilder::widen(NodeId id, PSpan s) {
 
 void CstBuilder::push_token(TokenId id, PSpan span) {
   if (open_.empty()) return;
-  if (token_spans_.size() <= id) token_spans_.resize(static_cast<std::size_t>(id) + 1, span);
-  token_spans_[id] = span;
+  if (tokens_.empty()) {
+    if (token_spans_.size() <= id) token_spans_.resize(static_cast<std::size_t>(id) + 1, span);
+    token_spans_[id] = span;
+  }
   pending_.push_back(Child::token(id));
   widen(open_.back().node, span);
   high_ = std::max(high_, span.end);

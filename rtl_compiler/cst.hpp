@@ -107,6 +107,9 @@ class Cst {
 class CstBuilder {
  public:
   explicit CstBuilder(UnitId unit) : unit_(unit) {}
+  // A builder over a known token list: spans are read from the tokens instead
+  // of being copied, and storage is reserved for a tree of that size.
+  CstBuilder(UnitId unit, std::span<const lex::Token> tokens);
 
   NodeId start_node(NodeKind kind);
   // Opens a node under the current one that adopts the current node's children
@@ -149,6 +152,7 @@ class CstBuilder {
   std::vector<bool> finished_;
   std::vector<std::uint32_t> open_pos_;   // a node's position on open_, while open
   std::vector<PSpan> token_spans_;
+  std::span<const lex::Token> tokens_;
   UnitId unit_;
   std::uint32_t high_ = 0;
 };

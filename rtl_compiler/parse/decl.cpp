@@ -7,14 +7,6 @@
 namespace quor_rtl_compiler::parse::decl {
 namespace {
 
-template <std::size_t N>
-bool member(const std::array<KeywordCode, N>& set, KeywordCode k) {
-  for (KeywordCode w : set) {
-    if (w == k) return true;
-  }
-  return false;
-}
-
 constexpr std::array kNetTypes{K("supply0"), K("supply1"), K("tri"),  K("tri0"), K("tri1"),
                                K("triand"),  K("trior"),   K("trireg"), K("uwire"), K("wand"),
                                K("wire"),    K("wor"),     K("interconnect")};
@@ -26,7 +18,22 @@ constexpr std::array kModifiers{K("const"), K("enum"),  K("genvar"), K("signed")
                                 K("type"),  K("union"), K("unsigned"), K("var")};
 
 bool is_sign_kw(KeywordCode k) { return k == K("signed") || k == K("unsigned"); }
-bool is_other_builtin_kw(KeywordCode k) { return member(kOtherBuiltins, k); }
+
+// Keyword classes as one flag byte per keyword code: the predicates run at
+// nearly every token.
+enum : std::uint8_t { kNet = 1, kInteger = 2, kOther = 4, kModifier = 8 };
+
+constexpr std::array<std::uint8_t, lex::kNotKeyword + 1> make_classes() {
+  std::array<std::uint8_t, lex::kNotKeyword + 1> t{};
+  for (KeywordCode k : kNetTypes) t[k] |= kNet;
+  for (KeywordCode k : kIntegerTypes) t[k] |= kInteger;
+  for (KeywordCode k : kOtherBuiltins) t[k] |= kOther;
+  for (KeywordCode k : kModifiers) t[k] |= kModifier;
+  return t;
+}
+constexpr std::array<std::uint8_t, lex::kNotKeyword + 1> kClasses = make_classes();
+
+bool has_class(KeywordCode k, std::uint8_t c) { return k <= lex::kNotKeyword && (kClasses[k] & c) != 0; }
 
 void parse_signing_and_packed(Parser& p) {
   p.eat_kw(K("signed"));
@@ -99,12 +106,10 @@ void parse_struct(Parser& p) {
 
 }  // namespace
 
-bool is_net_type_kw(KeywordCode k) { return member(kNetTypes, k); }
-bool is_integer_type_kw(KeywordCode k) { return member(kIntegerTypes, k); }
-bool is_builtin_type_kw(KeywordCode k) { return is_integer_type_kw(k) || is_other_builtin_kw(k); }
-bool is_data_type_start_kw(KeywordCode k) {
-  return is_net_type_kw(k) || is_builtin_type_kw(k) || member(kModifiers, k);
-}
+bool is_net_type_kw(KeywordCode k) { return has_class(k, kNet); }
+bool is_integer_type_kw(KeywordCode k) { return has_class(k, kInteger); }
+bool is_builtin_type_kw(KeywordCode k) { return has_class(k, kInteger | kOther); }
+bool is_data_type_start_kw(KeywordCode k) { return has_class(k, kNet | kInteger | kOther | kModifier); }
 
 std::optional<std::uint32_t> skip_group_ahead(const Parser& p, std::uint32_t i) {
   const Token* t = p.peek_tok(i);

@@ -69,17 +69,18 @@ bool is_unary_op(const Token* t) {
   }
 }
 
-bool is_expr_start_kw(KeywordCode k) {
-  static constexpr std::array kWords{K("bit"),      K("byte"),     K("default"),  K("int"),   K("integer"),
-                                     K("logic"),    K("longint"),  K("new"),      K("null"),  K("real"),
-                                     K("realtime"), K("shortint"), K("shortreal"), K("signed"), K("string"),
-                                     K("super"),    K("this"),     K("time"),     K("type"),  K("unsigned"),
-                                     K("void")};
-  for (KeywordCode w : kWords) {
-    if (w == k) return true;
+constexpr std::array<bool, lex::kNotKeyword + 1> make_expr_start_kws() {
+  std::array<bool, lex::kNotKeyword + 1> t{};
+  for (KeywordCode k : {K("bit"), K("byte"), K("default"), K("int"), K("integer"), K("logic"), K("longint"),
+                        K("new"), K("null"), K("real"), K("realtime"), K("shortint"), K("shortreal"), K("signed"),
+                        K("string"), K("super"), K("this"), K("time"), K("type"), K("unsigned"), K("void")}) {
+    t[k] = true;
   }
-  return false;
+  return t;
 }
+constexpr std::array<bool, lex::kNotKeyword + 1> kExprStartKws = make_expr_start_kws();
+
+bool is_expr_start_kw(KeywordCode k) { return k <= lex::kNotKeyword && kExprStartKws[k]; }
 
 bool is_update_op(const Parser& p, std::uint32_t n = 0) {
   return p.at_p_n(n, Punct::PlusPlus) || p.at_p_n(n, Punct::MinusMinus);

@@ -9,7 +9,10 @@
 namespace quor_rtl_compiler::parse {
 
 Parser::Parser(const source::SourceMap& map, const lex::TokenStream& toks, diag::DiagSink& s)
-    : sources(map), tokens(toks), sink(s), builder(toks.unit) {
+    : sources(map),
+      tokens(toks),
+      sink(s),
+      builder(toks.unit, std::span<const Token>(toks.tokens.data(), toks.tokens.size())) {
   sig_.reserve(toks.tokens.size() / 2 + 1);
   for (std::uint32_t i = 0; i < toks.tokens.size(); ++i) {
     const Token& t = toks.tokens[i];
