@@ -8,7 +8,7 @@ packages=(
   libssl-dev openssl libicu-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libfmt-dev rapidjson-dev
-  python3 git
+  python3 git jq
   iverilog
 )
 
