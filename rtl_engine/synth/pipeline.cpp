@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "rtl_engine/synth/detail/large_stack.hpp"
 #include "rtl_engine/synth/detail/try.hpp"
 #include "rtl_engine/synth/divisor_preflight.hpp"
 #include "rtl_engine/synth/expr_widths.hpp"
@@ -49,14 +50,19 @@ SynthResult<SynthRunResult> synthesize(const SynthRequest& request) {
   std::vector<OutputBits> outputs;
   std::vector<RegisterBit> registers;
   std::vector<NodeOp> nodes;
-  {
-    Resolver resolver(design);
-    SYNTH_TRY(o, resolver.resolve_outputs());
-    SYNTH_TRY(r, resolver.resolve_registers());
-    outputs = std::move(o);
-    registers = std::move(r);
-    nodes = resolver.factory().take_nodes();
-  }
+  SynthStatus resolved;
+  detail::run_on_large_stack(detail::kLoweringStackBytes, [&] {
+    resolved = [&]() -> SynthStatus {
+      Resolver resolver(design);
+      SYNTH_TRY(o, resolver.resolve_outputs());
+      SYNTH_TRY(r, resolver.resolve_registers());
+      outputs = std::move(o);
+      registers = std::move(r);
+      nodes = resolver.factory().take_nodes();
+      return {};
+    }();
+  });
+  SYNTH_CHECK(std::move(resolved));
   SYNTH_TRY(netlist, materialize_netlist(design, std::move(outputs), registers, std::move(nodes), input));
   if (auto v = netlist.validate(); !v) return std::unexpected(SynthError::netlist_validation(v.error().message()));
 

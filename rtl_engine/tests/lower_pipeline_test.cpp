@@ -134,3 +134,27 @@ TEST(SynthesizeEntry, StatisticsCountDepthAcrossRegisters) {
 
 }  // namespace
 }  // namespace quor_rtl_engine::synth
+
+namespace quor_rtl_engine::synth {
+namespace {
+
+TEST(SynthesizeEntry, DeepExpressionsAlongALongDependencyChain) {
+  // 200 chained assignments, each nesting 200 operators: tens of thousands of
+  // nested lowering calls, far beyond what a default thread stack holds.
+  const int steps = 200;
+  const int nesting = 200;
+  std::string body = "wire [" + std::to_string(steps) + ":0] w;\nassign w[0] = a;\n";
+  for (int i = 1; i <= steps; ++i) {
+    std::string e = "w[" + std::to_string(i - 1) + "]";
+    for (int k = 0; k < nesting; ++k) e = "(" + e + " & b)";
+    body += "assign w[" + std::to_string(i) + "] = " + e + ";\n";
+  }
+  std::string source = "module t(input a, input b, output y);\n" + body + "assign y = w[" + std::to_string(steps) +
+                       "];\nendmodule\n";
+  auto r = ok({"t", {{"d.sv", source}}});
+  ASSERT_EQ(r.netlist.cells.size(), 1u);
+  EXPECT_TRUE(std::holds_alternative<quor_eda_artifacts::logic_cell::And>(r.netlist.cells[0].kind));
+}
+
+}  // namespace
+}  // namespace quor_rtl_engine::synth
