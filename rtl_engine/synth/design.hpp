@@ -1,7 +1,7 @@
 #pragma once
-// The design of one module as far as the front half needs it: every
-// parameter and localparam resolved, packed widths resolved, and the
-// declaration checks of its assignments.
+// The design of one module as far as elaboration needs it: the module after
+// the full design construction (constants, packed widths, width passes and
+// declaration checks) and its resolved constants.
 #include "rtl_engine/synth/ast.hpp"
 #include "rtl_engine/synth/constant_eval.hpp"
 

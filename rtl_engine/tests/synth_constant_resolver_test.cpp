@@ -59,9 +59,10 @@ TEST(SynthConstantResolver, ParametersInOrderLocalparamsByDependency) {
       {"module m(output y, output y); endmodule", sem + "duplicate signal `y`"},
       {"module m(input a); assign a = 1'b0; endmodule", sem + "input `a` cannot be driven"},
       {"module m(output y); assign z = 1'b0; endmodule", sem + "assignment target `z` is undeclared"},
-      {"module m(output y); always_comb y = 1'b0; endmodule", sem + "always_comb target `y` must be declared as logic"},
+      {"module m(output y); always_comb y = 1'b0; endmodule",
+       "t.sv:1:21: unsupported synthesis construct: always_comb target `y` must be declared as logic"},
       {"module m(input c, output logic q); always_ff @(posedge q) q <= c; endmodule",
-       sem + "always_ff clock `q` must be a scalar top input"},
+       "t.sv:1:36: unsupported synthesis construct: always_ff clock `q` must be a scalar top input"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
