@@ -158,3 +158,19 @@ TEST(SynthesizeEntry, DeepExpressionsAlongALongDependencyChain) {
 
 }  // namespace
 }  // namespace quor_rtl_engine::synth
+
+namespace quor_rtl_engine::synth {
+namespace {
+
+TEST(SynthesizeEntry, IndentedResultReadsBackToTheSameRecord) {
+  auto r = ok({"t", {{"d.sv", kAnd}}});
+  std::string pretty = synth_result_indented_json(r);
+  EXPECT_EQ(pretty.rfind("{\n  \"netlist\": {\n    \"schema\": \"logic-netlist-0\",", 0), 0u) << pretty;
+  EXPECT_NE(pretty.find("\n      \"cells_by_kind\": {\n        \"and\": 1\n      }\n    }\n  }\n}"), std::string::npos) << pretty;
+  auto back = read_synth_result(pretty);
+  ASSERT_TRUE(back.has_value()) << back.error().message;
+  EXPECT_EQ(*back, r);
+}
+
+}  // namespace
+}  // namespace quor_rtl_engine::synth
