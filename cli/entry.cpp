@@ -4,6 +4,7 @@
 
 #include "base/json/writer.hpp"
 #include "base/text/text.hpp"
+#include "cli/dispatch/dispatch.hpp"
 
 namespace quor_cli {
 
@@ -52,23 +53,7 @@ std::expected<int, CommandFailure> run_cli_command(const std::vector<std::string
   return dispatch_command(std::move(*cli));
 }
 
-std::expected<int, CommandFailure> dispatch_command(Cli cli) {
-  // Compile-level options belong to the compatibility form only; with an
-  // explicit checker subcommand they must follow its word.
-  if (const auto* r = std::get_if<rtl::RtlCommand>(&cli.command.choice)) {
-    if (const auto* compile = std::get_if<rtl::RtlCompileArgs>(&r->choice)) {
-      if (compile->command && (compile->runner || compile->project || !compile->engine_args.empty()))
-        return std::unexpected(CommandFailure(CliError::raw(
-            command_tree::ErrorKind::ArgumentConflict, "RTL compiler execution options must follow the explicit subcommand")));
-    }
-  }
-  // No command family has a handler wired in yet; each one replaces its
-  // branch here as it lands.
-  std::string text = "the `quor ";
-  text += cli.command.word();
-  text += "` commands have no handler in this build";
-  return std::unexpected(CommandFailure(DisplayError{std::move(text)}));
-}
+std::expected<int, CommandFailure> dispatch_command(Cli cli) { return dispatch::dispatch(std::move(cli)); }
 
 int run_product_cli(const std::vector<std::string>& args, int out_fd, int err_fd) {
   // Only the version answer is served until the tool manifest is wired in.

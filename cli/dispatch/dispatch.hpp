@@ -1,0 +1,73 @@
+#pragma once
+// The dispatcher of quor: one match over the parsed command that sends each
+// namespace to its handler, and the handlers that turn a command into one
+// engine run or into work quor does itself.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "cli/dispatch/engine_run.hpp"
+#include "cli/root.hpp"
+
+namespace quor_cli::dispatch {
+
+Outcome dispatch(Cli cli, quor_base::io::StdFds fds = {});
+
+Outcome run_rtl_command(const Context& ctx, rtl::RtlCommand command);
+Outcome run_verification_command(const Context& ctx, verification::VerificationCommand command);
+Outcome run_trace_command(const Context& ctx, trace::TraceCommand command);
+Outcome run_labs_command(const Context& ctx, labs::LabsCommand command);
+Outcome run_tcl_command(const Context& ctx, tcl::TclCommand command);
+Outcome run_zodu_command(const Context& ctx, zodu::ZoduCommand command);
+Outcome run_eda_command(const Context& ctx, eda::EdaCommand command);
+Outcome run_reports_command(const Context& ctx, reports::ReportsCommand command);
+Outcome run_rodero_command(const Context& ctx, rodero::RoderoCommand command);
+Outcome run_qj_command(const Context& ctx, qj::QjCommand command);
+Outcome run_isa_command(const Context& ctx, isa::IsaCommand command);
+Outcome run_xls_command(const Context& ctx, xls::XlsCommand command);
+Outcome run_compute_command(const Context& ctx, compute::ComputeCommand command);
+Outcome run_sv_command(const Context& ctx, sv::SvCommand command);
+Outcome run_ide_command(const Context& ctx, ide::IdeCommand command);
+// Evaluates the Tcl script on standard input through the installed runner.
+Outcome run_tcl_evaluation(const Context& ctx);
+Outcome run_local_artifact_command(const Context& ctx, std::string_view domain, std::string_view program,
+                                   std::string_view workspace_option, LocalArtifactCommand command);
+
+// The plan-only account commands.
+struct AccountScaffold {
+  std::string status = "scaffold";
+  std::string command;
+  std::string profile;
+  std::string next;
+  std::string write_json() const;  // indented, no trailing newline
+  std::string text_line() const;   // without the newline
+};
+AccountScaffold login_scaffold(const LoginArgs& args);
+AccountScaffold logout_scaffold(const ProfileArgs& args);
+AccountScaffold whoami_scaffold(const ProfileArgs& args);
+Outcome print_account_scaffold(const Context& ctx, const AccountScaffold& record);
+
+// The RTL simulation request gate: the project as given and the request
+// text, once the file has proved to be the exact envelope.
+inline constexpr std::uint64_t kSimulationRequestMaxBytes = 272629760;
+inline constexpr std::size_t kSimulationPathMaxBytes = 4096;
+inline constexpr std::size_t kSimulationMaxComponents = 128;
+inline constexpr std::size_t kSimulationComponentMaxBytes = 255;
+struct AdmittedRequest {
+  std::optional<std::string> project;
+  std::string request;
+};
+std::expected<AdmittedRequest, std::string> admit_rtl_simulation_request(std::string_view request,
+                                                                         const std::optional<std::string>& project,
+                                                                         std::string_view operation_id);
+
+// Schematic argument vector; limits tested in this order.
+inline constexpr std::size_t kSchematicMaxFiles = 256;
+inline constexpr std::size_t kSchematicMaxIncludeDirs = 128;
+inline constexpr std::size_t kSchematicMaxDefines = 256;
+std::expected<std::vector<std::string>, std::string> build_schematic_arguments(const rtl::RtlSchematicArgs& args);
+std::vector<std::string> target_analysis_arguments(std::string_view word, const rtl::RtlTargetAnalysisArgs& args);
+
+}  // namespace quor_cli::dispatch
