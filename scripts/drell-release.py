@@ -472,7 +472,7 @@ if __name__ == "__main__":
         print("DRELL CLI release: %s" % e, file=sys.stderr)
         sys.exit(1)
     except KeyError as e:
-        print("DRELL CLI release: missing member %s" % e, file=sys.stderr)
+        print("DRELL CLI release: %s" % e.args[0], file=sys.stderr)
         sys.exit(1)
     except (TypeError, ValueError) as e:
         print("DRELL CLI release: %s" % e, file=sys.stderr)
