@@ -524,12 +524,15 @@ std::uint8_t class_with_method_kind(const Parser& p, Punct open, bool name_requi
     const std::string_view name = p.text_n(n);
     return randomize_name ? name == "randomize" : class_array_method_name(name);
   };
+  // Without a "with" ahead the answer is 2; most operands end here.
+  const std::optional<std::uint32_t> with_at = p.distance_to_with();
+  if (!with_at || *with_at >= kMaxClassLookahead) return 2;
   std::vector<Punct> stack;
   std::optional<std::uint32_t> last_open;
   std::optional<std::uint32_t> last_close;
   for (std::uint32_t i = 0;; ++i) {
     const Token* t = p.peek_tok(i);
-    if (!t) return 2;
+    if (!t || i >= kMaxClassLookahead) return 2;
     if (t->is(Punct::LParen) || t->is(Punct::LBracket) || t->is(Punct::LBrace)) {
       if (stack.empty() && t->is(Punct::LParen)) {
         last_open = i;
@@ -593,7 +596,7 @@ std::optional<std::uint32_t> class_lvalue_end(const Parser& p, std::uint32_t n) 
       bool closed = false;
       for (;; ++j) {
         const Token* t = p.peek_tok(j);
-        if (!t) return std::nullopt;
+        if (!t || j - n >= kMaxClassLookahead) return std::nullopt;
         if (t->is(Punct::LBracket) || t->is(Punct::LParen) || t->is(Punct::LBrace)) {
           ++depth;
         } else if (t->is(Punct::RBracket) || t->is(Punct::RParen) || t->is(Punct::RBrace)) {

@@ -17,8 +17,16 @@ Parser::Parser(const source::SourceMap& map, const lex::TokenStream& toks, diag:
   for (std::uint32_t i = 0; i < toks.tokens.size(); ++i) {
     const Token& t = toks.tokens[i];
     if (t.kind == TokenKind::Eof) break;
-    if (!lex::is_trivia(t.kind)) sig_.push_back(i);
+    if (lex::is_trivia(t.kind)) continue;
+    if (t.is_kw(K("with"))) with_.push_back(static_cast<std::uint32_t>(sig_.size()));
+    sig_.push_back(i);
   }
+}
+
+std::optional<std::uint32_t> Parser::distance_to_with() const {
+  auto it = std::lower_bound(with_.begin(), with_.end(), sig_pos_);
+  if (it == with_.end()) return std::nullopt;
+  return *it - sig_pos_;
 }
 
 PSpan Parser::peek_span() const {

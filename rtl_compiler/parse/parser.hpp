@@ -30,6 +30,10 @@ inline constexpr std::uint32_t kMaxParserSteps = 8'000'000;
 // nested deeper is skipped iteratively into an Error node, so no input can
 // exhaust the call stack.
 inline constexpr std::uint32_t kMaxNestingDepth = 512;
+// Significant tokens the class-method lookaheads of expressions examine. They
+// run at every operand of a class method; without a bound a long expression
+// would cost quadratic time.
+inline constexpr std::uint32_t kMaxClassLookahead = 4096;
 
 inline constexpr diag::RuleId kRuleUnexpected = 1001;
 inline constexpr diag::RuleId kRuleNeverClosed = 1002;
@@ -104,6 +108,8 @@ class Parser {
     const Token* t = peek_tok(n);
     return t && t->kind == TokenKind::Keyword ? t->keyword : lex::kNotKeyword;
   }
+  // How many significant tokens ahead the next "with" keyword stands.
+  std::optional<std::uint32_t> distance_to_with() const;
   // Progress measure: the number of significant tokens consumed.
   std::uint32_t mark() const { return sig_pos_; }
   // Whether the last consumed significant token was `p`.
@@ -148,6 +154,7 @@ class Parser {
  private:
   std::vector<std::uint32_t> sig_;   // token indices of significant tokens
   std::uint32_t sig_pos_ = 0;        // first entry of sig_ at or after pos
+  std::vector<std::uint32_t> with_;  // entries of sig_ that are the keyword with
 };
 
 // Keeps recursion bounded: a routine that finds the depth spent skips one

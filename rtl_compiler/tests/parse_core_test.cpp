@@ -163,6 +163,8 @@ TEST(ParseCore, PathologicalNestingIsBounded) {
       {"property parentheses",
        "module m; assert property (" + repeat("(", kDeep) + "a" + repeat(")", kDeep) + "); endmodule"},
       {"right operands", "module m; assign x = a" + repeat(" ** a", kDeep) + "; endmodule"},
+      {"selects in a class method", "class c; function void f(); x = " + repeat("a[", kDeep) + "0" + repeat("]", kDeep) +
+                                         "; endfunction endclass"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -171,6 +173,14 @@ TEST(ParseCore, PathologicalNestingIsBounded) {
     EXPECT_GE(r->sink.diagnostics.size(), 1u);
     EXPECT_LE(r->sink.diagnostics.size(), 4u) << r->diags().substr(0, 400);
   }
+}
+
+TEST(ParseCore, LongClassMethodExpressionsStayLinear) {
+  // Every operand of a class method looks ahead for the class-only forms;
+  // the lookahead is bounded, so this stays fast.
+  auto r = parse("class c; function void f(); x = a" + repeat(" + a.b[i]", 60000) + "; endfunction endclass");
+  EXPECT_EQ(r->diags(), "");
+  r->expect_lossless();
 }
 
 TEST(ParseCore, TruncatedAndGarbageInputStayLossless) {
