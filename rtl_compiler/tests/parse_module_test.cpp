@@ -55,6 +55,13 @@ TEST(ParseModule, DesignUnitsAtTheTop) {
       {"stray end keywords and names at the top", "endmodule foo bar; module m; endmodule", NodeKind::SourceText,
        "SourceText(Error(endmodule foo bar ;) ModuleDecl(ModuleHeader(module ModuleName(m) ;) endmodule))",
        "SV1001 unexpected 'endmodule', expected a top-level declaration"},
+      {"item recovery names the enclosing body",
+       "package p; $x; endpackage interface i; 5; endinterface module m; if (a) $y; endmodule", NodeKind::SourceText,
+       "SourceText(PackageDecl(package p ; Error($x ;) endpackage) InterfaceDecl(ModuleHeader(interface ModuleName(i) ;) "
+       "Error(5 ;) endinterface) ModuleDecl(ModuleHeader(module ModuleName(m) ;) GenerateIf(if ( NameRef(a) ) Error($y "
+       ";)) endmodule))",
+       "SV1001 unexpected '$x', expected a package item | SV1001 unexpected '5', expected an interface item | SV1001 "
+       "unexpected '$y', expected a generate item"},
       {"interface with a missing end", "interface bus; logic a;", NodeKind::SourceText,
        "SourceText(InterfaceDecl(ModuleHeader(interface ModuleName(bus) ;) VarDecl(DataType(logic) VarDeclarator(a) ;)))",
        "SV1002 module 'bus' is never closed; expected 'endmodule'"},
