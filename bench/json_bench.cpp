@@ -175,6 +175,34 @@ void BM_RapidJsonWrite(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(t.size()));
 }
 
+// The same two writers into a buffer kept across iterations: the serialiser
+// alone, without the cost of growing fresh memory.
+void BM_WriteCanonicalReused(benchmark::State& state) {
+  const Netlist& n = document();
+  std::size_t bytes = text().size();
+  json::StringSink sink;
+  for (auto _ : state) {
+    sink.out.clear();
+    json::write_canonical(n, sink);
+    benchmark::DoNotOptimize(sink.out.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes));
+}
+
+void BM_RapidJsonWriteReused(benchmark::State& state) {
+  const std::string& t = text();
+  rapidjson::Document d;
+  d.Parse(t.data(), t.size());
+  rapidjson::StringBuffer sb;
+  for (auto _ : state) {
+    sb.Clear();
+    rapidjson::Writer<rapidjson::StringBuffer> w(sb);
+    d.Accept(w);
+    benchmark::DoNotOptimize(sb.GetString());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(t.size()));
+}
+
 void BM_ContentSha256(benchmark::State& state) {
   const Netlist& n = document();
   std::size_t bytes = text().size();
@@ -201,6 +229,8 @@ BENCHMARK(BM_RapidJsonDom)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseValue)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteCanonical)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RapidJsonWrite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteCanonicalReused)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RapidJsonWriteReused)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ContentSha256)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sha256Only)->Unit(benchmark::kMillisecond);
 

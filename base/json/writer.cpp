@@ -107,7 +107,9 @@ Writer::~Writer() {
 void Writer::grow_target(std::size_t at_least) {
   std::size_t cap = std::max(at_least, target_->capacity());
   // The bytes past pos_ are scratch space: they are overwritten before
-  // anything reads them, and flush() cuts the string back to pos_.
+  // anything reads them, and flush() cuts the string back to pos_. Cutting
+  // first means a reallocation copies only the written bytes.
+  target_->resize(pos_);
   target_->resize_and_overwrite(cap, [](char*, std::size_t n) { return n; });
   buf_ = target_->data();
   cap_ = cap;
