@@ -32,6 +32,8 @@ Outcome run_sv_command(const Context& ctx, sv::SvCommand command);
 Outcome run_ide_command(const Context& ctx, ide::IdeCommand command);
 // Evaluates the Tcl script on standard input through the installed runner.
 Outcome run_tcl_evaluation(const Context& ctx);
+// The compact engine job of one evaluation: its bytes are its identity.
+std::string tcl_evaluation_job_bytes(std::string_view input_sha256);
 Outcome run_local_artifact_command(const Context& ctx, std::string_view domain, std::string_view program,
                                    std::string_view workspace_option, LocalArtifactCommand command);
 
