@@ -13,9 +13,8 @@ Parser::Parser(const source::SourceMap& map, const lex::TokenStream& toks, diag:
       tokens(toks),
       sink(s),
       builder(toks.unit, std::span<const Token>(toks.tokens.data(), toks.tokens.size())) {
-  std::size_t significant = 0;
-  for (const Token& t : toks.tokens) significant += lex::is_trivia(t.kind) ? 0 : 1;
-  sig_.reserve(significant);
+  // An upper bound: pages past the significant tokens are never touched.
+  sig_.reserve(toks.tokens.size());
   for (std::uint32_t i = 0; i < toks.tokens.size(); ++i) {
     const Token& t = toks.tokens[i];
     if (t.kind == TokenKind::Eof) break;
