@@ -1,0 +1,33 @@
+package p;
+  typedef logic [5:0] six_t;
+endpackage
+module types;
+  localparam W = 8;
+  logic l;
+  logic signed [7:0] ls;
+  int unsigned iu;
+  integer ig;
+  signed [3:0] impl;
+  logic [0:7] up;
+  logic [W-1:0] early;
+  logic [L-1:0] late;
+  localparam L = 8;
+  logic [4] single;
+  logic [W+:4] indexed;
+  real [3:0] rv;
+  logic [7:0] u8 [8];
+  logic [7:0] u0 [0];
+  typedef logic [3:0] arr_t [2];
+  arr_t a3 [4][5];
+  typedef struct packed { logic [3:0] a; logic b; } s_t;
+  s_t s;
+  s_t [1:0] s2;
+  union packed { logic [3:0] a; logic b; } un;
+  struct packed signed { logic [3:0] a; logic b; } ss;
+  struct { logic a; } unp;
+  struct packed { real r; logic b; } sr;
+  p::six_t q6;
+  p::q::six_t q3;
+  enum { A, B = 5, C } e;
+  enum logic [1:0] { D = X, E, F = 2, G } e2;
+endmodule
