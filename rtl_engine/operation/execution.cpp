@@ -1,0 +1,36 @@
+#include "rtl_engine/operation/execution.hpp"
+
+#include "rtl_engine/mapping/direct_cell_map.hpp"
+#include "rtl_engine/synth/pipeline.hpp"
+
+namespace quor_rtl_engine::operation {
+
+OperationResult<SynthOperationResult> execute_synth_v1(RtlOperationRequestV1<RtlSynthRequestV1> request) {
+  if (auto ok = check_envelope(request, RtlOperationIdV1::Synth); !ok) return std::unexpected(ok.error());
+  std::string digest = request_digest(request);
+
+  synth::SynthRequest synth_request;
+  synth_request.top = std::move(request.request.top);
+  synth_request.sources.reserve(request.request.sources.size());
+  for (RtlSourceV1& s : request.request.sources) {
+    synth_request.sources.push_back(synth::SvSource{std::move(s.path), std::move(s.source)});
+  }
+  auto run = synth::synthesize(synth_request);
+  if (!run) return std::unexpected(RtlOperationError{std::move(run.error())});
+  return assemble_result(RtlOperationIdV1::Synth, std::move(digest), std::move(*run));
+}
+
+OperationResult<MapOperationResult> execute_map_v1(RtlOperationRequestV1<RtlMapRequestV1> request) {
+  if (auto ok = check_envelope(request, RtlOperationIdV1::Map); !ok) return std::unexpected(ok.error());
+  std::string digest = request_digest(request);
+
+  const auto& netlist = request.request.logic_netlist_bytes;
+  const auto& liberty = request.request.liberty_bytes;
+  auto report = mapping::map_logic_netlist_bytes(
+      quor_base::ByteView(reinterpret_cast<const char*>(netlist.data()), netlist.size()),
+      quor_base::ByteView(reinterpret_cast<const char*>(liberty.data()), liberty.size()));
+  if (!report) return std::unexpected(RtlOperationError{std::move(report.error())});
+  return assemble_result(RtlOperationIdV1::Map, std::move(digest), std::move(*report));
+}
+
+}  // namespace quor_rtl_engine::operation
