@@ -30,6 +30,7 @@ Outcome run_xls_command(const Context& ctx, xls::XlsCommand command);
 Outcome run_compute_command(const Context& ctx, compute::ComputeCommand command);
 Outcome run_sv_command(const Context& ctx, sv::SvCommand command);
 Outcome run_ide_command(const Context& ctx, ide::IdeCommand command);
+Outcome run_workspace_command(const Context& ctx, ide::IdeWorkspaceCommand command);
 // Evaluates the Tcl script on standard input through the installed runner.
 Outcome run_tcl_evaluation(const Context& ctx);
 // The compact engine job of one evaluation: its bytes are its identity.

@@ -1,0 +1,63 @@
+#pragma once
+// The desktop IDE launcher receipt, the bounded input reader of the
+// workspace requests, and the cloud backend that refuses every action.
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/bytes.hpp"
+#include "base/json/value.hpp"
+#include "cli/dispatch/engine_run.hpp"
+
+namespace quor_cli::dispatch {
+
+enum class IdeLaunchStatus : std::uint8_t { Spawned, Unavailable, Failed };
+enum class IdeLaunchResolution : std::uint8_t { Sibling, Path, Unresolved };
+
+struct IdeLauncherReceipt {
+  IdeLaunchStatus status = IdeLaunchStatus::Failed;
+  std::optional<std::int64_t> pid;
+  std::string project;
+  IdeLaunchResolution resolution = IdeLaunchResolution::Unresolved;
+  std::string executable;
+  std::optional<std::string> error;
+
+  std::string json_text() const;  // indented, no final newline
+  std::string summary() const;    // one line, no newline
+};
+
+// Never fails: every problem is a receipt with its message.
+IdeLauncherReceipt launch_desktop_ide(std::string_view project);
+
+// "-" (as a path) is standard input; a file must be regular; more than
+// limit bytes fail with "input exceeds <limit> bytes".
+std::expected<quor_base::Bytes, std::string> read_bounded_input(const Context& ctx, std::string_view path,
+                                                                std::uint64_t limit);
+
+// The error of a cloud API call, and of the backend that refuses them.
+struct ApiError {
+  std::string code;
+  std::string message;
+  std::uint16_t status = 0;
+  // "API error <status> <code>: <message>"
+  std::string fmt() const;
+};
+
+class CloudActionBackend {
+ public:
+  virtual ~CloudActionBackend() = default;
+  // The tool's manifest entry and the optional arguments object.
+  virtual std::expected<quor_json::Value, ApiError> call_action(const quor_json::Value* tool,
+                                                                const quor_json::Value* arguments) const = 0;
+};
+
+// Local XLS mode: no action ever leaves the machine.
+class LocalOnlyBackend final : public CloudActionBackend {
+ public:
+  std::expected<quor_json::Value, ApiError> call_action(const quor_json::Value* tool,
+                                                        const quor_json::Value* arguments) const override;
+};
+
+}  // namespace quor_cli::dispatch
