@@ -1,0 +1,148 @@
+#pragma once
+// Two-state event-step simulation of a gate-level logic netlist: one byte per
+// bit, nets indexed densely, combinational cells evaluated in one pass in cell
+// order (validation guarantees every cell reads only earlier drivers), and
+// positive-edge registers whose asynchronous reset dominates the clock.
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "eda_artifacts/logic_netlist.hpp"
+
+namespace quor_rtl_engine::event_sim {
+
+inline constexpr std::string_view kTraceReportSchema = "rtl-event-step-trace-report-0";
+inline constexpr std::string_view kImplementationId = "rtl-engine-event-step-r1";
+inline constexpr std::string_view kSemanticsId = "two-state-discrete-input-event-step-async-reset-dominant-v1";
+
+inline constexpr std::uint64_t kMaxNets = 1000000;
+inline constexpr std::uint64_t kMaxCells = 1000000;
+inline constexpr std::uint64_t kMaxPortBits = 1000000;
+inline constexpr std::uint64_t kMaxTraceSteps = 65536;
+inline constexpr std::uint64_t kMaxTraceStoredBits = 268435456;
+
+// One byte per bit, always 0 or 1.
+using BitVector = std::vector<std::uint8_t>;
+
+struct EventSimError {
+  enum class Kind : std::uint8_t {
+    UnsupportedSchema,
+    InvalidNetlist,
+    LimitExceeded,
+    ArithmeticOverflow,
+    InputWidthMismatch,
+    RegisterWidthMismatch,
+    AllocationFailed,
+    EmptyTrace,
+    TraceStepLimit,
+    TraceStoredBitLimit,
+    TraceSampleWidthMismatch,
+  };
+  Kind kind = Kind::EmptyTrace;
+  std::string text;  // schema, validation message, or the label of the quantity
+  std::uint64_t given = 0;
+  std::uint64_t expected = 0;
+  std::uint64_t index = 0;
+
+  std::string message() const;
+  bool operator==(const EventSimError&) const = default;
+};
+
+template <class T>
+using EventSimResult = std::expected<T, EventSimError>;
+
+// Operand slots index the net state; two extra slots past the last net hold
+// the constants 0 and 1, so evaluation never branches on operand kind.
+enum class CombKind : std::uint8_t { Buf, Not, And, Or, Xor, Mux };
+
+struct EventSimCombinationalOp {
+  CombKind kind = CombKind::Buf;
+  std::uint32_t a = 0;  // a, or select for mux
+  std::uint32_t b = 0;  // b, or when_false for mux
+  std::uint32_t c = 0;  // when_true for mux
+  std::uint32_t output = 0;
+};
+
+struct EventSimSequentialOp {
+  std::uint32_t clock = 0;
+  std::uint32_t d = 0;
+  std::uint32_t output = 0;
+  bool has_reset = false;
+  std::uint32_t reset = 0;
+  // The reset signal value that makes the reset active (1 for active high).
+  std::uint8_t reset_active_level = 1;
+  std::uint8_t reset_value = 0;
+};
+
+class EventSimState;
+struct EventSimTraceReport;
+
+class EventSimProgram {
+ public:
+  [[nodiscard]] static EventSimResult<EventSimProgram> compile(const quor_eda_artifacts::LogicNetlist& netlist);
+
+  [[nodiscard]] EventSimResult<EventSimState> initialize(const BitVector& initial_inputs,
+                                                         const BitVector& initial_registers) const;
+  [[nodiscard]] EventSimResult<EventSimTraceReport> trace(const BitVector& initial_inputs,
+                                                          const BitVector& initial_registers,
+                                                          const std::vector<BitVector>& samples) const;
+
+  std::uint64_t input_bit_count() const { return input_layout.size(); }
+  std::uint64_t output_bit_count() const { return output_layout.size(); }
+  std::uint64_t register_count() const { return sequential_program.size(); }
+
+  std::string netlist_content_sha256;
+  std::vector<std::uint32_t> input_layout;   // net slot of every input bit
+  std::vector<std::uint32_t> output_layout;  // slot of every output bit (constants use the constant slots)
+  std::vector<std::uint32_t> register_layout;  // cell id of every register
+  std::vector<EventSimCombinationalOp> combinational_program;
+  std::vector<EventSimSequentialOp> sequential_program;
+  std::uint64_t net_count = 0;
+
+  // Slots of the constant 0 and 1 in the net state.
+  std::uint32_t zero_slot() const { return static_cast<std::uint32_t>(net_count); }
+  std::uint32_t one_slot() const { return static_cast<std::uint32_t>(net_count + 1); }
+};
+
+class EventSimState {
+ public:
+  // Applies one input sample; a failure leaves the state unchanged.
+  [[nodiscard]] EventSimResult<void> step(const std::uint8_t* sample, std::uint64_t length);
+  [[nodiscard]] EventSimResult<void> step(const BitVector& sample) { return step(sample.data(), sample.size()); }
+  void refresh_observable_state();
+
+  const EventSimProgram* program = nullptr;
+  BitVector net_state;  // net count entries, then the constants 0 and 1
+  BitVector clock_state;
+  BitVector register_state;
+  BitVector next_register_state;
+  BitVector output_state;
+};
+
+struct EventSimTraceReport {
+  std::string schema;
+  std::string implementation_id;
+  std::string semantics_id;
+  std::string netlist_content_sha256;
+  std::uint64_t step_count = 0;
+  std::uint64_t input_bit_count = 0;
+  std::uint64_t register_count = 0;
+  std::uint64_t output_bit_count = 0;
+  std::uint64_t stored_bit_count = 0;
+  BitVector initial_inputs;
+  BitVector initial_register_values;
+  BitVector ordered_inputs;
+  BitVector register_values_after;
+  BitVector output_values_after;
+  bool operator==(const EventSimTraceReport&) const = default;
+};
+
+// One pass over the program in order, each op writing its output slot.
+void evaluate_combinational(BitVector& net_state, const std::vector<EventSimCombinationalOp>& program);
+
+// A zero-filled bit list, or AllocationFailed naming `label`.
+[[nodiscard]] EventSimResult<BitVector> false_vec(std::uint64_t length, std::string_view label);
+
+}  // namespace quor_rtl_engine::event_sim
