@@ -370,7 +370,15 @@ Outcome run_ide_command(const Context& ctx, ide::IdeCommand command) {
                  return receipt.status == IdeLaunchStatus::Spawned ? 0 : 1;
                },
                [&](I::Workspace& w) { return run_workspace_command(ctx, std::move(w.args)); },
-               [&](I::Init&) -> Outcome { return fail("ide init is not available in this build"); },
+               [&](I::Init& i) -> Outcome {
+                 auto receipt = create_ide_project(i.args.parent, i.args.name);
+                 if (!receipt) return fail(std::move(receipt).error());
+                 std::string text = ctx.json ? receipt->json_text()
+                                             : "Created IDE project " + receipt->path + " (" +
+                                                   std::to_string(receipt->files.size()) + " files)";
+                 if (auto ok = quor_base::io::write_all(ctx.fds.out, text + "\n"); !ok) return fail(ok.error().text());
+                 return 0;
+               },
                [&](I::Cloud&) -> Outcome {
                  return fail("the Cloud client is not configured in this build; no session or endpoint was used");
                },

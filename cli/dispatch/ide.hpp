@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/bytes.hpp"
 #include "base/json/value.hpp"
@@ -27,6 +28,18 @@ struct IdeLauncherReceipt {
   std::string json_text() const;  // indented, no final newline
   std::string summary() const;    // one line, no newline
 };
+
+// The receipt of ide init: the published project and its seven files in
+// ascending byte order.
+struct ProjectInitReceipt {
+  std::string path;
+  std::vector<std::string> files;
+  std::string json_text() const;  // indented, no final newline
+};
+std::expected<ProjectInitReceipt, std::string> create_ide_project(std::string_view parent, std::string_view name);
+// The project directory name derived from a display name.
+std::expected<std::string, std::string> ide_project_slug(std::string_view name);
+bool is_reserved_device_name(std::string_view slug);
 
 // Never fails: every problem is a receipt with its message.
 IdeLauncherReceipt launch_desktop_ide(std::string_view project);
