@@ -13,6 +13,22 @@ using lex::TokenKind;
 
 namespace {
 
+// Kinds that the walk does more for than map them to the current scope.
+bool opens_or_declares(NodeKind k) {
+  switch (k) {
+    case NodeKind::ModuleDecl: case NodeKind::InterfaceDecl: case NodeKind::PackageDecl:
+    case NodeKind::GenerateFor: case NodeKind::GenerateBlock: case NodeKind::StmtBlock: case NodeKind::ForStmt:
+    case NodeKind::ImportDecl: case NodeKind::ParamPortList: case NodeKind::ParamDecl: case NodeKind::PortDecl:
+    case NodeKind::NetDecl: case NodeKind::VarDecl: case NodeKind::InterfacePort: case NodeKind::SubroutineFormal:
+    case NodeKind::TypedefDecl: case NodeKind::InstanceDecl: case NodeKind::PortList:
+    case NodeKind::SubroutineFormalList: case NodeKind::SubroutineDecl: case NodeKind::ForeachStmt:
+    case NodeKind::ClassDecl: case NodeKind::ClassMethodDefinition:
+      return true;
+    default:
+      return false;
+  }
+}
+
 Type implicit_type() { return Type::integral(Width::known(1), Signedness::Unsigned); }
 
 Type int32_type(bool atom) {
@@ -97,11 +113,14 @@ class Builder {
   void walk(NodeId n, ScopeId s) {
     scopes_.set_node_scope(n, s);
     const NodeKind k = kind(n);
-    // Expressions declare nothing: map them without recursing, so that deep
-    // operator chains cost no stack.
+    // Expressions normally declare nothing: map them without recursing, so
+    // that deep operator chains cost no stack.
     if (cst::is_expr_kind(k)) {
-      map_subtree(n, s);
-      return;
+      const auto below = cst_.descendants(n);
+      if (std::none_of(below.begin(), below.end(), [&](NodeId d) { return opens_or_declares(kind(d)); })) {
+        for (NodeId d : below) scopes_.set_node_scope(d, s);
+        return;
+      }
     }
     switch (k) {
       case NodeKind::ModuleDecl:

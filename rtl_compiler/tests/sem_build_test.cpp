@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "rtl_compiler/sem/build.hpp"
+#include "rtl_compiler/sem/width.hpp"
 #include "rtl_compiler/tests/sem_support.hpp"
 
 namespace {
@@ -224,6 +225,35 @@ TEST(SemBuildPackages, PackageTypedefResolvesAndPackagesAreNamed) {
       "module m; p::t3 v; endmodule\n");
   EXPECT_TRUE(u.model.scopes.ambiguous_packages.contains("p"));
   EXPECT_EQ(u.sym("v").ty, Type::unknown());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SemBuildWalk, LongChainsAndDeepBlocksStayBounded) {
+  std::string chain = "a";
+  for (int i = 0; i < 20000; ++i) chain += " + a";
+  std::string blocks = "x = a;";
+  for (int i = 0; i < 200; ++i) blocks = "begin " + blocks + " end";
+  const auto u = build("module m(input logic [7:0] a); logic [7:0] x; assign x = " + chain +
+                       ";\n  initial " + blocks + "\nendmodule\n");
+  const SemView v = u.view();
+  const auto& tree = u.p->tree;
+  std::optional<NodeId> top;
+  for (NodeId n : tree.descendants(tree.root)) {
+    if (tree.node(n).kind == quor_rtl_compiler::cst::NodeKind::BinaryExpr) {
+      top = n;
+      break;
+    }
+  }
+  ASSERT_TRUE(top);
+  EXPECT_TRUE(u.model.scopes.scope_of(*top));
+  EXPECT_EQ(quor_rtl_compiler::sem::width::self_type(v, *top, 0), Type::unknown());
+  // 200 nested blocks open 200 block scopes under the module.
+  std::size_t blocks_seen = 0;
+  for (const Scope& s : u.model.scopes.scopes) blocks_seen += s.kind == ScopeKind::Block ? 1 : 0;
+  EXPECT_EQ(blocks_seen, 200u);
 }
 
 }  // namespace
