@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "base/testing/testing.hpp"
+#include "cli/tests/protected_test_dir.hpp"
 #include "cli/release/capabilities.hpp"
 #include "cli/release/release_bootstrap.hpp"
 #include "cli/tests/release_fixture.hpp"
@@ -37,8 +38,7 @@ void spit(const std::string& path, const std::string& bytes, mode_t mode) {
 class BootstrapRoot {
  public:
   BootstrapRoot() {
-    std::string tmpl = real_path(quor_testing::bin_dir() + "/..") + "/release-test-XXXXXX";
-    path = ::mkdtemp(tmpl.data()) != nullptr ? tmpl : std::string();
+    path = make_protected_test_dir("release-test");
     ::chmod(path.c_str(), 0755);
     run_dir = path + "/run";
     ::mkdir(run_dir.c_str(), 0755);

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "base/testing/testing.hpp"
+#include "cli/tests/protected_test_dir.hpp"
 #include "cli/tests/release_fixture.hpp"
 
 namespace {
@@ -29,12 +30,11 @@ void spit(const std::string& path, const std::string& bytes, mode_t mode = 0644)
 
 bool running_as_root() { return ::getuid() == 0 && ::geteuid() == 0; }
 
-// A private root below the build tree, whose ancestry is root-owned and not
-// writable by others as the release tooling demands.
+// A private root whose ancestry is root-owned and not writable by others, as
+// the release tooling demands.
 struct ScriptRoot {
   ScriptRoot() {
-    std::string tmpl = real_path(quor_testing::bin_dir() + "/..") + "/release-script-test-XXXXXX";
-    path = ::mkdtemp(tmpl.data()) != nullptr ? tmpl : std::string();
+    path = make_protected_test_dir("release-script-test");
     ::chmod(path.c_str(), 0755);
     ::mkdir((path + "/run").c_str(), 0755);
     ::mkdir((path + "/usr-lib").c_str(), 0755);
@@ -275,9 +275,21 @@ TEST(EarlierReleaseLineScripts, UsageAndOperandRefusals) {
     EXPECT_EQ(run.err, c.err);
   }
   if (running_as_root()) {
+    // The uninstaller refuses to run from a directory others can write to, and
+    // a checkout may well sit below one: run a copy from a protected place.
+    ScriptRoot root;
+    for (const char* dir : {"scripts", "contracts", "trust"}) {
+      for (const auto& entry : std::filesystem::directory_iterator(quor_testing::source_path(dir))) {
+        if (entry.is_regular_file()) {
+          const std::string to = root.path + "/" + dir + "/" + entry.path().filename().string();
+          spit(to, slurp(entry.path().string()), std::string_view(dir) == "scripts" ? 0755 : 0644);
+        }
+      }
+    }
+    spit(root.path + "/dependencies.lock.json", slurp(quor_testing::source_path("dependencies.lock.json")), 0644);
+    const std::string copy = root.path + "/scripts/uninstall-release.sh";
     auto upper = quor_testing::run_path(
-        "/bin/bash", {quor_testing::source_path("scripts/uninstall-release.sh"), "/nonexistent-prefix", "0.1.8",
-                      "x86_64-unknown-linux-gnu", digest_upper});
+        "/bin/bash", {copy, "/nonexistent-prefix", "0.1.8", "x86_64-unknown-linux-gnu", digest_upper});
     EXPECT_EQ(upper.status, 1);
     EXPECT_EQ(upper.err, "expected trusted public-key SHA-256 must be lowercase hexadecimal\n");
   }
