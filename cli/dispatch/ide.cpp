@@ -13,6 +13,7 @@
 #include "base/text/text.hpp"
 #include "cli/dispatch/dispatch.hpp"
 #include "cli/dispatch/ide.hpp"
+#include "cli/dispatch/ide_cloud.hpp"
 #include "cli/dispatch/paths.hpp"
 #include "cli/runner/launch.hpp"
 #include "cli/runner/pinned_project.hpp"
@@ -379,9 +380,7 @@ Outcome run_ide_command(const Context& ctx, ide::IdeCommand command) {
                  if (auto ok = quor_base::io::write_all(ctx.fds.out, text + "\n"); !ok) return fail(ok.error().text());
                  return 0;
                },
-               [&](I::Cloud&) -> Outcome {
-                 return fail("the Cloud client is not configured in this build; no session or endpoint was used");
-               },
+               [&](I::Cloud& c) { return dispatch_ide_cloud(ctx, std::move(c.args), CloudHandlers{}); },
                [&](I::Service&) -> Outcome {
                  return fail("the workspace service client is not configured in this build; no request was sent");
                }},
