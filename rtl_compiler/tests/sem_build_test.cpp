@@ -257,3 +257,26 @@ TEST(SemBuildWalk, LongChainsAndDeepBlocksStayBounded) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SemBuildParams, HeaderDeclarationsAreHandledTwice) {
+  const auto u = build(
+      "module h #(parameter struct packed { logic [1:0] f; } SP = 0, parameter enum { R, S } EP = R) ();\n"
+      "  typedef mytd;\n"
+      "endmodule\n");
+  // The struct is recorded once per resolution of its data type.
+  EXPECT_EQ(u.model.structs.size(), 2u);
+  const auto sps = u.all("SP");
+  ASSERT_EQ(sps.size(), 2u);
+  const ScopeTree& t = u.model.scopes;
+  EXPECT_EQ(t.resolve(t.symbol_scopes[sps[1]], "SP"), std::optional<SymbolId>(sps[1]));
+  EXPECT_EQ(t.symbols[sps[1]].ty.width().get(), 2u);
+  // The enum members are declared twice: ambiguous in the module.
+  EXPECT_EQ(u.all("R").size(), 2u);
+  EXPECT_FALSE(t.resolve(t.symbol_scopes[sps[1]], "R"));
+  EXPECT_EQ(u.sym("mytd").kind, SymbolKind::Typedef);
+  EXPECT_EQ(u.sym("mytd").ty, Type::unknown());
+}
+
+}  // namespace
