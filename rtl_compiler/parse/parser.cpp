@@ -274,7 +274,10 @@ void skip_balanced(Parser& p) {
     p.bump();
     return;
   }
-  std::uint32_t depth = 0;
+  // The opener is always taken, so that every call makes progress even once
+  // the budget is spent.
+  p.bump();
+  std::uint32_t depth = 1;
   while (!p.done()) {
     const bool is_open = p.at_p(open);
     const bool is_close = p.at_p(close);

@@ -126,6 +126,20 @@ TEST(ParseCore, StepBudgetLeavesTheRestUnderTheRoot) {
   EXPECT_GT(raw, 5u);
 }
 
+TEST(ParseCore, BudgetRunningOutAnywhereEndsTheParse) {
+  // Every construct must stop, or keep consuming, once the budget is spent:
+  // run the budget out at many points of realistic sources.
+  for (const char* name : {"uvm_tb.sv", "cpu_core.sv", "pkg_design.sv"}) {
+    const std::string text = parse_support::read_fixture(name);
+    for (std::uint32_t left = 0; left < 2400; left += 11) {
+      SCOPED_TRACE(std::string(name) + " " + std::to_string(left));
+      auto r = parse_with(text, [&](ps::Parser& p) { p.steps = ps::kMaxParserSteps - left; });
+      r->expect_lossless();
+      if (HasFailure()) return;
+    }
+  }
+}
+
 TEST(ParseCore, EmptyAndTriviaOnlyUnits) {
   for (const char* text : {"", "  // only a comment\n/* and a block */\n"}) {
     SCOPED_TRACE(text);
