@@ -48,9 +48,7 @@ class Builder {
     if (!cst_.nodes.empty()) walk(cst_.root, 0);
     type_untyped_params();
     value_enums();
-    // Member values of struct-valued parameters need member access into
-    // constant struct values, which the constant folder does not model yet;
-    // such parameters keep empty member values (unknown).
+    value_struct_params();
     return SemModel{std::move(scopes_), std::move(structs_)};
   }
 
@@ -375,6 +373,19 @@ class Builder {
     }
     const SymbolId p = declare(s, *name, SymbolKind::Parameter, with_unpacked(dt ? *dt : Type::unknown(), i), i, init);
     if (init && !dt) untyped_params_.push_back(p);
+    if (init && scopes_.symbol(p).ty.struct_id) struct_params_.push_back(p);
+  }
+
+  void value_struct_params() {
+    for (SymbolId p : struct_params_) {
+      const auto sid = scopes_.symbol(p).ty.struct_id;
+      if (!sid || *sid >= structs_.size()) continue;
+      std::vector<std::pair<std::string, i128>> values;
+      for (const auto& m : structs_[*sid].members) {
+        if (auto v = const_eval::struct_member_of(view(), p, m.first, 0)) values.emplace_back(m.first, v->value);
+      }
+      if (!values.empty()) scopes_.set_symbol_struct_members(p, std::move(values));
+    }
   }
 
   void type_untyped_params() {
@@ -731,6 +742,7 @@ class Builder {
   ScopeTree scopes_;
   std::vector<StructInfo> structs_;
   std::vector<SymbolId> untyped_params_;
+  std::vector<SymbolId> struct_params_;
   std::vector<std::vector<SymbolId>> enum_groups_;
   std::optional<ScopeId> target_scope_;
 };

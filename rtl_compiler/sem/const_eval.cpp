@@ -284,7 +284,77 @@ std::optional<ConstValue> eval_cast(const SemView& view, NodeId node, std::uint3
   return fitted(v->value, w, s, s == Signedness::Signed);
 }
 
+std::optional<ConstValue> eval_member(const SemView& view, NodeId node, std::uint32_t depth) {
+  auto kids = child_exprs(*view.cst, node);
+  if (kids.empty()) return std::nullopt;
+  auto name = first_ident_token(direct_tokens(*view.cst, *view.tokens, node), *view.tokens);
+  if (!name) return std::nullopt;
+  auto base = width::resolve_name(view, kids[0]);
+  if (!base) return std::nullopt;
+  return struct_member_of(view, *base, view.token_text(*name), depth);
+}
+
 }  // namespace
+
+std::optional<ConstValue> struct_member_of(const SemView& view, SymbolId symbol, std::string_view member,
+                                           std::uint32_t depth) {
+  if (depth > kMaxDepth) return std::nullopt;
+  const Symbol& sym = view.scopes->symbol(symbol);
+  if (sym.kind != SymbolKind::Parameter || !sym.ty.struct_id || *sym.ty.struct_id >= view.structs->size()) {
+    return std::nullopt;
+  }
+  auto m = (*view.structs)[*sym.ty.struct_id].member(member);
+  if (!m) return std::nullopt;
+  std::optional<ConstValue> raw;
+  for (const auto& [name, value] : sym.member_values) {
+    if (name == member) {
+      raw = ConstValue{value, m->width(), m->signedness};
+      break;
+    }
+  }
+  if (!raw && sym.init) raw = follow_to_member(view, *sym.init, member, depth);
+  if (!raw) return std::nullopt;
+  return fit_to_type(*raw, *m);
+}
+
+std::optional<ConstValue> follow_to_member(const SemView& view, NodeId node, std::string_view member,
+                                           std::uint32_t depth) {
+  if (depth > kMaxDepth || poisoned(view, node)) return std::nullopt;
+  switch (view.cst->node(node).kind) {
+    case NodeKind::NameRef:
+    case NodeKind::ScopedName: {
+      auto id = width::resolve_name(view, node);
+      if (!id) return std::nullopt;
+      return struct_member_of(view, *id, member, depth + 1);
+    }
+    case NodeKind::ParenExpr: {
+      auto kids = child_exprs(*view.cst, node);
+      if (kids.empty()) return std::nullopt;
+      return follow_to_member(view, kids[0], member, depth + 1);
+    }
+    case NodeKind::AssignPattern:
+      return pattern_member(view, node, member, depth + 1);
+    default:
+      return std::nullopt;
+  }
+}
+
+std::optional<ConstValue> pattern_member(const SemView& view, NodeId pattern, std::string_view member,
+                                         std::uint32_t depth) {
+  if (depth > kMaxDepth) return std::nullopt;
+  auto kids = child_exprs(*view.cst, pattern);
+  if (kids.empty()) return std::nullopt;
+  if (kids.size() == 1) {
+    if (view.cst->node(kids[0]).kind != NodeKind::AssignPattern) return std::nullopt;
+    return pattern_member(view, kids[0], member, depth + 1);
+  }
+  for (std::size_t i = 0; i + 1 < kids.size(); i += 2) {
+    if (view.cst->node(kids[i]).kind != NodeKind::NameRef || view.node_text(kids[i]) != member) continue;
+    EvalState fresh;
+    return eval_with(view, kids[i + 1], depth + 1, fresh);
+  }
+  return std::nullopt;
+}
 
 i128 fit(i128 v, std::uint32_t w, bool sign_extend) {
   if (w == 0 || w >= 128) return v;
@@ -414,6 +484,7 @@ std::optional<ConstValue> eval_with(const SemView& view, NodeId node, std::uint3
     case NodeKind::NameRef:
     case NodeKind::ScopedName:
       return eval_name(view, node, depth, st);
+    case NodeKind::MemberExpr: return eval_member(view, node, depth);
     case NodeKind::CallExpr: return eval_call(view, node, depth, st);
     case NodeKind::CastExpr: return eval_cast(view, node, depth, st);
     case NodeKind::Literal: {

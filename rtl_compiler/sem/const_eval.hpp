@@ -45,6 +45,15 @@ std::optional<ConstValue> eval_with(const SemView& view, NodeId node, std::uint3
 std::optional<ConstValue> fit_to_type(const ConstValue& v, const Type& ty);
 std::uint8_t op_of(const SemView& view, NodeId node);
 
+// A member of a packed-struct parameter: from its stored member values, or by
+// following its initializer through names, parentheses and keyed patterns.
+std::optional<ConstValue> struct_member_of(const SemView& view, SymbolId symbol, std::string_view member,
+                                           std::uint32_t depth);
+std::optional<ConstValue> follow_to_member(const SemView& view, NodeId node, std::string_view member,
+                                           std::uint32_t depth);
+std::optional<ConstValue> pattern_member(const SemView& view, NodeId pattern, std::string_view member,
+                                         std::uint32_t depth);
+
 // The low w bits of v (1 <= w <= 100), sign-extended when asked.
 i128 fit(i128 v, std::uint32_t w, bool sign_extend);
 

@@ -150,3 +150,64 @@ TEST(SemConstEval, OverridesAndDepthLimit) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SemConstStructMembers, KeyedPatternsNamesAndStoredValues) {
+  const auto u = build(
+      "module m;\n"
+      "  typedef struct packed { logic [7:0] width; logic [2:0] depth; } s_t;\n"
+      "  typedef struct packed { logic [3:0] a; logic [3:0] a; } dup_t;\n"
+      "  parameter s_t P = '{width: 8, depth: 9};\n"
+      "  parameter s_t POS = '{8, 16};\n"
+      "  parameter s_t Q = P;\n"
+      "  parameter dup_t D = '{a: 1};\n"
+      "  s_t v;\n"
+      "  assign y0 = P.width;\n  assign y1 = P.depth;\n  assign y2 = POS.depth;\n"
+      "  assign y3 = Q.width;\n  assign y4 = D.a;\n  assign y5 = v.width;\n  assign y6 = P.width + 1;\n"
+      "endmodule\n");
+  ASSERT_EQ(u.p->diags(), "");
+  struct Case {
+    const char* expr;
+    std::optional<i128> value;
+  };
+  const std::vector<Case> cases = {
+      {"P.width", 8}, {"P.depth", 1},  // 9 in a 3-bit member
+      {"POS.depth", std::nullopt}, {"Q.width", 8}, {"D.a", std::nullopt}, {"v.width", std::nullopt},
+      {"P.width + 1", 9},
+  };
+  const SemView v = u.view();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expr);
+    auto r = const_eval::eval(v, u.expr(c.expr), 0);
+    ASSERT_EQ(r.has_value(), c.value.has_value());
+    if (r) {
+      EXPECT_TRUE(r->value == *c.value);
+    }
+  }
+  // The builder stores the members that evaluate, in member order.
+  const std::vector<std::pair<std::string, i128>> want = {{"width", 8}, {"depth", 1}};
+  EXPECT_EQ(u.sym("P").member_values, want);
+  EXPECT_EQ(u.sym("Q").member_values, want);
+  EXPECT_TRUE(u.sym("POS").member_values.empty());
+}
+
+TEST(SemConstStructMembers, StoredValuesWinOverTheInitializer) {
+  const char* text =
+      "module m #(parameter struct packed { logic [3:0] a; } SP = '{a: X}) ();\n"
+      "  assign y = SP.a;\nendmodule\n";
+  auto first = build(text);
+  BuildContext ctx;
+  ctx.target = first.p->find(quor_rtl_compiler::cst::NodeKind::ModuleDecl);
+  ParamOverride o;
+  o.name = "SP";
+  o.member_values = {{"a", 20}};
+  ctx.param_overrides = {o};
+  const auto u = build(text, ctx);
+  EXPECT_FALSE(const_eval::eval(first.view(), first.expr("SP.a"), 0));
+  auto r = const_eval::eval(u.view(), u.expr("SP.a"), 0);
+  ASSERT_TRUE(r);
+  EXPECT_TRUE(r->value == 4);   // 20 in the 4-bit member
+}
+
+}  // namespace
