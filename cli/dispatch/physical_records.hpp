@@ -1,0 +1,166 @@
+#pragma once
+// The records that the physical readbacks write back in canonical compact
+// JSON, to compare stored bytes or to compute the identity of a derived
+// document: fields in writing order, every number at its width.
+#include <array>
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "base/json/value.hpp"
+#include "base/json/writer.hpp"
+
+namespace quor_cli::dispatch::physical {
+
+struct LogicBit {
+  enum class Kind : std::uint8_t { Zero, One, Net } kind = Kind::Zero;
+  std::uint32_t net = 0;
+  friend bool operator==(const LogicBit&, const LogicBit&) = default;
+};
+enum class LogicPortDirection : std::uint8_t { Input, Output };
+enum class PublicPhysicalAsyncResetPolarity : std::uint8_t { ActiveHigh, ActiveLow };
+enum class PublicPhysicalLogicPin : std::uint8_t { Output, A, B, Select, WhenFalse, WhenTrue, Clock, D, Reset };
+
+void write_logic_bit(quor_json::Writer& w, const LogicBit& b);
+// "zero", "one" (or a one-member object naming them with null), or the
+// one-member object {"net": u32}; anything else fails.
+std::expected<LogicBit, std::string> read_logic_bit(const quor_json::Value& v);
+std::expected<PublicPhysicalAsyncResetPolarity, std::string> read_reset_polarity(const quor_json::Value& v);
+
+struct PublicPhysicalRouteSearchPolicyManifestArtifactV0 {
+  std::string artifact_id, role, artifact_schema, sha256;
+  std::uint64_t size_bytes = 0;
+  std::string file_name;
+  void write_json(quor_json::Writer& w) const;
+};
+struct PublicPhysicalRouteSearchPolicyManifestV0 {
+  std::string schema, job_sha256, operation_contract_id, numeric_policy_id, runner_version;
+  PublicPhysicalRouteSearchPolicyManifestArtifactV0 artifact;
+  void write_json(quor_json::Writer& w) const;
+};
+struct PublicPhysicalRouteSearchPolicyProducerV0 {
+  std::string id, version, algorithm_id, algorithm_version;
+  void write_json(quor_json::Writer& w) const;
+};
+struct PublicPhysicalTerminalAnchorSourceV0 {
+  std::string role, path, artifact_schema;
+  std::uint64_t size_bytes = 0;
+  std::string sha256;
+  void write_json(quor_json::Writer& w) const;
+};
+struct PublicPhysicalRoutedLayoutIrSemanticManifestV0 {
+  std::string file_name;
+  std::uint64_t size_bytes = 0;
+  std::string sha256;
+  void write_json(quor_json::Writer& w) const;
+};
+struct PublicPhysicalRoutedLayoutIrSemanticArtifactV0 {
+  std::string file_name, artifact_id, role, artifact_schema;
+  std::uint64_t size_bytes = 0;
+  std::string sha256;
+  void write_json(quor_json::Writer& w) const;
+};
+struct PublicPhysicalRoutedLayoutIrSemanticInputV0 {
+  std::string artifact_id, role, artifact_schema, sha256;
+  void write_json(quor_json::Writer& w) const;
+};
+struct PublicPhysicalRoutedLayoutIrSemanticInputLogicV0 {
+  std::string schema, top, content_sha256;
+  std::uint32_t net_count = 0, cell_count = 0;
+  void write_json(quor_json::Writer& w) const;
+};
+inline constexpr std::size_t kAuthorityFlags = 23;
+struct PublicPhysicalRoutedLayoutIrSemanticAuthorityV0 {
+  // In writing order, named by kAuthorityNames.
+  std::array<bool, kAuthorityFlags> flags{};
+  void write_json(quor_json::Writer& w) const;
+};
+extern const std::array<std::string_view, kAuthorityFlags> kAuthorityNames;
+
+struct PublicPhysicalRoutedLayoutIrSourceLogicNetlistV0 {
+  std::string schema, top, input_sha256, content_sha256;
+  std::uint64_t size_bytes = 0;
+  std::uint32_t port_count = 0;
+  std::uint64_t port_bit_count = 0;
+  std::uint32_t net_count = 0, cell_count = 0;
+  void write_json(quor_json::Writer& w) const;
+};
+struct PublicPhysicalLogicPort {
+  std::string name;
+  LogicPortDirection direction = LogicPortDirection::Input;
+  std::vector<LogicBit> bits_lsb0;
+  void write_json(quor_json::Writer& w) const;
+};
+
+struct PublicPhysicalLogicCellKind {
+  struct Buf { LogicBit a; };
+  struct Not { LogicBit a; };
+  struct And { LogicBit a, b; };
+  struct Or { LogicBit a, b; };
+  struct Xor { LogicBit a, b; };
+  struct Mux { LogicBit select, when_false, when_true; };
+  struct DffPosedge { LogicBit clock, d; };
+  struct DffPosedgeAsyncReset {
+    LogicBit clock, d, reset;
+    PublicPhysicalAsyncResetPolarity reset_polarity = PublicPhysicalAsyncResetPolarity::ActiveHigh;
+    LogicBit reset_value;
+  };
+  std::variant<Buf, Not, And, Or, Xor, Mux, DffPosedge, DffPosedgeAsyncReset> kind;
+  void write_json(quor_json::Writer& w) const;
+  // From the buffered cell kind object, selected by its "op".
+  static std::expected<PublicPhysicalLogicCellKind, std::string> read(const quor_json::Value& v);
+};
+struct PublicPhysicalLogicCell {
+  std::uint32_t id = 0;
+  std::string name;
+  std::uint32_t output = 0;
+  PublicPhysicalLogicCellKind kind;
+  void write_json(quor_json::Writer& w) const;
+};
+
+struct PublicPhysicalSourceEndpoint {
+  struct TopPort {
+    std::string port_name;
+    std::uint32_t bit_index = 0;
+  };
+  struct InstancePin {
+    std::uint32_t logic_cell = 0;
+    PublicPhysicalLogicPin pin = PublicPhysicalLogicPin::Output;
+  };
+  std::variant<TopPort, InstancePin> endpoint;
+  void write_json(quor_json::Writer& w) const;
+};
+struct PublicPhysicalSourceEndpointProjectionNet {
+  std::uint32_t logic_net = 0;
+  std::vector<PublicPhysicalSourceEndpoint> endpoints;
+  void write_json(quor_json::Writer& w) const;
+};
+struct PublicPhysicalMaterializationInput {
+  std::string role, artifact_schema, sha256;
+  void write_json(quor_json::Writer& w) const;
+};
+
+// The derived documents, compact, and their identities.
+std::string source_endpoint_projection_json(const PublicPhysicalRoutedLayoutIrSourceLogicNetlistV0& source,
+                                            const std::vector<PublicPhysicalSourceEndpointProjectionNet>& nets);
+std::string materialization_input_identity_json(const std::vector<PublicPhysicalMaterializationInput>& inputs);
+inline constexpr std::string_view kInvalidMaterializationIdentity =
+    "invalid Physical routed LayoutIR materialization input identity";
+std::expected<void, std::string> check_materialization_input_identity(
+    const std::vector<PublicPhysicalMaterializationInput>& inputs, std::string_view expected_sha256);
+
+// Compact bytes of any record above.
+template <class R>
+std::string compact_json(const R& record) {
+  quor_json::StringSink sink;
+  {
+    quor_json::Writer w(sink, quor_json::Layout::Compact);
+    record.write_json(w);
+    w.flush();
+  }
+  return std::move(sink.out);
+}
+
+}  // namespace quor_cli::dispatch::physical
