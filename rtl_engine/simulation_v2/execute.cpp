@@ -1,0 +1,244 @@
+#include "rtl_engine/simulation_v2/execute.hpp"
+
+#include <new>
+
+#include "rtl_engine/simulation_v2/vcd.hpp"
+
+namespace quor_rtl_engine::simulation_v2 {
+
+using E = RtlSimulationV2Error;
+using V = RtlLogicValueV2;
+namespace la = quor_eda_artifacts;
+
+namespace {
+
+bool known(V v) { return v == V::Zero || v == V::One; }
+
+V operand(const ValueList& nets, const LogicBit& b) {
+  if (std::holds_alternative<la::LogicZero>(b)) return V::Zero;
+  if (std::holds_alternative<la::LogicOne>(b)) return V::One;
+  return nets[std::get<la::LogicNetId>(b)];
+}
+
+V eval_cell(FourStateCellKind kind, V a, V b, V c) {
+  switch (kind) {
+    case FourStateCellKind::Buf:
+      return a;
+    case FourStateCellKind::Not:
+      return a == V::Zero ? V::One : a == V::One ? V::Zero : V::X;
+    case FourStateCellKind::And:
+      if (a == V::Zero || b == V::Zero) return V::Zero;
+      return a == V::One && b == V::One ? V::One : V::X;
+    case FourStateCellKind::Or:
+      if (a == V::One || b == V::One) return V::One;
+      return a == V::Zero && b == V::Zero ? V::Zero : V::X;
+    case FourStateCellKind::Xor:
+      if (!known(a) || !known(b)) return V::X;
+      return a == b ? V::Zero : V::One;
+    case FourStateCellKind::Mux:
+      // a = select, b = when_false, c = when_true
+      if (a == V::Zero) return b;
+      if (a == V::One) return c;
+      return b == c ? b : V::X;
+  }
+  return V::X;
+}
+
+bool rising_edge(V previous, V now) {
+  if (previous == V::Zero) return now != V::Zero;
+  if (previous == V::X || previous == V::Z) return now == V::One;
+  return false;
+}
+
+// The asynchronous reset applied to a candidate value.
+V apply_reset(const ValueList& nets, const FourStateResetV2& reset, V candidate) {
+  const V r = operand(nets, reset.reset);
+  if (!known(r)) return candidate == reset.value ? reset.value : V::X;
+  const V asserted = reset.polarity == la::AsyncResetPolarity::ActiveHigh ? V::One : V::Zero;
+  return r == asserted ? reset.value : candidate;
+}
+
+ValueList slice(const ValueList& frame, const RtlSimulationPortV1& port) {
+  return ValueList(frame.begin() + static_cast<std::ptrdiff_t>(port.offset_lsb0),
+                   frame.begin() + static_cast<std::ptrdiff_t>(port.offset_lsb0 + port.width));
+}
+
+NamedValueLists port_map(const ValueList& frame, const std::vector<RtlSimulationPortV1>& ports) {
+  NamedValueLists m;
+  for (const auto& p : ports) m[p.name] = slice(frame, p);
+  return m;
+}
+
+NamedValues register_map(const ValueList& state, const std::vector<RtlSimulationRegisterV1>& registers) {
+  NamedValues m;
+  for (std::size_t i = 0; i < registers.size(); ++i) m[registers[i].name] = state[i];
+  return m;
+}
+
+}  // namespace
+
+void evaluate_combinational(ValueList& nets, const std::vector<FourStateCellV2>& cells) {
+  for (const auto& c : cells) {
+    const V a = operand(nets, c.operands[0]);
+    const V b = operand(nets, c.operands[1]);
+    const V m = operand(nets, c.operands[2]);
+    nets[c.output] = eval_cell(c.kind, a, b, m);
+  }
+}
+
+void FourStateStateV2::refresh() {
+  const auto& regs = program->register_records;
+  for (std::size_t i = 0; i < regs.size(); ++i) register_state[i] = net_values[regs[i].output];
+  const auto& outs = program->output_operands;
+  for (std::size_t j = 0; j < outs.size(); ++j) output_state[j] = operand(net_values, outs[j]);
+}
+
+SimResult<RunOutputsV2> run_prepared(const PreparedSimulationV2& prepared) {
+  const auto& program = prepared.program;
+  const auto& regs = program.register_records;
+  ValueList frame = prepared.initial_inputs;
+  if (frame.size() != program.input_nets.size() || prepared.initial_register_values.size() != regs.size())
+    return std::unexpected(invalid("initial input or register shape mismatch"));
+
+  FourStateStateV2 st;
+  st.program = &program;
+  auto nets = filled_values(program.net_count, V::X, "net state");
+  if (!nets) return std::unexpected(nets.error());
+  st.net_values = std::move(*nets);
+  auto& net = st.net_values;
+  for (std::size_t j = 0; j < frame.size(); ++j) net[program.input_nets[j]] = frame[j];
+  for (std::size_t i = 0; i < regs.size(); ++i) net[regs[i].output] = prepared.initial_register_values[i];
+  for (const auto& r : regs)
+    if (r.reset) net[r.output] = apply_reset(net, *r.reset, net[r.output]);
+  evaluate_combinational(net, program.combinational_cells);
+  auto clock_state = filled_values(regs.size(), V::Zero, "clock state");
+  if (!clock_state) return std::unexpected(clock_state.error());
+  st.clock_state = std::move(*clock_state);
+  auto register_state = filled_values(regs.size(), V::X, "register state");
+  if (!register_state) return std::unexpected(register_state.error());
+  st.register_state = std::move(*register_state);
+  auto next_state = filled_values(regs.size(), V::X, "next register state");
+  if (!next_state) return std::unexpected(next_state.error());
+  st.next_register_state = std::move(*next_state);
+  auto output_state = filled_values(program.output_operands.size(), V::X, "output state");
+  if (!output_state) return std::unexpected(output_state.error());
+  st.output_state = std::move(*output_state);
+  st.refresh();
+  for (std::size_t i = 0; i < regs.size(); ++i) st.clock_state[i] = operand(net, regs[i].clock);
+
+  RunOutputsV2 run;
+  run.initial_inputs = port_map(frame, prepared.input_ports);
+  run.initial_register_values = register_map(st.register_state, prepared.registers);
+  run.initial_outputs = port_map(st.output_state, prepared.output_ports);
+  for (const auto& c : prepared.clocks) run.per_clock_rising[c.port] = 0;
+  std::map<std::string_view, bool> is_clock;
+  for (const auto& c : prepared.clocks) is_clock[c.port] = true;
+  try {
+    run.samples.reserve(prepared.event_plan.size());
+  } catch (const std::exception&) {
+    return std::unexpected(E::allocation("trace samples"));
+  }
+
+  for (const auto& [time, bucket] : prepared.event_plan) {
+    RtlSimulationTraceSampleV2 sample;
+    sample.ordinal = run.samples.size();
+    sample.time_ps = time;
+    for (const auto& [port, value] : bucket.updates) {
+      if (auto ok = write_port(frame, prepared.input_port_index, port, value); !ok) return std::unexpected(ok.error());
+      if (is_clock.contains(port) && value.size() == 1 && value[0] == V::One) {
+        sample.rising_clocks.push_back(port);
+        run.per_clock_rising[port] += 1;
+      }
+      sample.transitions_lsb0[port] = value;
+    }
+    if (frame.size() != program.input_nets.size())
+      return std::unexpected(invalid("event input frame shape mismatch"));
+    for (std::size_t j = 0; j < frame.size(); ++j) net[program.input_nets[j]] = frame[j];
+    evaluate_combinational(net, program.combinational_cells);
+    for (std::size_t i = 0; i < regs.size(); ++i) {
+      const auto& r = regs[i];
+      const V c = operand(net, r.clock);
+      V next = rising_edge(st.clock_state[i], c) ? operand(net, r.d) : st.register_state[i];
+      if (r.reset) next = apply_reset(net, *r.reset, next);
+      st.next_register_state[i] = next;
+      st.clock_state[i] = c;
+    }
+    for (std::size_t i = 0; i < regs.size(); ++i) net[regs[i].output] = st.next_register_state[i];
+    evaluate_combinational(net, program.combinational_cells);
+    st.refresh();
+    sample.inputs_lsb0 = port_map(frame, prepared.input_ports);
+    sample.outputs_lsb0 = port_map(st.output_state, prepared.output_ports);
+    sample.register_values = register_map(st.register_state, prepared.registers);
+    run.samples.push_back(std::move(sample));
+  }
+  if (run.per_clock_rising != prepared.per_clock_cycles)
+    return std::unexpected(E::invalid_receipt("scheduled clock cycle accounting"));
+  return run;
+}
+
+SimResult<RtlSimulationReceiptV2> assemble_receipt(const PreparedSimulationV2& prepared, RunOutputsV2 run) {
+  RtlSimulationTraceV2 trace;
+  trace.schema = kTraceSchema;
+  trace.implementation_id = kEventSimImplementationId;
+  trace.semantics_id = kEventSimSemanticsId;
+  trace.netlist_content_sha256 = prepared.netlist_content_sha256;
+  trace.scheduled_event_count = prepared.scheduled_event_count;
+  trace.stored_value_count = prepared.stored_value_count;
+  trace.sample_count = run.samples.size();
+  trace.initial_inputs_lsb0 = run.initial_inputs;
+  trace.initial_register_values = run.initial_register_values;
+  auto vcd = render_vcd(prepared, run.samples, run.initial_inputs, run.initial_outputs, run.initial_register_values);
+  if (!vcd) return std::unexpected(vcd.error());
+  std::optional<RtlSimulationTraceSampleV2> last;
+  if (!run.samples.empty()) last = run.samples.back();
+  trace.samples = std::move(run.samples);
+  auto trace_artifact = json_artifact(std::move(trace));
+  if (!trace_artifact) return std::unexpected(trace_artifact.error());
+  auto waveform_artifact = text_artifact(std::move(*vcd));
+  if (!last) return std::unexpected(E::invalid_receipt("empty trace"));
+
+  RtlSimulationSummaryV2 summary;
+  summary.schema = kSummarySchema;
+  summary.top = prepared.top;
+  summary.clock_count = prepared.clocks.size();
+  summary.per_clock_cycles = run.per_clock_rising;
+  summary.scheduled_event_count = prepared.scheduled_event_count;
+  summary.sample_count = trace_artifact->payload.sample_count;
+  summary.simulated_time_ps = prepared.simulated_time_ps;
+  summary.input_bit_count = prepared.program.input_nets.size();
+  summary.output_bit_count = prepared.program.output_operands.size();
+  summary.register_count = prepared.program.register_records.size();
+  summary.final_outputs_lsb0 = std::move(last->outputs_lsb0);
+  summary.final_register_values = std::move(last->register_values);
+  summary.trace_content_sha256 = trace_artifact->content_sha256;
+  summary.waveform_content_sha256 = waveform_artifact.content_sha256;
+  auto summary_artifact = json_artifact(std::move(summary));
+  if (!summary_artifact) return std::unexpected(summary_artifact.error());
+
+  RtlSimulationReceiptV2 receipt;
+  receipt.schema = kReceiptSchema;
+  receipt.preflight = preflight_from(prepared);
+  receipt.trace_artifact = std::move(*trace_artifact);
+  receipt.waveform_artifact = std::move(waveform_artifact);
+  receipt.summary_artifact = std::move(*summary_artifact);
+  auto& pv = receipt.provenance;
+  pv.synth_implementation_id = kSynthImplementationId;
+  pv.synth_report_schema = prepared.synth_report_schema;
+  pv.source_bundle_sha256 = prepared.input_sha256;
+  pv.netlist_content_sha256 = prepared.netlist_content_sha256;
+  pv.event_sim_implementation_id = kEventSimImplementationId;
+  pv.event_sim_semantics_id = kEventSimSemanticsId;
+  pv.external_tool = false;
+  if (auto ok = validate_receipt(receipt); !ok) return std::unexpected(ok.error());
+  return receipt;
+}
+
+SimResult<RtlSimulationReceiptV2> execute(RtlSimulationRequestV2 request) {
+  auto prepared = prepare(std::move(request));
+  if (!prepared) return std::unexpected(prepared.error());
+  auto run = run_prepared(*prepared);
+  if (!run) return std::unexpected(run.error());
+  return assemble_receipt(*prepared, std::move(*run));
+}
+
+}  // namespace quor_rtl_engine::simulation_v2

@@ -1,0 +1,169 @@
+#include "rtl_engine/simulation_v2/vcd.hpp"
+
+#include <algorithm>
+#include <new>
+
+#include "base/num/checked.hpp"
+
+namespace quor_rtl_engine::simulation_v2 {
+
+using E = RtlSimulationV2Error;
+
+namespace {
+
+char vcd_letter(RtlLogicValueV2 v) {
+  switch (v) {
+    case RtlLogicValueV2::Zero:
+      return '0';
+    case RtlLogicValueV2::One:
+      return '1';
+    case RtlLogicValueV2::X:
+      return 'x';
+    case RtlLogicValueV2::Z:
+      return 'z';
+  }
+  return 'x';
+}
+
+enum class Source : std::uint8_t { Input, Output, Register };
+
+struct Signal {
+  std::string code;
+  std::string name;  // the source name, unchanged
+  std::uint64_t width = 1;
+  Source source = Source::Input;
+};
+
+// Length of one UTF-8 sequence from its lead byte; stray bytes count alone.
+std::size_t utf8_length(unsigned char lead) {
+  if (lead >= 0xf0 && lead <= 0xf7) return 4;
+  if (lead >= 0xe0) return 3;
+  if (lead >= 0xc0) return 2;
+  return 1;
+}
+
+}  // namespace
+
+std::string vcd_identifier(std::uint64_t index) {
+  std::string code;
+  std::uint64_t n = index;
+  while (true) {
+    code.push_back(static_cast<char>(n % 94 + 33));
+    if (n < 94) break;
+    n = n / 94 - 1;
+  }
+  return code;
+}
+
+std::string vcd_reference(std::string_view name) {
+  std::string out;
+  for (std::size_t i = 0; i < name.size();) {
+    const auto c = static_cast<unsigned char>(name[i]);
+    const bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+                      c == '$';
+    if (keep) {
+      out.push_back(static_cast<char>(c));
+      ++i;
+      continue;
+    }
+    out.push_back('_');
+    std::size_t len = c < 0x80 ? 1 : utf8_length(c);
+    // Only whole continuation runs belong to the character.
+    std::size_t step = 1;
+    while (step < len && i + step < name.size() && (static_cast<unsigned char>(name[i + step]) & 0xc0) == 0x80) ++step;
+    i += step;
+  }
+  return out;
+}
+
+SimStatus push_vcd(std::string& text, std::string_view piece) {
+  auto total = quor_base::num::add<std::uint64_t>(text.size(), piece.size());
+  if (!total) return std::unexpected(E::overflow("VCD bytes"));
+  if (*total > kMaxVcdBytes) return std::unexpected(E::resource_limit("VCD bytes", *total, kMaxVcdBytes));
+  try {
+    if (text.capacity() < *total) text.reserve(std::min<std::size_t>(std::max<std::size_t>(*total, text.capacity() * 2), kMaxVcdBytes));
+  } catch (const std::bad_alloc&) {
+    return std::unexpected(E::allocation("VCD"));
+  } catch (const std::length_error&) {
+    return std::unexpected(E::allocation("VCD"));
+  }
+  text.append(piece);
+  return {};
+}
+
+SimStatus push_vcd_value(std::string& text, std::string_view code, std::uint64_t width, const ValueList& value) {
+  std::string line;
+  if (width == 1) {
+    line.push_back(vcd_letter(value.empty() ? RtlLogicValueV2::X : value[0]));
+  } else {
+    line.push_back('b');
+    for (std::uint64_t i = width; i-- > 0;) line.push_back(vcd_letter(i < value.size() ? value[i] : RtlLogicValueV2::X));
+    line.push_back(' ');
+  }
+  line.append(code);
+  line.push_back('\n');
+  return push_vcd(text, line);
+}
+
+SimResult<std::string> render_vcd(const PreparedSimulationV2& prepared,
+                                  const std::vector<RtlSimulationTraceSampleV2>& samples,
+                                  const NamedValueLists& initial_inputs, const NamedValueLists& initial_outputs,
+                                  const NamedValues& initial_registers) {
+  std::vector<Signal> signals;
+  std::uint64_t index = 0;
+  for (const auto& p : prepared.input_ports) signals.push_back({vcd_identifier(index++), p.name, p.width, Source::Input});
+  for (const auto& p : prepared.output_ports)
+    signals.push_back({vcd_identifier(index++), p.name, p.width, Source::Output});
+  for (const auto& r : prepared.registers) signals.push_back({vcd_identifier(index++), r.name, 1, Source::Register});
+
+  std::string text;
+#define QUOR_VCD_TRY(expr)                                      \
+  do {                                                          \
+    if (auto ok_ = (expr); !ok_) return std::unexpected(ok_.error()); \
+  } while (0)
+  QUOR_VCD_TRY(push_vcd(text, "$date\n  deterministic owned RTL simulation v2\n$end\n"));
+  QUOR_VCD_TRY(push_vcd(text, "$version\n  quor-rtl-engine\n$end\n"));
+  QUOR_VCD_TRY(push_vcd(text, "$timescale 1ps $end\n"));
+  QUOR_VCD_TRY(push_vcd(text, "$scope module " + vcd_reference(prepared.top) + " $end\n"));
+  for (const auto& s : signals)
+    QUOR_VCD_TRY(push_vcd(text, "$var wire " + std::to_string(s.width) + " " + s.code + " " + vcd_reference(s.name) +
+                                    " $end\n"));
+  QUOR_VCD_TRY(push_vcd(text, "$upscope $end\n$enddefinitions $end\n$dumpvars\n"));
+  static const ValueList kMissing;
+  auto list_of = [](const NamedValueLists& m, const std::string& name) -> const ValueList& {
+    auto it = m.find(name);
+    return it == m.end() ? kMissing : it->second;
+  };
+  auto value_of = [](const NamedValues& m, const std::string& name) {
+    auto it = m.find(name);
+    return ValueList{it == m.end() ? RtlLogicValueV2::X : it->second};
+  };
+  auto dump = [&](const NamedValueLists& in, const NamedValueLists& out, const NamedValues& regs) -> SimStatus {
+    for (const auto& s : signals) {
+      SimStatus ok;
+      switch (s.source) {
+        case Source::Input:
+          ok = push_vcd_value(text, s.code, s.width, list_of(in, s.name));
+          break;
+        case Source::Output:
+          ok = push_vcd_value(text, s.code, s.width, list_of(out, s.name));
+          break;
+        case Source::Register:
+          ok = push_vcd_value(text, s.code, 1, value_of(regs, s.name));
+          break;
+      }
+      if (!ok) return ok;
+    }
+    return {};
+  };
+  QUOR_VCD_TRY(dump(initial_inputs, initial_outputs, initial_registers));
+  QUOR_VCD_TRY(push_vcd(text, "$end\n"));
+  for (const auto& sample : samples) {
+    QUOR_VCD_TRY(push_vcd(text, "#" + std::to_string(sample.time_ps) + "\n"));
+    QUOR_VCD_TRY(dump(sample.inputs_lsb0, sample.outputs_lsb0, sample.register_values));
+  }
+#undef QUOR_VCD_TRY
+  return text;
+}
+
+}  // namespace quor_rtl_engine::simulation_v2
