@@ -243,8 +243,7 @@ std::optional<ConstValue> eval_call(const SemView& view, NodeId node, std::uint3
   const std::string& name = parts->first;
   const auto* pos = parts->second.positional();
   const bool system = name == "$clog2" || name == "$unsigned" || name == "$signed" || name == "$bits";
-  // Constant user functions are not folded here.
-  if (!system) return std::nullopt;
+  if (!system) return user_function_const(view, node, name, parts->second, depth, st);
   if (pos == nullptr || pos->empty()) return std::nullopt;
   const NodeId arg = pos->front();
   if (name == "$bits") {

@@ -54,6 +54,17 @@ std::optional<ConstValue> follow_to_member(const SemView& view, NodeId node, std
 std::optional<ConstValue> pattern_member(const SemView& view, NodeId pattern, std::string_view member,
                                          std::uint32_t depth);
 
+// A call of a user function on constant arguments, folded by running its
+// body: locals, blocking assignments, if, case, blocks and return only.
+std::optional<ConstValue> user_function_const(const SemView& view, NodeId call, std::string_view name,
+                                              const CallArgs& args, std::uint32_t depth, EvalState& state);
+// The scope of a function body that may be executed: input formals only and
+// nothing the parser did not understand.
+std::optional<ScopeId> constant_function_body_scope(const SemView& view, NodeId decl, NodeId body);
+
+// Labels collected over one case statement of a constant function.
+inline constexpr std::size_t kMaxCaseLabels = 256;
+
 // The low w bits of v (1 <= w <= 100), sign-extended when asked.
 i128 fit(i128 v, std::uint32_t w, bool sign_extend);
 
