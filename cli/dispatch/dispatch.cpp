@@ -2,6 +2,7 @@
 
 #include "base/json/writer.hpp"
 #include "cli/release/capabilities.hpp"
+#include "cli/release/release_bootstrap.hpp"
 
 namespace quor_cli::dispatch {
 
@@ -177,8 +178,13 @@ Outcome dispatch(Cli cli, quor_base::io::StdFds fds) {
   const Context ctx{cli.json, fds};
   return std::visit(
       Overload{
-          [&](release::ReleaseCommand&) {
-            return fail("release install and uninstall are not available in this build");
+          [&](release::ReleaseCommand& c) -> Outcome {
+            release::BootstrapSettings settings;
+            settings.out_fd = fds.out;
+            settings.err_fd = fds.err;
+            auto status = release::run_release_bootstrap(std::move(c), ctx.json, settings);
+            if (!status) return fail(status.error().text());
+            return *status;
           },
           [&](xls::XlsCommand& c) { return run_xls_command(ctx, std::move(c)); },
           [&](compute::ComputeCommand& c) { return run_compute_command(ctx, std::move(c)); },
