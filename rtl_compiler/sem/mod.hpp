@@ -1,5 +1,5 @@
 #pragma once
-// Shared pieces of the semantic analysis: the read-only view over one unit
+// Shared helpers of the semantic analysis: the read-only view over one unit
 // that every width and constant computation takes, the syntax-tree helpers
 // and the matching of call arguments to formals.
 #include <map>
