@@ -109,8 +109,18 @@ void evaluate_combinational(BitVector& net_state, const std::vector<EventSimComb
 }
 
 EventSimResult<EventSimProgram> EventSimProgram::compile(const la::LogicNetlist& netlist) {
+  if (netlist.schema != la::kLogicNetlistSchemaV2) {
+    return std::unexpected(err(EventSimError::Kind::UnsupportedSchema, netlist.schema));
+  }
+  return compile_any_schema(netlist);
+}
+
+EventSimResult<EventSimProgram> EventSimProgram::compile_any_schema(const la::LogicNetlist& netlist) {
   using K = EventSimError::Kind;
-  if (netlist.schema != la::kLogicNetlistSchemaV2) return std::unexpected(err(K::UnsupportedSchema, netlist.schema));
+  if (netlist.schema != la::kLogicNetlistSchemaV0 && netlist.schema != la::kLogicNetlistSchemaV1 &&
+      netlist.schema != la::kLogicNetlistSchemaV2) {
+    return std::unexpected(err(K::UnsupportedSchema, netlist.schema));
+  }
   if (netlist.nets.size() > kMaxNets) return std::unexpected(err(K::LimitExceeded, "net", netlist.nets.size(), kMaxNets));
   if (netlist.cells.size() > kMaxCells) {
     return std::unexpected(err(K::LimitExceeded, "cell", netlist.cells.size(), kMaxCells));

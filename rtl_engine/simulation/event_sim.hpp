@@ -82,6 +82,12 @@ struct EventSimTraceReport;
 class EventSimProgram {
  public:
   [[nodiscard]] static EventSimResult<EventSimProgram> compile(const quor_eda_artifacts::LogicNetlist& netlist);
+  // The same for a netlist of any schema: "logic-netlist-0" and "-1" hold
+  // only cell kinds that "logic-netlist-2" admits too. Synthesis labels a
+  // design with the lowest schema that fits it, so this is the entry for
+  // netlists that come straight from synthesis.
+  [[nodiscard]] static EventSimResult<EventSimProgram> compile_any_schema(
+      const quor_eda_artifacts::LogicNetlist& netlist);
 
   [[nodiscard]] EventSimResult<EventSimState> initialize(const BitVector& initial_inputs,
                                                          const BitVector& initial_registers) const;

@@ -114,7 +114,7 @@ RtlSimulationResult<PreparedSimulation> prepare(RtlSimulationRequestV1 request) 
   const la::LogicNetlist& netlist = synthesized->netlist;
 
   PreparedSimulation p;
-  auto program = event_sim::EventSimProgram::compile(netlist);
+  auto program = event_sim::EventSimProgram::compile_any_schema(netlist);
   if (!program) return std::unexpected(E::from_event_sim(std::move(program.error())));
   p.program = std::move(*program);
 
