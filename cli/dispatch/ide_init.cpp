@@ -226,6 +226,16 @@ bool is_reserved_device_name(std::string_view slug) {
          lower[3] <= '9';
 }
 
+bool json_is_bounded_string_array(const quor_json::Value& v) {
+  const auto* a = v.as_array();
+  if (a == nullptr || a->size() > kRunSpecTargetsMax) return false;
+  for (const auto& e : *a) {
+    const auto* s = e.as_string();
+    if (s == nullptr || s->size() > kRunSpecTargetMaxBytes || s->find('\0') != std::string::npos) return false;
+  }
+  return true;
+}
+
 std::expected<std::string, std::string> ide_project_slug(std::string_view name) {
   const std::string bad_name = "IDE project name must be 1-80 characters without traversal or path separators";
   std::string nfkc;

@@ -64,6 +64,26 @@ std::string read_file(const std::string& path) {
   return ss.str();
 }
 
+TEST(DispatchIdeInit, BoundedTargetArrays) {
+  using quor_cli::dispatch::json_is_bounded_string_array;
+  quor_json::Value a = quor_json::Value::array();
+  EXPECT_TRUE(json_is_bounded_string_array(a));
+  for (int i = 0; i < 128; ++i) a.push_back(quor_json::Value(std::string(8192, 'x')));
+  EXPECT_TRUE(json_is_bounded_string_array(a));
+  a.push_back(quor_json::Value("x"));
+  EXPECT_FALSE(json_is_bounded_string_array(a));
+  quor_json::Value long_one = quor_json::Value::array();
+  long_one.push_back(quor_json::Value(std::string(8193, 'x')));
+  EXPECT_FALSE(json_is_bounded_string_array(long_one));
+  quor_json::Value nul = quor_json::Value::array();
+  nul.push_back(quor_json::Value(std::string("a\0b", 3)));
+  EXPECT_FALSE(json_is_bounded_string_array(nul));
+  quor_json::Value number = quor_json::Value::array();
+  number.push_back(quor_json::Value::u64(1));
+  EXPECT_FALSE(json_is_bounded_string_array(number));
+  EXPECT_FALSE(json_is_bounded_string_array(quor_json::Value("x")));
+}
+
 TEST(DispatchIdeInit, PublishesTheScaffoldOnce) {
   quor_testing::TempWorkspace ws;
   const std::string parent = std::filesystem::canonical(ws.path()).string();
