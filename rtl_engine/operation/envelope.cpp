@@ -58,6 +58,7 @@ std::string RtlOperationError::text() const {
           },
           [](const synth::SynthError& e) { return e.text(); },
           [](const mapping::DirectCellMapError& e) { return e.fmt(); },
+          [](const simulation::RtlSimulationError& e) { return e.message(); },
           [](const JsonFailure& e) { return "RTL operation JSON serialization failed: " + e.message; },
       },
       value);
@@ -80,6 +81,11 @@ quor_json::Result<RtlOperationRequestV1<RtlSynthRequestV1>> read_synth_request(q
 }
 quor_json::Result<RtlOperationRequestV1<RtlMapRequestV1>> read_map_request(quor_base::ByteView bytes) {
   return quor_json::read<RtlOperationRequestV1<RtlMapRequestV1>>(bytes);
+}
+
+quor_json::Result<RtlOperationRequestV1<simulation::RtlSimulationRequestV1>> read_simulation_request_v1(
+    quor_base::ByteView bytes) {
+  return quor_json::read<RtlOperationRequestV1<simulation::RtlSimulationRequestV1>>(bytes);
 }
 
 }  // namespace quor_rtl_engine::operation

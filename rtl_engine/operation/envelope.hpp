@@ -16,6 +16,8 @@
 #include "base/hash/sha256.hpp"
 #include "base/json/json.hpp"
 #include "rtl_engine/mapping/direct_cell_map_error.hpp"
+#include "rtl_engine/simulation/error.hpp"
+#include "rtl_engine/simulation/request.hpp"
 #include "rtl_engine/synth/error.hpp"
 
 namespace quor_rtl_engine::operation {
@@ -112,7 +114,7 @@ struct JsonFailure {
 
 struct RtlOperationError {
   std::variant<SchemaMismatch, VersionMismatch, OperationMismatch, synth::SynthError, mapping::DirectCellMapError,
-               JsonFailure>
+               simulation::RtlSimulationError, JsonFailure>
       value;
   std::string text() const;
 };
@@ -175,6 +177,8 @@ RtlOperationResultV1<P> assemble_result(RtlOperationIdV1 id, std::string request
 quor_json::Result<RtlOperationRequestV1<RtlAnalysisRequestV1>> read_analysis_request(quor_base::ByteView bytes);
 quor_json::Result<RtlOperationRequestV1<RtlSynthRequestV1>> read_synth_request(quor_base::ByteView bytes);
 quor_json::Result<RtlOperationRequestV1<RtlMapRequestV1>> read_map_request(quor_base::ByteView bytes);
+quor_json::Result<RtlOperationRequestV1<simulation::RtlSimulationRequestV1>> read_simulation_request_v1(
+    quor_base::ByteView bytes);
 
 }  // namespace quor_rtl_engine::operation
 

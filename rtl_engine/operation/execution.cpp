@@ -1,6 +1,7 @@
 #include "rtl_engine/operation/execution.hpp"
 
 #include "rtl_engine/mapping/direct_cell_map.hpp"
+#include "rtl_engine/simulation/simulation.hpp"
 #include "rtl_engine/synth/pipeline.hpp"
 
 namespace quor_rtl_engine::operation {
@@ -31,6 +32,28 @@ OperationResult<MapOperationResult> execute_map_v1(RtlOperationRequestV1<RtlMapR
       quor_base::ByteView(reinterpret_cast<const char*>(liberty.data()), liberty.size()));
   if (!report) return std::unexpected(RtlOperationError{std::move(report.error())});
   return assemble_result(RtlOperationIdV1::Map, std::move(digest), std::move(*report));
+}
+
+OperationResult<simulation::RtlSimulationAdmissionV1> admit_simulation_v1(SimulationRequest request) {
+  if (auto ok = check_envelope(request, RtlOperationIdV1::Simulate); !ok) return std::unexpected(ok.error());
+  auto admission = simulation::admit(request.request);
+  if (!admission) return std::unexpected(RtlOperationError{std::move(admission.error())});
+  return std::move(*admission);
+}
+
+OperationResult<simulation::RtlSimulationPreflightV1> preflight_simulation_v1(SimulationRequest request) {
+  if (auto ok = check_envelope(request, RtlOperationIdV1::Simulate); !ok) return std::unexpected(ok.error());
+  auto prepared = simulation::prepare(std::move(request.request));
+  if (!prepared) return std::unexpected(RtlOperationError{std::move(prepared.error())});
+  return simulation::preflight_from(*prepared);
+}
+
+OperationResult<SimulationOperationResult> execute_simulation_v1(SimulationRequest request) {
+  if (auto ok = check_envelope(request, RtlOperationIdV1::Simulate); !ok) return std::unexpected(ok.error());
+  std::string digest = request_digest(request);
+  auto receipt = simulation::execute(std::move(request.request));
+  if (!receipt) return std::unexpected(RtlOperationError{std::move(receipt.error())});
+  return assemble_result(RtlOperationIdV1::Simulate, std::move(digest), std::move(*receipt));
 }
 
 }  // namespace quor_rtl_engine::operation

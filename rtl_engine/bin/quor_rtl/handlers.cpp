@@ -16,7 +16,6 @@ std::unexpected<std::string> fail(std::string message) { return std::unexpected(
 // Commands whose engines are not part of this build refuse plainly, after
 // their arguments and inputs have been checked like any other command's.
 constexpr std::string_view kNoLanguageService = "SystemVerilog symbol analysis is not available in this build";
-constexpr std::string_view kNoSimulation = "RTL simulation is not available in this build";
 constexpr std::string_view kNoSimulationV2 = "four-state RTL simulation is not available in this build";
 constexpr std::string_view kNoArtifactStore = "RTL artifact store is not available in this build";
 constexpr std::string_view kNoTargetAnalysis = "target analysis is not available in this build";
@@ -89,10 +88,24 @@ Outcome run_product_operation(const std::string& word, int in_fd) {
   return fail("unknown product operation `" + word + "`");
 }
 
-Outcome run_simulate(const std::string&, const std::string& request, int in_fd) {
+Outcome run_simulate(const std::string& word, const std::string& request, int in_fd) {
   auto bytes = read_simulation_request(request, in_fd);
   if (!bytes) return fail(std::move(bytes.error()));
-  return fail(std::string(kNoSimulation));
+  auto envelope = op::read_simulation_request_v1(*bytes);
+  if (!envelope) return fail(parse_failure("tessavirn.rtl.simulate.v1", envelope.error()));
+  if (word == "admit") {
+    auto admission = op::admit_simulation_v1(std::move(*envelope));
+    if (!admission) return fail(admission.error().text());
+    return quor_json::to_indented(*admission);
+  }
+  if (word == "preflight") {
+    auto preflight = op::preflight_simulation_v1(std::move(*envelope));
+    if (!preflight) return fail(preflight.error().text());
+    return quor_json::to_indented(*preflight);
+  }
+  auto result = op::execute_simulation_v1(std::move(*envelope));
+  if (!result) return fail(result.error().text());
+  return quor_json::to_compact(*result);
 }
 
 Outcome run_simulate_v2(const std::string&, const std::optional<std::string>& request, int in_fd) {
