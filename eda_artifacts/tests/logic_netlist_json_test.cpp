@@ -228,10 +228,9 @@ TEST(LogicCellKindJson, ReaderCases) {
 }
 
 // The array form of a kind reads its fields the way the object form reads
-// its held-back members. Disabled until the shared reader buffers tagged
-// array forms too: today it reads them straight from the text, which refuses
-// {"zero":{}} and reports a surplus element as "trailing characters".
-TEST(LogicCellKindJson, DISABLED_ArrayFormReadsFieldsLikeHeldBackMembers) {
+// its held-back members: {"zero":{}} is a bit, and a surplus element is a
+// length error of the buffered sequence.
+TEST(LogicCellKindJson, ArrayFormReadsFieldsLikeHeldBackMembers) {
   struct Case {
     std::string kind;
     std::string expect;

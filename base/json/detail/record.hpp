@@ -194,7 +194,7 @@ struct RecordOps {
       r = read_object(s, out, what);
     } else if (*k == Kind::Array && !Desc.object_only_) {
       QUOR_JSON_TRY(s.begin_array());
-      r = read_elements(s, out, what, 0);
+      r = read_elements(s, out, what);
     } else {
       return std::unexpected(s.invalid_type(what));
     }
@@ -244,12 +244,11 @@ struct RecordOps {
     return {};
   }
 
-  // The fields of an entered array; `before` elements (a union tag) were
-  // already consumed. Consumes the closing "]".
+  // The fields of an entered array. Consumes the closing "]".
   template <class Src>
-  static Result<void> read_elements(Src& s, T& out, std::string_view what, std::size_t before) {
+  static Result<void> read_elements(Src& s, T& out, std::string_view what) {
     for (std::size_t i = 0; i < N; ++i) {
-      auto m = s.next_element(i == 0 && before == 0);
+      auto m = s.next_element(i == 0);
       if (!m) return std::unexpected(std::move(m.error()));
       if (!*m) {
         // Only defaulted fields may be left off the end.
@@ -262,7 +261,7 @@ struct RecordOps {
       }
       QUOR_JSON_TRY(dispatch(i, s, out));
     }
-    return s.end_array_exact(N + before);
+    return s.end_array_exact(N);
   }
 
   template <std::size_t I, class W>

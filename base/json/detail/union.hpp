@@ -211,23 +211,30 @@ struct UnionOps {
     return std::array<RemainderFn, N>{&read_remainder<I>...};
   }(std::make_index_sequence<N>{});
 
-  // Internal array form: tag first, then the fields.
-  template <std::size_t I, class Src>
-  static Result<void> read_tail(Src& s, V& out) {
+  // Internal array form: the elements after the tag are held back like the
+  // members of the object form, and read as buffered content (a sequence)
+  // once the array has closed.
+  template <std::size_t I>
+  static Result<void> read_tail(const Content& rest, V& out) {
     using A = AltT<I>;
+    ContentSource cs(rest);
+    QUOR_JSON_TRY(cs.begin_array());
     if constexpr (A::kKind == AltKind::Unit) {
+      // Nothing may follow the tag of a tag-only variant.
+      QUOR_JSON_TRY(cs.end_array_exact(0));
       out.template emplace<I>();
-      return s.end_array_exact(1);
+      return {};
     } else {
       auto& p = out.template emplace<I>();
       using P = typename A::Payload;
       std::string what = A::kKind == AltKind::Struct ? struct_what<I>() : Codec<P>::expecting();
-      return Codec<P>::read_elements(s, p, what, 1);
+      return Codec<P>::read_elements(cs, p, what);
     }
   }
-  template <class Src>
+  // A template, so only unions read in the array form instantiate it.
+  template <class = void>
   static constexpr auto tail_readers = []<std::size_t... I>(std::index_sequence<I...>) {
-    return std::array<PayloadFn<Src>, N>{&read_tail<I, Src>...};
+    return std::array<RemainderFn, N>{&read_tail<I>...};
   }(std::make_index_sequence<N>{});
 
   // ---- the four forms
@@ -352,7 +359,18 @@ struct UnionOps {
     if (!*m) return std::unexpected(missing_field(Desc.tag));
     auto id = read_variant_id(s);
     if (!id) return std::unexpected(std::move(id.error()));
-    return tail_readers<Src>[*id](s, out);
+    Content rest = Content::array();
+    auto& elements = *rest.as_array();
+    for (;;) {
+      auto more = s.next_element(false);
+      if (!more) return std::unexpected(std::move(more.error()));
+      if (!*more) break;
+      elements.emplace_back();
+      QUOR_JSON_TRY(Codec<Content>::read(s, elements.back()));
+    }
+    s.end_array();
+    // Errors of the held-back elements surface after the array closed.
+    return tail_readers<>[*id](rest, out);
   }
 
   template <class Src>

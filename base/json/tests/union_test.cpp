@@ -58,6 +58,14 @@ struct Device {
   friend bool operator==(const Device&, const Device&) = default;
 };
 
+// A kind whose fields are bits: an internally tagged union read in either form.
+struct And2 {
+  Bit a;
+  Bit b;
+  friend bool operator==(const And2&, const And2&) = default;
+};
+using Gate = std::variant<And2, Tie>;
+
 }  // namespace
 
 template <>
@@ -95,6 +103,14 @@ struct quor_json::Describe<Loose> {
 template <>
 struct quor_json::Describe<Entry> {
   static constexpr auto json = internal<Entry>("GdsEntry", "kind", alt<Buf>("buf", "Buf"), unit("tie")).object_only();
+};
+template <>
+struct quor_json::Describe<And2> {
+  static constexpr auto json = record<And2>("And2", field<&And2::a>("a"), field<&And2::b>("b"));
+};
+template <>
+struct quor_json::Describe<Gate> {
+  static constexpr auto json = internal<Gate>("Gate", "op", alt<And2>("and", "And"), unit("tie"));
 };
 template <>
 struct quor_json::Describe<Netlist> {
@@ -136,8 +152,8 @@ TEST(Unions, TaggedMessages) {
       {R"({"cells":[{"op":3}],"bits":[]})", "invalid type: integer `3`, expected variant identifier at line 1 column 17"},
       {R"({"cells":[{"op":"mux","s":1,"a":2}],"bits":[]})", "missing field `b` at line 1 column 35"},
       {R"({"cells":[["mux",1,2]],"bits":[]})",
-       "invalid length 2, expected struct variant LogicCellKind::Mux with 3 elements at line 1 column 21"},
-      {R"({"cells":[["tie",1]],"bits":[]})", "trailing characters at line 1 column 18"},
+       "invalid length 2, expected struct variant LogicCellKind::Mux with 3 elements at line 1 column 22"},
+      {R"({"cells":[["tie",1]],"bits":[]})", "invalid length 1, expected 0 elements in sequence at line 1 column 20"},
       {R"({"cells":[[]],"bits":[]})", "missing field `op` at line 1 column 12"},
       {R"({"cells":["buf"],"bits":[]})",
        "invalid type: string \"buf\", expected internally tagged enum LogicCellKind at line 1 column 15"},
@@ -149,6 +165,43 @@ TEST(Unions, TaggedMessages) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input);
     EXPECT_EQ(error_of<Netlist>(c.input), c.expected);
+  }
+}
+
+// After the tag, the elements of the array form are held back like the
+// members of the object form: captured first, then read as buffered content
+// once the array has closed.
+TEST(Unions, ArrayFormReadsFieldsLikeHeldBackMembers) {
+  auto g = json::read<Gate>(R"(["and",{"zero":{}},{"one":null}])");
+  ASSERT_TRUE(g) << g.error().describe();
+  EXPECT_EQ(*g, (Gate{And2{Zero{}, One{}}}));
+  struct Case {
+    std::string input;
+    std::string expected;
+  } cases[] = {
+      {R"({"op":"and","a":{"zero":{}},"b":"one"})", "<ok>"},
+      {R"(["and",{"zero":{}},"one"])", "<ok>"},
+      {R"(["tie"])", "<ok>"},
+      {R"(["and","zero","one","one"])", "invalid length 3, expected 2 elements in sequence at line 1 column 26"},
+      {R"(["and","zero","one",])", "trailing comma at line 1 column 21"},
+      {R"(["tie","zero"])", "invalid length 1, expected 0 elements in sequence at line 1 column 14"},
+      {R"(["and","zero"])", "invalid length 1, expected struct variant Gate::And with 2 elements at line 1 column 14"},
+      {R"(["and"])", "invalid length 0, expected struct variant Gate::And with 2 elements at line 1 column 7"},
+      // A bad field is reported only once the array has closed ...
+      {R"(["and",5,"one"] )", "invalid type: integer `5`, expected string or map at line 1 column 16"},
+      // ... so a syntax error after it wins; the tag is judged at once.
+      {R"(["and",5,"one")", "EOF while parsing a list at line 1 column 14"},
+      {R"(["nand",5,)", "unknown variant `nand`, expected `and` or `tie` at line 1 column 7"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    EXPECT_EQ(error_of<Gate>(c.input), c.expected);
+    // Trees read the held-back elements the same way, without positions.
+    auto v = json::parse_value(c.input);
+    if (!v) continue;
+    auto rv = json::read_value<Gate>(*v);
+    std::string plain = c.expected.substr(0, c.expected.find(" at line "));
+    EXPECT_EQ(rv ? "<ok>" : rv.error().describe(), plain);
   }
 }
 
@@ -215,8 +268,8 @@ TEST(Unions, TreeSourcesReadTheSameShapes) {
     std::string input;
     std::string value, content;
   } cases[] = {
-      {R"({"cells":[["mux",1,2,3,4]],"bits":[]})", "invalid length 5, expected fewer elements in array",
-       "invalid length 5, expected 4 elements in sequence"},
+      {R"({"cells":[["mux",1,2,3,4]],"bits":[]})", "invalid length 4, expected 3 elements in sequence",
+       "invalid length 4, expected 3 elements in sequence"},
       {R"({"cells":[{"op":"buf","op":"tie"}],"bits":[]})", "<ok>", "duplicate field `op`"},
       {R"({"cells":[],"bits":[{"net":1,"one":null}]})", "invalid value: map, expected map with a single key",
        "invalid value: map, expected map with a single key"},
