@@ -1,13 +1,12 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the suite and runs the main job on the
-# bundled example.
+# bundled example: the SystemVerilog checker over examples/rtl, reached
+# through quor's command tree.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$root/scripts/build.sh"
 build="${QUOR_BUILD_DIR:-$root/build}"
-if [ -x "$build/bin/quor" ]; then
-  "$build/bin/quor" --help
-else
-  # Until the command line lands: identify the bundled example job.
-  "$build/bin/quor_base_tests" --gtest_brief=1
-fi
+cd "$root"
+"$build/bin/quor" --version
+"$build/bin/quor" rtl compile check -- examples/rtl/*.sv
+"$build/bin/quor-riru" check --format json examples/rtl/*.sv
