@@ -15,23 +15,13 @@ using command_tree::need_text;
 using command_tree::need_unsigned;
 using command_tree::need_word;
 using command_tree::path;
+using command_tree::group;
+using command_tree::leaf;
 using command_tree::text;
 using command_tree::unsigned_in;
 using command_tree::words;
 
 namespace {
-
-Command leaf(std::string_view word, std::string_view about = {}) {
-  Command c(word);
-  if (!about.empty()) c.about(about);
-  return c;
-}
-
-Command group(std::string_view word, std::string_view about = {}) {
-  Command c = leaf(word, about);
-  c.subcommand_required();
-  return c;
-}
 
 struct IdentityRow {
   std::string_view word, about;

@@ -15,22 +15,12 @@ using command_tree::need_text;
 using command_tree::need_unsigned;
 using command_tree::path;
 using command_tree::positive_u64;
+using command_tree::group;
+using command_tree::leaf;
 using command_tree::text;
 using command_tree::unsigned_in;
 
 namespace {
-
-Command leaf(std::string_view word, std::string_view about = {}) {
-  Command c(word);
-  if (!about.empty()) c.about(about);
-  return c;
-}
-
-Command group(std::string_view word, std::string_view about = {}) {
-  Command c = leaf(word, about);
-  c.subcommand_required();
-  return c;
-}
 
 // path, line, column: the location every query and rename starts from.
 Command& declare_location(Command& c) {

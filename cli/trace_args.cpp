@@ -8,22 +8,12 @@ using command_tree::need_path;
 using command_tree::need_text;
 using command_tree::need_word;
 using command_tree::path;
+using command_tree::group;
+using command_tree::leaf;
 using command_tree::text;
 using command_tree::words;
 
 namespace {
-
-Command leaf(std::string_view word, std::string_view about = {}) {
-  Command c(word);
-  if (!about.empty()) c.about(about);
-  return c;
-}
-
-Command group(std::string_view word) {
-  Command c(word);
-  c.subcommand_required();
-  return c;
-}
 
 }  // namespace
 

@@ -127,4 +127,17 @@ class Command {
 // parsers, requirement targets). A faulty declaration is a program fault.
 Command finalize(Command root);
 
+// A subcommand with an optional about text, and a group: a subcommand that
+// requires one of its own subcommands.
+inline Command leaf(std::string_view word, std::string_view about = {}) {
+  Command c(word);
+  if (!about.empty()) c.about(about);
+  return c;
+}
+inline Command group(std::string_view word, std::string_view about = {}) {
+  Command c = leaf(word, about);
+  c.subcommand_required();
+  return c;
+}
+
 }  // namespace quor_cli::command_tree
