@@ -70,4 +70,14 @@ std::vector<std::string> name_refs_in(const cst::Cst& tree, const lex::TokenStre
   return out;
 }
 
+model::NameSet excluded_names(const model::ModuleModel& m) {
+  model::NameSet out;
+  for (const model::Instance& i : m.instances) out.insert(i.idents.begin(), i.idents.end());
+  out.insert(m.opaque_names.begin(), m.opaque_names.end());
+  out.insert(m.proc_locals.begin(), m.proc_locals.end());
+  out.insert(m.gen_declared_names.begin(), m.gen_declared_names.end());
+  for (const model::ProcBlock& p : m.procs) out.insert(p.loop_vars.begin(), p.loop_vars.end());
+  return out;
+}
+
 }  // namespace quor_rtl_compiler::rules::pred

@@ -8,6 +8,7 @@
 
 #include "rtl_compiler/cst.hpp"
 #include "rtl_compiler/lex/token.hpp"
+#include "rtl_compiler/rules/model/module.hpp"
 #include "rtl_compiler/source.hpp"
 
 namespace quor_rtl_compiler::rules::pred {
@@ -30,5 +31,10 @@ bool range_is_colon(const cst::Cst& tree, const lex::TokenStream& toks, NodeId n
 // repeats included.
 std::vector<std::string> name_refs_in(const cst::Cst& tree, const lex::TokenStream& toks,
                                       const source::SourceMap& src, NodeId node);
+
+// Names whose drivers the dataflow rules cannot all see: everything an
+// instantiation mentions, names that unfollowed code may write, names local to
+// processes, generate-declared names and loop variables.
+model::NameSet excluded_names(const model::ModuleModel& model);
 
 }  // namespace quor_rtl_compiler::rules::pred
