@@ -52,6 +52,14 @@ World world(const std::vector<std::string>& texts) {
   return out;
 }
 
+std::string sem_support_fixture(std::string_view name) {
+  std::ifstream in(std::string(QUOR_TEST_DATA_DIR) + "/sem/" + std::string(name), std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  EXPECT_FALSE(ss.str().empty()) << name;
+  return ss.str();
+}
+
 ClassType ref(std::string_view text) {
   TypeExpr e = TypeExpr::parse(text);
   EXPECT_TRUE(e.is_class()) << text;
@@ -398,6 +406,51 @@ TEST(SemClassWorld, SkipsUnreadableMethodsAndNamelessClasses) {
   ASSERT_EQ(u.w.bodies.size(), 1u);
   EXPECT_EQ(u.w.bodies[0].name, "plain");
   EXPECT_TRUE(u.w.prototypes.empty());   // no "extern": recorded nowhere
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SemClassWorld, LibraryAndEnvironmentFixture) {
+  const World u = world({sem_support_fixture("classes.sv")});
+  EXPECT_EQ(u.units[0]->diags(), "");
+  struct Case {
+    const char* cls;
+    const char* chain;
+  };
+  const Case cases[] = {
+      {"base_pkg::object", "object"},
+      {"base_pkg::driver", "driver > component > object"},
+      {"base_pkg::fifo::slot", "slot"},
+      {"env_pkg::packet", "packet > object"},
+      {"env_pkg::pkt_driver", "pkt_driver > driver#(packet) > component > object"},
+      {"env_pkg::deep_fifo", "deep_fifo > fifo#(int,64)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cls);
+    EXPECT_EQ(u.show(u.w.hierarchy_for_class(u.cls(c.cls).id)), c.chain);
+  }
+  // The driver's second parameter defaults to the first, bound here.
+  const auto spec = u.w.specialize_in(TypeExpr::parse("driver#(packet)").cls, Texts{"env_pkg"});
+  EXPECT_EQ(u.show(spec), "driver#(packet) = C:packet C:packet");
+
+  Texts bodies;
+  for (const MethodBody& b : u.w.bodies) {
+    std::string proto = "-";
+    if (b.prototype) proto = b.prototype->is_known() ? u.w.prototypes.at(b.prototype->get()).key.class_
+                                                     : b.prototype->reason().debug_text();
+    bodies.push_back(b.name + (b.out_of_class ? " out " : " in ") + proto);
+  }
+  EXPECT_EQ(bodies, (Texts{
+                        "get_name in -",
+                        "get_name out base_pkg::object",
+                        "new out base_pkg::component",
+                        "run_phase out base_pkg::component",
+                        "run_phase out base_pkg::driver",
+                        "run_phase out env_pkg::pkt_driver",
+                        "f out UnresolvedName { name: \"env_pkg::missing\", context: \"\" }",
+                    }));
 }
 
 }  // namespace
