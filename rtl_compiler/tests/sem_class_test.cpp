@@ -75,11 +75,12 @@ TEST(SemClassWorld, CollectsClassesParametersAndBases) {
       "class outer; class inner; endclass endclass\n"
       "package automatic apkg; class c; endclass endpackage\n"
       "class odd #(int, = 3, int unsigned [3:0] W = 2, type Q = ) extends 8; endclass\n"
-      "module m; class in_mod; endclass endmodule\n",
+      "module m; class in_mod; endclass endmodule\n"
+      "class reset #(type T, = 3, U, parameter type V = int, W); endclass\n",
   });
   std::vector<std::string> names;
   for (const ClassInfo& c : u.w.classes) names.push_back(c.qualified_name);
-  EXPECT_EQ(names, (Texts{"pkg::fifo", "pkg::two", "outer", "outer::inner", "apkg::c", "odd", "in_mod"}));
+  EXPECT_EQ(names, (Texts{"pkg::fifo", "pkg::two", "outer", "outer::inner", "apkg::c", "odd", "in_mod", "reset"}));
   for (std::size_t i = 0; i < u.w.classes.size(); ++i) EXPECT_EQ(u.w.classes[i].id, i);
 
   const ClassInfo& fifo = u.cls("pkg::fifo");
@@ -128,6 +129,12 @@ TEST(SemClassWorld, CollectsClassesParametersAndBases) {
   EXPECT_FALSE(odd.extends);   // "8" is not a class type
 
   EXPECT_EQ(u.w.classes_by_path.at(Texts{"outer", "inner"}), std::vector<ClassId>{3});
+
+  // A segment without a declaration still sets the kind a bare name continues.
+  const ClassInfo& reset = u.cls("reset");
+  Texts kinds;
+  for (const ClassParam& p : reset.params) kinds.push_back(p.name + (p.kind == ParamKind::Type ? ":type" : ":value"));
+  EXPECT_EQ(kinds, (Texts{"T:type", "U:value", "V:type", "W:type"}));
 }
 
 TEST(SemClassWorld, RecordsImportsByNamespace) {
