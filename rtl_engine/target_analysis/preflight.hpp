@@ -3,8 +3,11 @@
 // admission and the compiler's diagnostics, coverage and hierarchy
 // documents, each bound by the SHA-256 and size of its compact bytes.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "base/bytes.hpp"
 #include "base/json/json.hpp"
@@ -39,6 +42,45 @@ struct TargetAnalysisDirectResultV1 {
   TargetAnalysisDirectProductV1 coverage;
   TargetAnalysisDirectProductV1 hierarchy;
 };
+
+// What the compiler's in-memory bundle entry is given for an admitted
+// bundle: the sources, roots and tops in bundle order, and preprocessing
+// options with the bundle's include directories and defines, every other
+// setting at the checker's command-line default.
+struct StructuralBundleInput {
+  std::vector<std::pair<std::string, std::string>> sources;  // logical path, text
+  std::vector<std::string> roots;
+  std::optional<std::vector<std::string>> tops;
+  std::vector<std::string> include_dirs;
+  std::vector<std::pair<std::string, std::optional<std::string>>> defines;  // no value: a name only
+  std::uint64_t max_output_bytes = 67108864;
+  std::uint16_t max_macro_depth = 64;
+  std::uint16_t max_include_depth = 32;
+  // Findings of unknown confidence are withheld, as without --include-unknown.
+  bool withhold_unknown_confidence = true;
+};
+
+struct StructuralPreflightPlan {
+  TargetAnalysisDirectAdmissionV1 admission;
+  StructuralBundleInput input;
+};
+
+// The three envelopes of one compiler run, each in its writer's compact form.
+struct StructuralEnvelopes {
+  std::string diagnostics;
+  std::string coverage;
+  std::string hierarchy;
+};
+
+// Preflight up to the compiler run: admission (its error unchanged), then
+// the same bytes read again and moved into the compiler's input.
+[[nodiscard]] TargetAnalysisResult<StructuralPreflightPlan> plan_structural_preflight(
+    TargetAnalysisDirectRequestV1 request, quor_base::ByteView bundle_bytes);
+
+// The direct result from the admission and the run's envelopes, products in
+// the order diagnostics, coverage, hierarchy.
+[[nodiscard]] TargetAnalysisResult<TargetAnalysisDirectResultV1> assemble_direct_result(
+    TargetAnalysisDirectAdmissionV1 admission, const StructuralEnvelopes& envelopes);
 
 // One product from an envelope's compact bytes: digest and size of those
 // bytes, and the bytes read back as a generic value.

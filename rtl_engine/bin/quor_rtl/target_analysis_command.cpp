@@ -8,6 +8,7 @@
 #include "rtl_engine/bin/quor_rtl/bounded_input.hpp"
 #include "rtl_engine/bin/quor_rtl/handlers.hpp"
 #include "rtl_engine/target_analysis/admission.hpp"
+#include "rtl_engine/target_analysis/preflight.hpp"
 
 namespace quor_rtl {
 namespace {
@@ -17,8 +18,9 @@ namespace ta = quor_rtl_engine::target_analysis;
 std::unexpected<std::string> fail(std::string message) { return std::unexpected(std::move(message)); }
 
 // The compiler's in-memory bundle entry, with its coverage and hierarchy
-// documents, is not linked into this build; admission still runs first so
-// every refusal of the request or bundle reads as it always does.
+// documents, is not part of this build; preflight still admits and plans
+// the compiler input first, so every refusal of the request or bundle reads
+// as it always does.
 constexpr std::string_view kNoStructuralPreflight =
     "structural target-analysis preflight is not available in this build";
 
@@ -184,9 +186,13 @@ Outcome run_target_analysis(const std::vector<std::string>& args, int in_fd) {
   if (!request) return fail(std::move(request.error()));
   auto bytes = read_target_analysis_bundle(in_fd);
   if (!bytes) return fail(std::move(bytes.error()));
+  if (word == "preflight") {
+    auto plan = ta::plan_structural_preflight(std::move(*request), *bytes);
+    if (!plan) return fail(plan.error().display());
+    return fail(std::string(kNoStructuralPreflight));
+  }
   auto admission = ta::admit_target_analysis_direct_v1(std::move(*request), *bytes);
   if (!admission) return fail(admission.error().display());
-  if (word == "preflight") return fail(std::string(kNoStructuralPreflight));
   return quor_json::to_indented(*admission);
 }
 
