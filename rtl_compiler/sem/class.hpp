@@ -143,6 +143,9 @@ struct SpecializedClass {
   }
 };
 
+// Covers the class and the bound values, as equality does.
+std::uint64_t hash_value(const SpecializedClass& s);
+
 // Parameter name to bound value; a later binding of a name replaces it.
 using ParamBindings = std::map<std::string, TypeExpr, std::less<>>;
 
@@ -224,3 +227,10 @@ std::optional<std::pair<MethodKind, std::string>> method_header(const ClassUnit&
 TypeExpr substitute_expr(const TypeExpr& e, const ParamBindings& bindings);
 
 }  // namespace quor_rtl_compiler::sem
+
+template <>
+struct std::hash<quor_rtl_compiler::sem::SpecializedClass> {
+  std::size_t operator()(const quor_rtl_compiler::sem::SpecializedClass& s) const {
+    return static_cast<std::size_t>(quor_rtl_compiler::sem::hash_value(s));
+  }
+};

@@ -232,6 +232,13 @@ Resolution<std::vector<SpecializedClass>> ClassWorld::hierarchy_for_class(ClassI
   return hierarchy(ref, std::nullopt);
 }
 
+std::uint64_t hash_value(const SpecializedClass& s) {
+  ClassType c;
+  c.path.push_back(std::to_string(s.class_));
+  c.args = s.args;
+  return hash_value(c);
+}
+
 std::string ClassWorld::format_specialization(const SpecializedClass& s) const {
   std::string out = classes.at(s.class_).name;
   if (s.shown == 0) return out;

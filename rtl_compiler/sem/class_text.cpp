@@ -1,5 +1,6 @@
 #include "rtl_compiler/sem/class_text.hpp"
 
+#include "base/hash/sha256.hpp"
 #include "base/text/text.hpp"
 #include "base/unicode/unicode.hpp"
 
@@ -48,6 +49,18 @@ std::optional<ClassType> parse_nested(std::span<const std::string> tokens, std::
     }
   }
   return out;
+}
+
+// Folds a length-framed text into a running hash, so that segment
+// boundaries count.
+std::uint64_t mix_text(std::uint64_t h, std::string_view t) {
+  const std::uint64_t n = t.size();
+  h = quor_base::hash::fnv1a64(std::string_view(reinterpret_cast<const char*>(&n), sizeof n), h);
+  return quor_base::hash::fnv1a64(t, h);
+}
+
+std::uint64_t mix_word(std::uint64_t h, std::uint64_t w) {
+  return quor_base::hash::fnv1a64(std::string_view(reinterpret_cast<const char*>(&w), sizeof w), h);
 }
 
 bool ends_with(const std::string& s, std::string_view tail) {
@@ -174,6 +187,19 @@ std::string ClassType::display() const {
 }
 
 std::string TypeExpr::display() const { return is_class() ? cls.display() : text; }
+
+std::uint64_t hash_value(const ClassType& c) {
+  std::uint64_t h = mix_word(quor_base::hash::kFnvOffsetBasis, c.path.size());
+  for (const std::string& s : c.path) h = mix_text(h, s);
+  h = mix_word(h, c.args.size());
+  for (const TypeExpr& a : c.args) h = mix_word(h, hash_value(a));
+  return h;
+}
+
+std::uint64_t hash_value(const TypeExpr& e) {
+  const std::uint64_t h = mix_word(quor_base::hash::kFnvOffsetBasis, static_cast<std::uint64_t>(e.kind));
+  return e.is_class() ? mix_word(h, hash_value(e.cls)) : mix_text(h, e.text);
+}
 
 bool operator==(const ClassType& a, const ClassType& b) { return a.path == b.path && a.args == b.args; }
 

@@ -5,6 +5,7 @@
 // here is pure text processing: no lookup and no failure.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -46,6 +47,11 @@ struct TypeExpr {
   friend bool operator==(const TypeExpr&, const TypeExpr&);
 };
 
+// Hashes consistent with equality: every segment and every argument,
+// recursively.
+std::uint64_t hash_value(const ClassType& c);
+std::uint64_t hash_value(const TypeExpr& e);
+
 using TokenTexts = std::vector<std::string>;
 
 // Class arguments nested deeper than this are not read as class types: the
@@ -62,3 +68,16 @@ std::optional<std::size_t> matching_close(std::span<const std::string> tokens, s
 std::optional<ClassType> parse_class_type_tokens(std::span<const std::string> tokens);
 
 }  // namespace quor_rtl_compiler::sem
+
+template <>
+struct std::hash<quor_rtl_compiler::sem::ClassType> {
+  std::size_t operator()(const quor_rtl_compiler::sem::ClassType& c) const {
+    return static_cast<std::size_t>(quor_rtl_compiler::sem::hash_value(c));
+  }
+};
+template <>
+struct std::hash<quor_rtl_compiler::sem::TypeExpr> {
+  std::size_t operator()(const quor_rtl_compiler::sem::TypeExpr& e) const {
+    return static_cast<std::size_t>(quor_rtl_compiler::sem::hash_value(e));
+  }
+};

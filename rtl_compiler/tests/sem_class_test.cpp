@@ -253,6 +253,11 @@ TEST(SemClassWorld, SpecialisesReferences) {
   ASSERT_TRUE(a.is_known() && b.is_known());
   EXPECT_EQ(a.get(), b.get());
   EXPECT_NE(a.get().shown, b.get().shown);
+  EXPECT_EQ(std::hash<SpecializedClass>{}(a.get()), std::hash<SpecializedClass>{}(b.get()));
+  const auto c = u.w.specialize_in(ref("fifo#(int, 9)"), {});
+  ASSERT_TRUE(c.is_known());
+  EXPECT_NE(a.get(), c.get());
+  EXPECT_NE(std::hash<SpecializedClass>{}(a.get()), std::hash<SpecializedClass>{}(c.get()));
 }
 
 TEST(SemClassWorld, WalksInheritanceChains) {

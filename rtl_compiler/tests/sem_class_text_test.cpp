@@ -160,3 +160,23 @@ TEST(SemClassText, DeepNestingStaysText) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SemClassText, HashesFollowEquality) {
+  const char* texts[] = {"C", "C#(int)", "C#(bit)", "a::C", "aC", "C#(D#(int),8)", "C#(D#(int),9)", "C#(int, int)"};
+  for (const char* a : texts) {
+    for (const char* b : texts) {
+      SCOPED_TRACE(std::string(a) + " vs " + b);
+      const TypeExpr x = TypeExpr::parse(a);
+      const TypeExpr y = TypeExpr::parse(b);
+      EXPECT_EQ(x == y, std::string_view(a) == b);
+      // Distinct values here are chosen to differ in exactly one place.
+      EXPECT_EQ(std::hash<TypeExpr>{}(x) == std::hash<TypeExpr>{}(y), x == y);
+    }
+  }
+  EXPECT_EQ(std::hash<TypeExpr>{}(TypeExpr::parse("C#( int )")), std::hash<TypeExpr>{}(TypeExpr::parse("C#(int)")));
+  EXPECT_NE(std::hash<TypeExpr>{}(TypeExpr::of_text("C")), std::hash<TypeExpr>{}(TypeExpr::parse("C")));
+}
+
+}  // namespace
