@@ -498,4 +498,53 @@ TEST(SemIfaceBuild, BoundInterfacePortsTakeTheConnectedView) {
   EXPECT_EQ(width_of(*r, 2, untargeted, "p.valid"), 1u);
 }
 
+// The symbol `name` as seen from inside module `module` of unit u.
+const Symbol& in_module(const Run& r, std::size_t u, const SemModel& m, std::string_view module, std::string_view name) {
+  const NodeId header = *r.trees[u].first_child_of(r.decl(u, NodeKind::ModuleDecl, module), NodeKind::ModuleHeader);
+  auto id = m.scopes.resolve(*m.scopes.scope_of(header), name);
+  if (!id) {
+    ADD_FAILURE() << "no symbol " << name;
+    static const Symbol none;
+    return none;
+  }
+  return m.scopes.symbol(*id);
+}
+
+TEST(SemIfaceBuild, TypedefOfTheInterfaceNameMakesAPlainPort) {
+  const auto r = run({{"bus.sv", kBus},
+                      {"t.sv",
+                       "typedef logic [2:0] bus;\n"
+                       "module t (bus q, r, input s);\n"
+                       "endmodule\n"}});
+  const SemModel m = r->model_with_world(1);
+  for (const char* name : {"q", "r"}) {
+    SCOPED_TRACE(name);
+    const Symbol& p = in_module(*r, 1, m, "t", name);
+    EXPECT_EQ(p.kind, SymbolKind::Port);
+    EXPECT_EQ(p.ty.width().get(), 3u);
+  }
+  EXPECT_EQ(in_module(*r, 1, m, "t", "s").ty.width().get(), 1u);
+}
+
+TEST(SemIfaceBuild, SecondInstanceOfOneNameIsAPlainInstance) {
+  const auto r = run({{"bus.sv", kBus},
+                      {"t.sv",
+                       "module t;\n"
+                       "  logic clk;\n"
+                       "  bus i (.clk(clk));\n"
+                       "  bus i (.clk(clk));\n"
+                       "endmodule\n"}});
+  ASSERT_EQ(r->world.instances[1].size(), 2u);
+  const SemModel m = r->model_with_world(1);
+  std::vector<SymbolKind> kinds;
+  std::vector<bool> viewed;
+  for (const Symbol& s : m.scopes.symbols) {
+    if (s.name != "i") continue;
+    kinds.push_back(s.kind);
+    viewed.push_back(s.ty.struct_id.has_value());
+  }
+  EXPECT_EQ(kinds, (std::vector<SymbolKind>{SymbolKind::InterfaceInstance, SymbolKind::Instance}));
+  EXPECT_EQ(viewed, (std::vector<bool>{true, false}));
+}
+
 }  // namespace
