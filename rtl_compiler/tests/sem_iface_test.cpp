@@ -68,11 +68,13 @@ struct Run {
   }
 };
 
-std::unique_ptr<Run> run(const std::vector<std::pair<std::string, std::string>>& files) {
+std::unique_ptr<Run> run(const std::vector<std::pair<std::string, std::string>>& files,
+                         const std::string& include_dir = "") {
   auto r = std::make_unique<Run>();
   for (const auto& [path, text] : files) {
     const auto f = r->map.add_file(path, text);
     quor_rtl_compiler::preproc::PreprocOptions opts;
+    if (!include_dir.empty()) opts.include_dirs.push_back(include_dir);
     const auto unit = quor_rtl_compiler::preproc::preprocess(r->map, f, opts, r->sink);
     r->tokens.push_back(lx::lex(r->map, unit, r->sink));
     ps::Parser p(r->map, r->tokens.back(), r->sink);
@@ -247,6 +249,18 @@ TEST(SemIfaceWorld, DeclarationsCountByTheFileTheyComeFrom) {
   EXPECT_EQ(r->world.get("dup"), nullptr);
   EXPECT_NE(r->world.get("one"), nullptr);
   EXPECT_EQ(r->world.interfaces.size(), 1u);
+}
+
+TEST(SemIfaceWorld, OneIncludedFileIsOneDeclaration) {
+  quor_testing::TempWorkspace ws;
+  ws.write("shared.svh", "interface shared; logic [5:0] v; endinterface\n");
+  const auto r = run({{"a.sv", "`include \"shared.svh\"\nmodule a; endmodule\n"},
+                      {"b.sv", "module b; endmodule\n`include \"shared.svh\"\n"}},
+                     ws.path());
+  EXPECT_TRUE(r->world.duplicate_names.empty());
+  const Interface* i = r->world.get("shared");
+  ASSERT_NE(i, nullptr);
+  EXPECT_EQ(member_width(r->world.structs, i->view, "v"), 6u);
 }
 
 TEST(SemIfaceWorld, InterfaceWithoutDataMembers) {
