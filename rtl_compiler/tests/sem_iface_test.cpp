@@ -496,8 +496,8 @@ TEST(SemIfaceBuild, BoundInterfacePortsTakeTheConnectedView) {
   ctx.port_bindings[2].scalar = false;
   const SemModel twice = r->model_with_world(2, ctx);
   EXPECT_EQ(width_of(*r, 2, twice, "q.data"), std::nullopt);
-  // A bound port with a modport ignores the binding's scalar flag only when
-  // its own modport differs; here it matches and the binding still holds.
+  // A port that names its interface does not look at the binding's scalar
+  // flag: the connected view through the same modport still holds.
   EXPECT_EQ(width_of(*r, 2, twice, "p.data"), 8u);
   // A generic port needs a scalar binding.
   ctx.port_bindings = {binding("g", "snk")};
