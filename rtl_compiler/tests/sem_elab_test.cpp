@@ -33,10 +33,10 @@ struct Elaborated {
   }
 };
 
-Elaborated elaborate(std::string body) {
+Elaborated elaborate(std::string body, bool clean = true) {
   Elaborated r;
   r.u = sem_support::build("module m #(parameter P = 2) (input logic [3:0] sig);\n" + body + "\nendmodule\n");
-  EXPECT_EQ(r.u.p->diags(), "");
+  if (clean) EXPECT_EQ(r.u.p->diags(), "");
   r.module = r.u.p->find(NodeKind::ModuleDecl).value_or(0);
   r.e = elab::elaborate(r.u.p->map, r.u.p->tokens, r.u.p->tree, r.u.model, r.module);
   return r;
@@ -178,6 +178,23 @@ TEST(SemElab, GapsOfLoopsAndCases) {
     EXPECT_TRUE(r.e.trips_by_env.empty());
     EXPECT_TRUE(r.e.excluded.empty());
     EXPECT_TRUE(r.e.excluded_roots.empty());
+  }
+}
+
+TEST(SemElab, ConstructsWithoutTheirExpression) {
+  struct Case {
+    const char* body;
+    Suppression gap;
+  };
+  const std::vector<Case> cases = {
+      {"if () begin : g end", gap("generate-shape-not-modelled", "generate if has no condition")},
+      {"case () 0: begin : g end endcase", gap("generate-shape-not-modelled", "generate case has no selector")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    const auto r = elaborate(c.body, false);
+    EXPECT_FALSE(r.e.complete);
+    EXPECT_EQ(gaps_of(r), std::vector<Suppression>{c.gap});
   }
 }
 

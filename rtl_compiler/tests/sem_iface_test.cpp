@@ -68,11 +68,13 @@ struct Run {
   }
 };
 
-std::unique_ptr<Run> run(const std::vector<std::pair<std::string, std::string>>& files) {
+std::unique_ptr<Run> run(const std::vector<std::pair<std::string, std::string>>& files,
+                         const std::string& include_dir = "") {
   auto r = std::make_unique<Run>();
   for (const auto& [path, text] : files) {
     const auto f = r->map.add_file(path, text);
     quor_rtl_compiler::preproc::PreprocOptions opts;
+    if (!include_dir.empty()) opts.include_dirs.push_back(include_dir);
     const auto unit = quor_rtl_compiler::preproc::preprocess(r->map, f, opts, r->sink);
     r->tokens.push_back(lx::lex(r->map, unit, r->sink));
     ps::Parser p(r->map, r->tokens.back(), r->sink);
@@ -247,6 +249,18 @@ TEST(SemIfaceWorld, DeclarationsCountByTheFileTheyComeFrom) {
   EXPECT_EQ(r->world.get("dup"), nullptr);
   EXPECT_NE(r->world.get("one"), nullptr);
   EXPECT_EQ(r->world.interfaces.size(), 1u);
+}
+
+TEST(SemIfaceWorld, OneIncludedFileIsOneDeclaration) {
+  quor_testing::TempWorkspace ws;
+  ws.write("shared.svh", "interface shared; logic [5:0] v; endinterface\n");
+  const auto r = run({{"a.sv", "`include \"shared.svh\"\nmodule a; endmodule\n"},
+                      {"b.sv", "module b; endmodule\n`include \"shared.svh\"\n"}},
+                     ws.path());
+  EXPECT_TRUE(r->world.duplicate_names.empty());
+  const Interface* i = r->world.get("shared");
+  ASSERT_NE(i, nullptr);
+  EXPECT_EQ(member_width(r->world.structs, i->view, "v"), 6u);
 }
 
 TEST(SemIfaceWorld, InterfaceWithoutDataMembers) {
@@ -482,8 +496,8 @@ TEST(SemIfaceBuild, BoundInterfacePortsTakeTheConnectedView) {
   ctx.port_bindings[2].scalar = false;
   const SemModel twice = r->model_with_world(2, ctx);
   EXPECT_EQ(width_of(*r, 2, twice, "q.data"), std::nullopt);
-  // A bound port with a modport ignores the binding's scalar flag only when
-  // its own modport differs; here it matches and the binding still holds.
+  // A port that names its interface does not look at the binding's scalar
+  // flag: the connected view through the same modport still holds.
   EXPECT_EQ(width_of(*r, 2, twice, "p.data"), 8u);
   // A generic port needs a scalar binding.
   ctx.port_bindings = {binding("g", "snk")};
@@ -496,6 +510,55 @@ TEST(SemIfaceBuild, BoundInterfacePortsTakeTheConnectedView) {
   const SemModel untargeted = r->model_with_world(2, ctx);
   EXPECT_EQ(width_of(*r, 2, untargeted, "p.data"), std::nullopt);
   EXPECT_EQ(width_of(*r, 2, untargeted, "p.valid"), 1u);
+}
+
+// The symbol `name` as seen from inside module `module` of unit u.
+const Symbol& in_module(const Run& r, std::size_t u, const SemModel& m, std::string_view module, std::string_view name) {
+  const NodeId header = *r.trees[u].first_child_of(r.decl(u, NodeKind::ModuleDecl, module), NodeKind::ModuleHeader);
+  auto id = m.scopes.resolve(*m.scopes.scope_of(header), name);
+  if (!id) {
+    ADD_FAILURE() << "no symbol " << name;
+    static const Symbol none;
+    return none;
+  }
+  return m.scopes.symbol(*id);
+}
+
+TEST(SemIfaceBuild, TypedefOfTheInterfaceNameMakesAPlainPort) {
+  const auto r = run({{"bus.sv", kBus},
+                      {"t.sv",
+                       "typedef logic [2:0] bus;\n"
+                       "module t (bus q, r, input s);\n"
+                       "endmodule\n"}});
+  const SemModel m = r->model_with_world(1);
+  for (const char* name : {"q", "r"}) {
+    SCOPED_TRACE(name);
+    const Symbol& p = in_module(*r, 1, m, "t", name);
+    EXPECT_EQ(p.kind, SymbolKind::Port);
+    EXPECT_EQ(p.ty.width().get(), 3u);
+  }
+  EXPECT_EQ(in_module(*r, 1, m, "t", "s").ty.width().get(), 1u);
+}
+
+TEST(SemIfaceBuild, SecondInstanceOfOneNameIsAPlainInstance) {
+  const auto r = run({{"bus.sv", kBus},
+                      {"t.sv",
+                       "module t;\n"
+                       "  logic clk;\n"
+                       "  bus i (.clk(clk));\n"
+                       "  bus i (.clk(clk));\n"
+                       "endmodule\n"}});
+  ASSERT_EQ(r->world.instances[1].size(), 2u);
+  const SemModel m = r->model_with_world(1);
+  std::vector<SymbolKind> kinds;
+  std::vector<bool> viewed;
+  for (const Symbol& s : m.scopes.symbols) {
+    if (s.name != "i") continue;
+    kinds.push_back(s.kind);
+    viewed.push_back(s.ty.struct_id.has_value());
+  }
+  EXPECT_EQ(kinds, (std::vector<SymbolKind>{SymbolKind::InterfaceInstance, SymbolKind::Instance}));
+  EXPECT_EQ(viewed, (std::vector<bool>{true, false}));
 }
 
 }  // namespace
