@@ -1,9 +1,32 @@
 #include "rtl_compiler/rules/engine/registry.hpp"
 
+#include "rtl_compiler/rules/lints/comb.hpp"
+#include "rtl_compiler/rules/lints/dataflow.hpp"
+#include "rtl_compiler/rules/lints/drivers.hpp"
+
 namespace quor_rtl_compiler::rules::engine {
 
 const RuleSet& engine_rules() {
-  static const RuleSet rules;
+  static const RuleSet rules = [] {
+    RuleSet s;
+    static const lints::drivers::MultiDriver multi_driver;
+    static const lints::dataflow::Undriven undriven;
+    static const lints::dataflow::CombLoop comb_loop;
+    static const lints::dataflow::BitOverlap bit_overlap;
+    static const lints::dataflow::SelfLoop self_loop;
+    static const lints::comb::AlwaysStar always_star;
+    static const lints::comb::NonBlockingInComb nonblocking_in_comb;
+    static const lints::comb::InferredLatch inferred_latch;
+    s.multi_driver = &multi_driver;
+    s.undriven = &undriven;
+    s.comb_loop = &comb_loop;
+    s.bit_overlap = &bit_overlap;
+    s.self_loop = &self_loop;
+    s.always_star = &always_star;
+    s.nonblocking_in_comb = &nonblocking_in_comb;
+    s.inferred_latch = &inferred_latch;
+    return s;
+  }();
   return rules;
 }
 
