@@ -3,6 +3,7 @@
 #include "rtl_compiler/rules/lints/comb.hpp"
 #include "rtl_compiler/rules/lints/dataflow.hpp"
 #include "rtl_compiler/rules/lints/drivers.hpp"
+#include "rtl_compiler/rules/lints/port.hpp"
 
 namespace quor_rtl_compiler::rules::engine {
 
@@ -25,6 +26,11 @@ const RuleSet& engine_rules() {
     s.always_star = &always_star;
     s.nonblocking_in_comb = &nonblocking_in_comb;
     s.inferred_latch = &inferred_latch;
+    static const lints::port::ConnectionWidth connection_width;
+    static const lints::port::UnconnectedInput unconnected_input;
+    static const lints::port::NoSuchPort no_such_port;
+    static const lints::port::TooManyPositional too_many_positional;
+    s.instance_rules = {&connection_width, &unconnected_input, &no_such_port, &too_many_positional};
     return s;
   }();
   return rules;
