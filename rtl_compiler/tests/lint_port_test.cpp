@@ -72,13 +72,29 @@ struct Run {
   }
 };
 
-std::unique_ptr<Run> run(const std::string& top, bool with_index = true) {
+// Verdicts of the contextual width index for every instance of the fixture.
+struct Verdicts final : rc::ContextWidthIndex {
+  std::optional<std::vector<rc::ContextWidthFinding>> known;
+  std::optional<std::vector<quor_rtl_compiler::coverage::Suppression>> unknown;
+  std::span<const quor_rtl_compiler::source::PSpan> context_live_spans() const override { return {}; }
+  bool contains_context_live_span(quor_rtl_compiler::source::PSpan) const override { return false; }
+  std::optional<std::vector<quor_rtl_compiler::coverage::Suppression>> widths_unknown(
+      quor_rtl_compiler::source::PSpan) const override {
+    return unknown;
+  }
+  std::optional<std::vector<rc::ContextWidthFinding>> widths_known(quor_rtl_compiler::source::PSpan) const override {
+    return known;
+  }
+};
+
+std::unique_ptr<Run> run(const std::string& top, bool with_index = true, const Verdicts* verdicts = nullptr) {
   auto r = std::make_unique<Run>();
   r->d = design_support::make_design({top, kLib});
   const quor_rtl_compiler::sem::SemView view = r->d->view(0);
   r->models = md::build(view, kNoLoops);
   rc::Ctx ctx(view, r->models, kNoLoops);
   if (with_index) ctx.design = &r->d->index;
+  ctx.width_index = verdicts;
   en::ContractAnalyzer analyzer(r->cache);
   en::run_timed_with_contracts(ctx, r->sink, r->ledger, r->timings, en::engine_rules(), &analyzer);
   return r;
@@ -198,6 +214,28 @@ TEST(LintPort, OutcomesOfTheInstanceView) {
   EXPECT_EQ(r->census(6402), "3/4 blind port-list-shape-not-modelled x1");
 }
 
+TEST(LintPort, ContextualVerdictsDecideTheWidths) {
+  using quor_rtl_compiler::coverage::Suppression;
+  // Locally the connection fits; in context it loses bits, and only the
+  // context's finding is reported.
+  const std::string top = wrap("logic [3:0] a; logic b; logic [7:0] y;\n sub u(.a(a), .b(b), .y(y));");
+  Verdicts known;
+  const std::size_t at = top.find(".a(a)");
+  known.known = std::vector<rc::ContextWidthFinding>{
+      {{0, static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(at + 5)}, "a", "sub", 2, 4}};
+  const auto r = run(top, true, &known);
+  EXPECT_EQ(r->said(6202),
+            (Said{"the connection to port 'a' of 'sub' loses bits: the destination holds 2, the source needs 4 | at: .a(a)"}));
+  EXPECT_EQ(r->outcomes(), (Said{"u: analysed"}));
+
+  Verdicts unknown;
+  unknown.unknown = std::vector<Suppression>{Suppression::with_detail("parameter-override-not-folded", "W")};
+  const auto blind = run(top, true, &unknown);
+  EXPECT_EQ(blind->census(6202), "0/1 blind parameter-override-not-folded x1");
+  EXPECT_EQ(blind->census(6401), "1/1");
+  EXPECT_EQ(blind->outcomes(), (Said{"u: parameter-override-not-folded: W"}));
+}
+
 TEST(LintPort, FirstPerReasonKeepsTheSmallestDetail) {
   using quor_rtl_compiler::coverage::Suppression;
   const auto got = vw::first_per_reason({Suppression::with_detail("connection-width-unknown", "b"),
@@ -208,3 +246,4 @@ TEST(LintPort, FirstPerReasonKeepsTheSmallestDetail) {
 }
 
 }  // namespace
+
