@@ -164,7 +164,9 @@ void InferredLatch::judge(engine::Site<engine::ProcTargetSubject> site, engine::
     std::move(site).blind(pv.not_understood());
     return;
   }
-  const CoverageMap map = coverage(pv.ctx().tree(), proc);
+  std::any& memo = pv.coverage_memo();
+  if (!memo.has_value()) memo = coverage(pv.ctx().tree(), proc);
+  const CoverageMap& map = std::any_cast<const CoverageMap&>(memo);
   const auto it = map.find(site.subject().name);
   if (it == map.end()) {
     std::move(site).blind(Suppression::plain("unmodelled-statement"));
