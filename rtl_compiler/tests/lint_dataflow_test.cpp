@@ -62,6 +62,9 @@ TEST(LintDrivers, MultiDriverOfWholeVariables) {
        {}},
       {"initial blocks are not drivers",
        "module m(input logic a); logic y;\n assign y = a;\n initial y = 0;\nendmodule\n", "1/1", {}},
+      {"a module the model did not understand",
+       "module m(input logic a); logic y;\n assign y = a;\n always_comb y = a;\n class c; endclass\nendmodule\n",
+       "0/1 blind unsupported-construct x1", {}},
       {"an unresolved target makes the module blind",
        "module m(input logic a); logic y, z;\n assign y = a;\n always_comb y = a;\n always_comb {y, z} = 0;\n"
        "endmodule\n",
@@ -115,6 +118,10 @@ TEST(LintDataflow, BitOverlapNeedsExactFootprints) {
        "0/1 blind footprint-not-folded x1", {}},
       {"a wire with two partial drivers",
        "module m(input logic a); wire [1:0] w;\n assign w[0] = a;\n assign w[0] = a;\nendmodule\n", "1/1", {}},
+      {"a name local to each process",
+       "module m(input logic a); logic [1:0] y;\n always_comb begin logic [1:0] t; t[0] = a; y = t; end\n"
+       " always_comb begin logic [1:0] t; t[1] = a; end\nendmodule\n",
+       "0/1 n/a name-is-not-one-signal x1", {}},
       {"two whole drivers are not this rule's",
        "module m(input logic a); logic y;\n assign y = a;\n assign y = a;\nendmodule\n", "1/1", {}},
   });
