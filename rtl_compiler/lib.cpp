@@ -12,6 +12,9 @@
 #include "base/text/text.hpp"
 #include "rtl_compiler/lex/lexer.hpp"
 #include "rtl_compiler/parse/parser.hpp"
+#include "rtl_compiler/rules/engine/unit.hpp"
+#include "rtl_compiler/sem/build.hpp"
+#include "rtl_compiler/sem/pkg.hpp"
 
 namespace quor_rtl_compiler {
 
@@ -74,9 +77,24 @@ std::expected<CheckResult, IoError> check_files_impl(std::span<const std::string
     parsed.push_back(parse_unit(result.source_map, file, options.preproc, provenance, sink, timings));
   }
 
-  // The semantic build, the design index, the lint rules and the coverage
-  // report run here once they are part of the library; until then a run
-  // reports what the front end found.
+  // Packages first: every unit sees what the units of the run export.
+  sem::PackageWorld world;
+  timing::time_into(timings.packages, [&] {
+    for (const Parsed& p : parsed) {
+      if (!sem::pkg::declares_package(p.cst)) continue;
+      const sem::SemModel m = sem::build_inner(result.source_map, p.tokens, p.cst, {}, world);
+      sem::pkg::export_packages(m.view(result.source_map, p.tokens, p.cst), world);
+    }
+  });
+  std::vector<rules::ctx::UnitRef> unit_refs;
+  for (const Parsed& p : parsed) unit_refs.push_back({&result.source_map, &p.tokens, &p.cst});
+  // The design index and the coverage report join here once they are part
+  // of the library.
+  for (const Parsed& p : parsed) {
+    const sem::SemModel model =
+        timing::time_into(timings.scopes, [&] { return sem::build_inner(result.source_map, p.tokens, p.cst, {}, world); });
+    rules::engine::lint_unit(model.view(result.source_map, p.tokens, p.cst), p.unit, unit_refs, sink, timings);
+  }
   for (const Parsed& p : parsed) result.units.push_back(p.unit);
   parsed.clear();
 
