@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "rtl_compiler/rules/ctx.hpp"
+#include "rtl_compiler/rules/engine/notes.hpp"
 #include "rtl_compiler/rules/engine/run.hpp"
 #include "rtl_compiler/rules/model/module.hpp"
 #include "rtl_compiler/tests/sem_support.hpp"
@@ -329,6 +330,37 @@ TEST(LintContext, IterationEnvironmentsNeedEvaluableLoops) {
   EXPECT_EQ(top->size(), 1u);
   EXPECT_TRUE(top->front().empty());
   EXPECT_FALSE(ctx.iteration_envs(u.expr("y[i]")));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LintReporter, DecorationsAddLabelsThenNotesBeforeTheSinkDecides) {
+  namespace nt = quor_rtl_compiler::rules::engine::notes;
+  EXPECT_EQ(nt::mixed_sign_note("a", "b"),
+            "'a' is signed and 'b' is not; write $signed(b) or $unsigned(a) to say which comparison you meant");
+  const auto u = sem_support::build("module m; logic a; endmodule\n");
+  const auto models = md::build(u.view(), kNoLoops);
+  const rc::Ctx ctx(u.view(), models, kNoLoops);
+  dg::DiagSink sink;
+  sink.min_confidence = dg::Confidence::Certain;
+  en::Reporter r(sink, ctx);
+  const auto span = u.p->tree.node(u.p->tree.root).span;
+  const auto at = u.p->map.lower(span);
+  r.emit(6103, false, dg::Confidence::Certain, span, {},
+         nt::with_label_and_note(at, nt::kDuplicateDefaultLabel, nt::kDuplicateDefaultNote));
+  r.emit(6220, false, dg::Confidence::Certain, span, {"9", "a", "7", "0"}, nt::index_range("i = 3"));
+  r.emit(6104, false, dg::Confidence::Likely, span, {}, nt::with_note(nt::kUniqueWithoutDefaultNote));
+  ASSERT_EQ(sink.diagnostics.size(), 2u);
+  EXPECT_EQ(sink.withheld_unknown, 1u);
+  const dg::Diagnostic& first = sink.diagnostics[0];
+  ASSERT_EQ(first.labels.size(), 1u);
+  EXPECT_EQ(first.labels[0].message, "the first default is here");
+  EXPECT_EQ(first.notes, (std::vector<std::string>{"a case statement may have at most one default (IEEE 1800-2017 §12.5)"}));
+  EXPECT_EQ(sink.diagnostics[1].message, "index 9 is outside the declared range of 'a' ([7:0])");
+  EXPECT_EQ(sink.diagnostics[1].notes.size(), 2u);
+  EXPECT_EQ(sink.diagnostics[1].notes[1], "on the iteration where i = 3");
 }
 
 }  // namespace
