@@ -129,9 +129,20 @@ void analyze(const source::SourceMap& map, std::span<const design::UnitFront> un
   }
   if (sink == nullptr) return;
   std::vector<rules::ctx::UnitRef> refs;
-  for (const design::UnitFront& u : units) refs.push_back({&map, &u.tokens, &u.cst});
+  std::vector<sem::iface::UnitRef> iface_units;
+  std::vector<sem::ClassUnit> class_units;
   for (const design::UnitFront& u : units) {
-    rules::engine::lint_unit(u.sem.view(map, u.tokens, u.cst), u.unit, refs, *sink, timings);
+    refs.push_back({&map, &u.tokens, &u.cst});
+    iface_units.push_back({&u.tokens, &u.cst, &u.sem});
+    class_units.push_back({&map, &u.tokens, &u.cst});
+  }
+  const sem::IfaceWorld iface_world =
+      timing::time_into(timings.interfaces, [&] { return sem::iface::build_world(map, iface_units, packages); });
+  const sem::ClassWorld class_world = sem::ClassWorld::from_units(class_units);
+  const rules::engine::RunWorlds worlds{refs, &iface_world, &class_world, nullptr};
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    const design::UnitFront& u = units[i];
+    rules::engine::lint_unit(map, u.tokens, u.cst, u.sem, i, worlds, *sink, timings);
   }
 }
 

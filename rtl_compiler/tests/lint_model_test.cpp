@@ -36,8 +36,8 @@ std::string names(const Set& s) {
 }
 
 std::vector<md::ModuleModel> models_of(const sem_support::Unit& u) {
-  static const md::NoLoopEval no_loops;
-  return md::build(u.view(), no_loops);
+  const md::SemLoopEval loops(u.view());
+  return md::build(u.p->map, u.p->tokens, u.p->tree, u.model, loops);
 }
 
 const char* kind_name(md::ProcKind k) {
@@ -83,8 +83,9 @@ TEST(LintModel, ProcessesByShape) {
        "events pos clk", "q@1nb", ""},
       {"no event control, delay", "always #5 clk = ~clk;", "other", "absent", "clk@0", ""},
       {"while loop", "initial while (a) b = 1;", "initial", "absent", "b@0", "loop-not-unrolled:WhileStmt"},
-      {"for loop without an evaluator", "always_comb for (int i = 0; i < 4; i++) y[i] = a;", "comb", "implicit",
-       "y@0", "loop-not-unrolled:for-loop is not evaluated"},
+      {"bounded for loop", "always_comb for (int i = 0; i < 4; i++) y[i] = a;", "comb", "implicit", "y@0", ""},
+      {"for loop with a variable bound", "always_comb for (int i = 0; i < a; i++) y[i] = a;", "comb", "implicit",
+       "y@0", "loop-not-unrolled:for-loop condition"},
       {"foreach", "always_comb foreach (m[i]) m[i] = 0;", "comb", "implicit", "m@0",
        "unmodelled-statement:Unsupported unsupported-construct"},
       {"repeated unresolved targets", "always_comb begin {a, b} = 0; {a, b} = 1; end", "comb", "implicit", "?@0 ?@0",
@@ -206,7 +207,7 @@ TEST(LintModel, ModuleRecord) {
       "  function automatic logic f(input logic a); logic inner; inner = a; return inner; endfunction\n"
       "  assign w1 = v;\n  assign {w1, w2} = 2'b0;\n"
       "  sub u1(.a(w1)), u2(.a(w2));\n"
-      "  if (1) begin : g\n    logic hidden;\n    assign hidden = 1'b0;\n  end\n"
+      "  if (0) begin : g\n    logic hidden;\n    assign hidden = 1'b0;\n  end\n"
       "endmodule\n"
       "interface bus; endinterface\n");
   const auto models = models_of(u);
@@ -227,11 +228,11 @@ TEST(LintModel, ModuleRecord) {
   EXPECT_EQ(m.instances[0].module_name, "sub");
   EXPECT_EQ(m.instances[0].instance_name, "u1");
   EXPECT_EQ(join(m.instances[0].idents), "sub u1 a w1 u2 a w2");
-  EXPECT_EQ(gaps(m.understanding), "generate-not-unrolled");
+  EXPECT_EQ(gaps(m.understanding), "");
   ASSERT_EQ(m.excluded_spans.size(), 1u);
   EXPECT_EQ(m.signal("hidden"), nullptr);
   ASSERT_NE(m.signal("v"), nullptr);
-  EXPECT_EQ(names(pred::excluded_names(m)), "a sub tmp u1 u2 w1 w2");
+  EXPECT_EQ(names(pred::excluded_names(m)), "a hidden sub tmp u1 u2 w1 w2");
 }
 
 TEST(LintModel, UnknownCallEffectsMakeEverySignalOpaque) {
