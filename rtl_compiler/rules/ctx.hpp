@@ -11,6 +11,7 @@
 
 #include "rtl_compiler/coverage/suppression.hpp"
 #include "rtl_compiler/cst.hpp"
+#include "rtl_compiler/design/design.hpp"
 #include "rtl_compiler/lex/token.hpp"
 #include "rtl_compiler/rules/model/loops.hpp"
 #include "rtl_compiler/rules/model/module.hpp"
@@ -60,6 +61,7 @@ class Ctx {
   const ContextWidthIndex* width_index = nullptr;
   const sem::IfaceWorld* iface_world = nullptr;
   const sem::ClassWorld* class_world = nullptr;
+  const design::DesignIndex* design_index = nullptr;
   std::optional<std::span<const UnitRef>> units;
 
   const source::SourceMap& src() const { return *view_.src; }

@@ -258,3 +258,33 @@ TEST(LintModel, ContextLiveInstancesAreAddedOnceAndSorted) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LintModel, GenerateQueries) {
+  const auto u = sem_support::build(
+      "module m;\n for (genvar i = 0; i < 2; i++) begin : lp\n  if (i == 0) begin : inner end\n end\n"
+      " if (1) begin : top end\nendmodule\n");
+  const auto models = models_of(u);
+  const md::ModuleModel& m = models.at(0);
+  const auto& tree = u.p->tree;
+  std::vector<cst::NodeId> fors, ifs, blocks;
+  for (cst::NodeId n : tree.descendants(tree.root)) {
+    if (tree.node(n).kind == K::GenerateFor) fors.push_back(n);
+    if (tree.node(n).kind == K::GenerateIf) ifs.push_back(n);
+    if (tree.node(n).kind == K::GenerateBlock) blocks.push_back(n);
+  }
+  ASSERT_EQ(fors.size(), 1u);
+  ASSERT_EQ(ifs.size(), 2u);
+  ASSERT_EQ(blocks.size(), 3u);
+  // Both loop iterations share the loop body block; the inner if keeps one.
+  EXPECT_EQ(md::instances_under(m.gen_instances, tree, fors[0]), (std::set<cst::NodeId>{blocks[0]}));
+  EXPECT_EQ(md::instances_under(m.gen_instances, tree, ifs[0]), (std::set<cst::NodeId>{blocks[1]}));
+  EXPECT_EQ(md::instances_under(m.gen_instances, tree, ifs[1]), (std::set<cst::NodeId>{blocks[2]}));
+  const std::map<cst::NodeId, std::uint32_t> table{{fors[0], 7}, {blocks[2], 9}};
+  EXPECT_EQ(md::block_label(blocks, u.p->map, u.p->tokens, tree, table, 7), std::optional<std::string>("lp"));
+  EXPECT_EQ(md::block_label(blocks, u.p->map, u.p->tokens, tree, table, 9), std::optional<std::string>("top"));
+  EXPECT_FALSE(md::block_label(blocks, u.p->map, u.p->tokens, tree, table, 1));
+}
+
+}  // namespace

@@ -22,6 +22,7 @@ UnitLintResult lint_unit(const source::SourceMap& src, const lex::TokenStream& t
   ctx.iface_world = worlds.iface;
   ctx.class_world = worlds.classes;
   ctx.width_index = worlds.widths;
+  ctx.design_index = worlds.design_index;
   Ledger ledger;
   timing::time_into(timings.rules, [&] { run_timed_with_contracts(ctx, sink, ledger, timings.rules_detail, rules); });
   return UnitLintResult{ledger.census(), ledger.reasons()};

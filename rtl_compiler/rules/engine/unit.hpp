@@ -20,6 +20,7 @@ struct RunWorlds {
   const sem::IfaceWorld* iface = nullptr;
   const sem::ClassWorld* classes = nullptr;
   const ctx::ContextWidthIndex* widths = nullptr;
+  const design::DesignIndex* design_index = nullptr;
 };
 
 struct UnitLintResult {

@@ -201,6 +201,36 @@ std::vector<ModuleModel> build(const source::SourceMap& src, const lex::TokenStr
   return out;
 }
 
+std::set<cst::NodeId> instances_under(std::span<const sem::GenInstance> instances, const cst::Cst& tree,
+                                      cst::NodeId construct) {
+  std::set<cst::NodeId> out;
+  for (const sem::GenInstance& gi : instances) {
+    for (auto p = tree.node(gi.block).parent_id(); p; p = tree.node(*p).parent_id()) {
+      const K k = tree.node(*p).kind;
+      if (k != K::GenerateIf && k != K::GenerateFor && k != K::GenerateCase) continue;
+      if (*p == construct) out.insert(gi.block);
+      break;
+    }
+  }
+  return out;
+}
+
+std::optional<std::string> block_label(std::span<const cst::NodeId> blocks, const source::SourceMap& src,
+                                       const lex::TokenStream& toks, const cst::Cst& tree,
+                                       const std::map<cst::NodeId, std::uint32_t>& table, std::uint32_t value) {
+  for (cst::NodeId b : blocks) {
+    if (tree.node(b).kind != K::GenerateBlock) continue;
+    const auto parent = tree.node(b).parent_id();
+    const cst::NodeId key = parent && tree.node(*parent).kind == K::GenerateFor ? *parent : b;
+    const auto it = table.find(key);
+    if (it == table.end() || it->second != value) continue;
+    for (const cst::Child& c : tree.child_tokens(b)) {
+      if (c.is_token() && toks.tokens[c.id].kind == lex::TokenKind::Ident) return std::string(toks.text(src, c.id));
+    }
+  }
+  return std::nullopt;
+}
+
 void add_context_live_instances(const source::SourceMap& src, const lex::TokenStream& toks, const cst::Cst& tree,
                                 std::vector<ModuleModel>& models, std::span<const source::PSpan> live_spans) {
   for (ModuleModel& m : models) {

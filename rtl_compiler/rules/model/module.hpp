@@ -93,4 +93,17 @@ Instance build_instance(const source::SourceMap& src, const lex::TokenStream& to
 void add_context_live_instances(const source::SourceMap& src, const lex::TokenStream& toks, const cst::Cst& tree,
                                 std::vector<ModuleModel>& models, std::span<const source::PSpan> live_spans);
 
+using subroutine::subroutine_summaries_in;
+
+// The generate instances whose nearest enclosing generate if, for or case is
+// `construct`.
+std::set<cst::NodeId> instances_under(std::span<const sem::GenInstance> instances, const cst::Cst& tree,
+                                      cst::NodeId construct);
+
+// The label of the first generate block among `blocks` whose key (its parent
+// when that is a generate loop, else the block) maps to `value`.
+std::optional<std::string> block_label(std::span<const cst::NodeId> blocks, const source::SourceMap& src,
+                                       const lex::TokenStream& toks, const cst::Cst& tree,
+                                       const std::map<cst::NodeId, std::uint32_t>& table, std::uint32_t value);
+
 }  // namespace quor_rtl_compiler::rules::model
