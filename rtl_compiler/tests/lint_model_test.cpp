@@ -288,3 +288,32 @@ TEST(LintModel, GenerateQueries) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LintModel, CallChainsAreFollowedToTheDepthLimit) {
+  struct Case {
+    int tasks;
+    bool reversed;
+    bool modelled;
+  };
+  for (const Case c : {Case{33, false, true}, Case{34, false, false}, Case{34, true, true}}) {
+    SCOPED_TRACE(std::to_string(c.tasks) + (c.reversed ? " reversed" : ""));
+    std::vector<std::string> decls;
+    for (int i = 0; i < c.tasks; ++i) {
+      const std::string call = i + 1 < c.tasks ? "t" + std::to_string(i + 1) + "();" : "x = 1;";
+      decls.push_back(" task t" + std::to_string(i) + "(); " + call + " endtask\n");
+    }
+    if (c.reversed) std::reverse(decls.begin(), decls.end());
+    std::string text = "module m;\n logic x;\n";
+    for (const auto& d : decls) text += d;
+    const auto u = sem_support::build(text + "endmodule\n");
+    const auto models = models_of(u);
+    for (const auto& s : models.at(0).subroutines) {
+      EXPECT_EQ(s.modelled, c.modelled) << s.name;
+      EXPECT_EQ(names(s.writes), c.modelled ? "x" : names(s.writes)) << s.name;
+    }
+  }
+}
+
+}  // namespace
