@@ -114,7 +114,8 @@ Sems build_sems(const source::SourceMap& map, std::vector<Parsed> parsed, timing
 
 void analyze(const source::SourceMap& map, std::span<const design::UnitFront> units, const sem::PackageWorld& packages,
              bool front_end_errors, timing::StageTimings& timings, const HierarchyRequest& hierarchy,
-             design::hierarchy::HierarchyReport* report, diag::DiagSink* sink) {
+             design::hierarchy::HierarchyReport* report, diag::DiagSink* sink,
+             std::vector<rules::engine::UnitLintResult>* lint_results) {
   const design::DesignIndex index = timing::time_into(
       timings.design_index, [&] { return design::DesignIndex::build(map, units, packages); });
   if (report != nullptr && hierarchy.kind != HierarchyRequest::Kind::None) {
@@ -142,7 +143,8 @@ void analyze(const source::SourceMap& map, std::span<const design::UnitFront> un
   const rules::engine::RunWorlds worlds{refs, &iface_world, &class_world, nullptr, &index};
   for (std::size_t i = 0; i < units.size(); ++i) {
     const design::UnitFront& u = units[i];
-    rules::engine::lint_unit(map, u.tokens, u.cst, u.sem, i, worlds, *sink, timings);
+    auto r = rules::engine::lint_unit(map, u.tokens, u.cst, u.sem, i, worlds, *sink, timings);
+    if (lint_results != nullptr) lint_results->push_back(std::move(r));
   }
 }
 

@@ -25,7 +25,7 @@ UnitLintResult lint_unit(const source::SourceMap& src, const lex::TokenStream& t
   ctx.design_index = worlds.design_index;
   Ledger ledger;
   timing::time_into(timings.rules, [&] { run_timed_with_contracts(ctx, sink, ledger, timings.rules_detail, rules); });
-  return UnitLintResult{ledger.census(), ledger.reasons()};
+  return UnitLintResult{ledger.census(), ledger.reasons(), std::move(models)};
 }
 
 }  // namespace quor_rtl_compiler::rules::engine

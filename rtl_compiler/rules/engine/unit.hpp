@@ -9,6 +9,7 @@
 #include "rtl_compiler/rules/ctx.hpp"
 #include "rtl_compiler/rules/engine/ledger.hpp"
 #include "rtl_compiler/rules/engine/registry.hpp"
+#include "rtl_compiler/rules/model/module.hpp"
 #include "rtl_compiler/sem/build.hpp"
 #include "rtl_compiler/timing.hpp"
 
@@ -23,9 +24,11 @@ struct RunWorlds {
   const design::DesignIndex* design_index = nullptr;
 };
 
+// What the coverage collection of the unit reads after the rule run.
 struct UnitLintResult {
   LedgerCensus census;
   std::map<RuleId, BlindReasons> reasons;
+  std::vector<model::ModuleModel> models;
 };
 
 // `unit_index` is the unit's position in the run's list of units.
