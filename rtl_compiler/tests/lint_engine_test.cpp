@@ -392,3 +392,39 @@ TEST(LintContext, InterfacePortsNeedOneKnownModport) {
 }
 
 }  // namespace
+
+#include "rtl_compiler/lib.hpp"
+
+namespace {
+
+TEST(LintAnalysis, EveryUnitIsModelledAndEverySiteDisposedOfOnce) {
+  namespace q = quor_rtl_compiler;
+  q::source::SourceMap map;
+  dg::DiagSink sink;
+  q::timing::StageTimings timings;
+  std::vector<q::Parsed> parsed;
+  for (const char* text : {"module a; logic x; always_comb x = 1; endmodule\n", "module b; endmodule\nmodule c; endmodule\n"}) {
+    const auto f = map.add_file("u" + std::to_string(parsed.size()) + ".sv", text);
+    parsed.push_back(q::parse_unit(map, f, {}, false, sink, timings));
+  }
+  q::Sems sems = q::build_sems(map, std::move(parsed), timings);
+  std::vector<en::UnitLintResult> results;
+  q::analyze(map, sems.units, sems.packages, false, timings, {}, nullptr, &sink, &results);
+  ASSERT_EQ(results.size(), 2u);
+  EXPECT_EQ(results[0].models.size(), 1u);
+  EXPECT_EQ(results[1].models.size(), 2u);
+  for (const auto& r : results) {
+    for (const auto& [rule, c] : r.census.counts) {
+      std::uint32_t blind = 0;
+      if (r.reasons.contains(rule)) {
+        for (const auto& [reason, n] : r.reasons.at(rule).blind) blind += n;
+      }
+      EXPECT_EQ(c.seen, c.judged + c.not_applicable + blind) << rule;
+    }
+  }
+  EXPECT_EQ(timings.rules_detail.model_pass.calls, 2u);
+  EXPECT_EQ(timings.rules_detail.module_rules.calls, 3u);
+  EXPECT_EQ(timings.rules_detail.proc_rules.calls, 1u);
+}
+
+}  // namespace
