@@ -23,8 +23,6 @@ namespace rc = quor_rtl_compiler::rules::ctx;
 namespace vw = quor_rtl_compiler::rules::view;
 using Said = std::vector<std::string>;
 
-const md::NoLoopEval kNoLoops;
-
 // The submodules every fixture may instantiate.
 constexpr const char* kLib =
     "module sub(input logic [3:0] a, input logic b, output logic [7:0] y); endmodule\n"
@@ -38,6 +36,7 @@ struct Run {
   en::Ledger ledger;
   quor_rtl_compiler::timing::RulesTimings timings;
   quor_rtl_compiler::design::ContractCache cache;
+  std::unique_ptr<md::SemLoopEval> loops;
 
   std::string text() const { return std::string(d->map.unit(d->unit(0).unit).text); }
   std::vector<std::string> said(en::RuleId code) const {
@@ -91,9 +90,11 @@ std::unique_ptr<Run> run(const std::string& top, bool with_index = true, const V
   auto r = std::make_unique<Run>();
   r->d = design_support::make_design({top, kLib});
   const quor_rtl_compiler::sem::SemView view = r->d->view(0);
-  r->models = md::build(view, kNoLoops);
-  rc::Ctx ctx(view, r->models, kNoLoops);
-  if (with_index) ctx.design = &r->d->index;
+  r->loops = std::make_unique<md::SemLoopEval>(view);
+  const auto& u = r->d->unit(0);
+  r->models = md::build(r->d->map, u.tokens, u.cst, u.sem, *r->loops);
+  rc::Ctx ctx(view, r->models, *r->loops);
+  if (with_index) ctx.design_index = &r->d->index;
   ctx.width_index = verdicts;
   en::ContractAnalyzer analyzer(r->cache);
   en::run_timed_with_contracts(ctx, r->sink, r->ledger, r->timings, en::engine_rules(), &analyzer);

@@ -28,6 +28,7 @@ struct Lint {
   en::Ledger ledger;
   quor_rtl_compiler::timing::RulesTimings timings;
   std::vector<rc::UnitRef> units;
+  std::unique_ptr<md::SemLoopEval> loops;
 
   // The first line of the fixture text a span starts at, trimmed.
   std::string at(std::uint32_t start, std::uint32_t end) const {
@@ -67,13 +68,12 @@ struct Lint {
   }
 };
 
-inline const md::NoLoopEval kNoLoops;
-
 inline std::unique_ptr<Lint> lint(std::string text, const en::RuleSet& rules = en::engine_rules()) {
   auto r = std::make_unique<Lint>();
   r->unit = sem_support::build(std::move(text));
-  r->models = md::build(r->unit.view(), kNoLoops);
-  rc::Ctx ctx(r->unit.view(), r->models, kNoLoops);
+  r->loops = std::make_unique<md::SemLoopEval>(r->unit.view());
+  r->models = md::build(r->unit.p->map, r->unit.p->tokens, r->unit.p->tree, r->unit.model, *r->loops);
+  rc::Ctx ctx(r->unit.view(), r->models, *r->loops);
   ctx.current_unit = r->unit.p->unit;
   r->units.push_back(rc::UnitRef{&r->unit.p->map, &r->unit.p->tokens, &r->unit.p->tree});
   ctx.units = std::span<const rc::UnitRef>(r->units);

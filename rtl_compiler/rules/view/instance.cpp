@@ -215,7 +215,7 @@ const Analysis& InstanceView::compute(design::ContractCache& cache, design::Reso
   };
   const ctx::Ctx& c = *ctx_;
   const NodeId decl = instance_->node;
-  if (c.design == nullptr) return finish(false, {Suppression::plain(kNotGiven)});
+  if (c.design_index == nullptr) return finish(false, {Suppression::plain(kNotGiven)});
 
   std::vector<ctx::Env> envs = c.iteration_envs(decl).value_or(std::vector<ctx::Env>{ctx::Env{}});
   std::vector<design::ResolvedInstance> resolved;
@@ -224,7 +224,7 @@ const Analysis& InstanceView::compute(design::ContractCache& cache, design::Reso
     sem::SemView v = c.view();
     v.overrides = env;
     design::ResolvedOr r =
-        design::resolve_instance_cached(*c.design, v, decl, instance_->module_name, 0, cache, stats);
+        design::resolve_instance_cached(*c.design_index, v, decl, instance_->module_name, 0, cache, stats);
     if (auto* gap = std::get_if<Suppression>(&r)) return finish(false, {std::move(*gap)});
     resolved.push_back(std::move(std::get<design::ResolvedInstance>(r)));
   }
