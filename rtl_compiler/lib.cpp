@@ -140,7 +140,8 @@ void analyze(const source::SourceMap& map, std::span<const design::UnitFront> un
   const sem::IfaceWorld iface_world =
       timing::time_into(timings.interfaces, [&] { return sem::iface::build_world(map, iface_units, packages); });
   const sem::ClassWorld class_world = sem::ClassWorld::from_units(class_units);
-  const rules::engine::RunWorlds worlds{refs, &iface_world, &class_world, nullptr, &index};
+  design::ContractCache contracts;
+  const rules::engine::RunWorlds worlds{refs, &iface_world, &class_world, nullptr, &index, &contracts};
   for (std::size_t i = 0; i < units.size(); ++i) {
     const design::UnitFront& u = units[i];
     auto r = rules::engine::lint_unit(map, u.tokens, u.cst, u.sem, i, worlds, *sink, timings);
