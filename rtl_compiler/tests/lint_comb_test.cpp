@@ -45,6 +45,8 @@ TEST(LintComb, InferredLatchFollowsEveryPath) {
        "function automatic void f(); endfunction\n always_comb begin if (s) y = a; return; end",
        "0/1 blind unresolved-lvalue x1",
        {}},
+      {"a loop of known trip count assigns on every path",
+       "always_comb begin for (int i = 0; i < 2; i++) y = a; if (s) z = b; else z = a; end", "2/2", {}},
       {"a loop the model does not unroll",
        "always_comb begin y = 0; while (s) y = a; end",
        "0/1 blind loop-not-unrolled x1",

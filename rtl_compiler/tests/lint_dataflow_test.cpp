@@ -112,6 +112,12 @@ TEST(LintDataflow, BitOverlapNeedsExactFootprints) {
        "1/1",
        {"'.valid' of 'p' is driven by more than one process (an always_comb block and an always_comb block) | at: "
         "always_comb | first driver of this @ always_comb"}},
+      {"a loop writing one bit per iteration",
+       "module m(input logic a, input logic [3:0] d); logic [7:0] r;\n"
+       " always_comb for (int i = 0; i < 4; i++) r[i] = d[i];\n assign r[3] = a;\nendmodule\n",
+       "1/1",
+       {"'[3]' of 'r' is driven by more than one process (a continuous assign and an always_comb block) | at: "
+        "always_comb | first driver of this @ assign r[3] = a;"}},
       {"an index that is a signal",
        "module m(input logic a, input logic [1:0] sel); logic [3:0] r;\n assign r[sel] = a;\n assign r[0] = a;\n"
        "endmodule\n",
