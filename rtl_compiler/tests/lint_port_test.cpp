@@ -211,6 +211,12 @@ TEST(LintPort, OutcomesOfTheInstanceView) {
       " sub mixed(.a(a), b, .y(y));\n"));
   EXPECT_EQ(r->outcomes(), (Said{"ok: analysed", "arr: instance-array-not-modelled", "bidir: inout-port-not-modelled: p",
                                  "mixed: port-list-shape-not-modelled: mixed named and positional port connections"}));
+  // Every instance of sub asks for the same contract; only the first builds it.
+  EXPECT_EQ(r->timings.variant_resolution_calls, 4u);
+  EXPECT_EQ(r->timings.contract_requests.cache_misses, 2u);   // sub and io
+  EXPECT_EQ(r->timings.contract_requests.cache_hits, 2u);
+  EXPECT_EQ(r->timings.contract_build.calls, 2u);
+  EXPECT_EQ(r->timings.instance_analysis.calls, 4u);
   // An array still has its port names judged.
   EXPECT_EQ(r->census(6402), "3/4 blind port-list-shape-not-modelled x1");
 }
