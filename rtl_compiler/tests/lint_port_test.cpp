@@ -243,6 +243,23 @@ TEST(LintPort, ContextualVerdictsDecideTheWidths) {
   EXPECT_EQ(blind->outcomes(), (Said{"u: parameter-override-not-folded: W"}));
 }
 
+TEST(LintPort, GenerateEnvironmentsMustAgreeOnOneContract) {
+  const auto r = run(
+      "module top; logic [7:0] y; logic b;\n"
+      " for (genvar i = 1; i < 4; i++) begin : g\n"
+      "   p #(.W(i)) u(.a(y[i-1:0]), .b(b));\n"
+      " end\n"
+      " for (genvar j = 0; j < 3; j++) begin : h\n"
+      "   p #(.W(4)) v(.a(y[3:0]), .b(b));\n"
+      " end\n"
+      "endmodule\n"
+      "module p #(parameter W = 1) (input logic [W-1:0] a, input logic b); endmodule\n");
+  EXPECT_EQ(r->outcomes(),
+            (Said{"u: parameter-override-not-folded: specializations have different port contracts", "v: analysed"}));
+  EXPECT_EQ(r->census(6402), "1/2 blind parameter-override-not-folded x1");
+  EXPECT_EQ(r->timings.variant_resolution_calls, 6u);
+}
+
 TEST(LintPort, FirstPerReasonKeepsTheSmallestDetail) {
   using quor_rtl_compiler::coverage::Suppression;
   const auto got = vw::first_per_reason({Suppression::with_detail("connection-width-unknown", "b"),
