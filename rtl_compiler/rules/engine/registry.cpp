@@ -1,9 +1,55 @@
 #include "rtl_compiler/rules/engine/registry.hpp"
 
+#include "rtl_compiler/rules/lints/casestmt.hpp"
+#include "rtl_compiler/rules/lints/expr.hpp"
+#include "rtl_compiler/rules/lints/proc.hpp"
+#include "rtl_compiler/rules/lints/sv6105_equality_with_x_literal.hpp"
+#include "rtl_compiler/rules/lints/sv6222_part_select_range.hpp"
+#include "rtl_compiler/rules/lints/sv6232_divide_by_zero.hpp"
+#include "rtl_compiler/rules/lints/width.hpp"
+
 namespace quor_rtl_compiler::rules::engine {
 
+namespace {
+
+namespace lints = rules::lints;
+
+const lints::casestmt::CaseX kCaseX;
+const lints::casestmt::CaseEquality kCaseEquality;
+const lints::casestmt::DuplicateDefault kDuplicateDefault;
+const lints::casestmt::UniqueWithoutDefault kUniqueWithoutDefault;
+const lints::sv6105_equality_with_x_literal::EqualityWithXLiteral kEqualityWithXLiteral;
+const lints::casestmt::UnreachableItem kUnreachableItem;
+const lints::width::Truncation kTruncation;
+const lints::width::DeadComparison kDeadComparison;
+const lints::expr::IndexRange kIndexRange;
+const lints::expr::PartSelectDirection kPartSelectDirection;
+const lints::sv6222_part_select_range::PartSelectRange kPartSelectRange;
+const lints::expr::ArithmeticShift kArithmeticShift;
+const lints::expr::MixedSignCompare kMixedSignCompare;
+const lints::sv6232_divide_by_zero::DivideByZero kDivideByZero;
+const lints::expr::UnsizedInConcat kUnsizedInConcat;
+const lints::expr::VariableReplication kVariableReplication;
+const lints::proc::Timing kTiming;
+const lints::proc::BlockingInFf kBlockingInFf;
+
+RuleSet make_rules() {
+  RuleSet s;
+  s.node_rules = {
+      &kCaseX, &kCaseEquality, &kDuplicateDefault, &kUniqueWithoutDefault, &kEqualityWithXLiteral,
+      &kUnreachableItem, &kTruncation, &kDeadComparison, &kIndexRange, &kPartSelectDirection,
+      &kPartSelectRange, &kArithmeticShift, &kMixedSignCompare, &kDivideByZero, &kUnsizedInConcat,
+      &kVariableReplication,
+  };
+  s.timing = &kTiming;
+  s.blocking_in_ff = &kBlockingInFf;
+  return s;
+}
+
+}  // namespace
+
 const RuleSet& engine_rules() {
-  static const RuleSet rules;
+  static const RuleSet rules = make_rules();
   return rules;
 }
 
