@@ -38,6 +38,22 @@ std::string iteration_text(const ctx::Env& env) {
   return out;
 }
 
+// The semantic model declares a genvar like a variable; read its declaration
+// to tell it apart, since a genvar is an elaboration-time constant.
+bool is_genvar(const ctx::Ctx& c, const sem::Symbol& symbol) {
+  const cst::Cst& tree = c.tree();
+  for (NodeId d : sem::declarators_with_span(tree.descendants(tree.root), tree, symbol.span)) {
+    const auto decl = tree.node(d).parent_id();
+    if (!decl || tree.node(*decl).kind != K::VarDecl) continue;
+    const auto type = tree.first_child_of(*decl, K::DataType);
+    if (!type) continue;
+    for (lex::TokenId t : detail::direct_keywords(c, *type)) {
+      if (detail::text_of(c, t) == "genvar") return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 std::string decimal(sem::i128 v) { return quor_base::num::to_decimal(v); }
@@ -293,8 +309,10 @@ void VariableReplication::judge(Site<NodeView> site, Reporter& reporter) const {
       std::move(site).blind(Suppression::with_detail("name-not-resolved", std::string(name)));
       return;
     }
-    const sem::SymbolKind kind = c.view().scopes->symbol(*symbol).kind;
-    if (kind == sem::SymbolKind::Net || kind == sem::SymbolKind::Variable || kind == sem::SymbolKind::Port) {
+    const sem::Symbol& sym = c.view().scopes->symbol(*symbol);
+    const bool is_signal = sym.kind == sem::SymbolKind::Net || sym.kind == sem::SymbolKind::Port ||
+                           (sym.kind == sem::SymbolKind::Variable && !is_genvar(c, sym));
+    if (is_signal) {
       signal = n;
       break;
     }
