@@ -52,13 +52,21 @@ TEST(LintProcRules, TimingControlsInAlwaysCombAndAlwaysFf) {
         "[always_ff @(posedge clk) ] 'an '@' event control' inside always_ff; exactly one event control is allowed, "
         "and it belongs in the header"},
        {"judged=1"}},
+      {"wait and fork", mod("always_ff @(posedge clk) begin q <= d; wait (e) r <= d; fork r <= 1; join end"),
+       {"[always_ff @(posedge clk) ] 'a 'wait' statement' inside always_ff; exactly one event control is allowed, "
+        "and it belongs in the header",
+        "[always_ff @(posedge clk) ] 'a 'fork' block' inside always_ff; exactly one event control is allowed, and it "
+        "belongs in the header"},
+       {"judged=1"}},
       {"header only", mod("always_ff @(posedge clk) q <= d;"), {}, {"judged=1"}},
+      {"no body", mod("always_ff @(posedge clk)\n"), {}, {"blind:no-body=1"}},
   });
   check(6014, {
       {"nested event control", mod("always_comb begin q = d; @(v) r = d; end"),
        {"[always_comb ] 'an '@' event control' is not allowed inside always_comb"}, {"judged=1"}},
       {"no timing control", mod("always_comb q = d;"), {}, {"judged=1"}},
       {"null statement", mod("always_comb ;"), {}, {"judged=1"}},
+      {"no body", mod("always_comb\n"), {}, {"blind:no-body=1"}},
       {"always_latch is not offered", mod("always_latch if (e) q = d;"), {}, {}},
   });
   const auto r = run(mod("always_comb begin q = d; @(v) r = d; end"));
