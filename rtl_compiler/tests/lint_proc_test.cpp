@@ -59,6 +59,8 @@ TEST(LintProcRules, TimingControlsInAlwaysCombAndAlwaysFf) {
         "belongs in the header"},
        {"judged=1"}},
       {"header only", mod("always_ff @(posedge clk) q <= d;"), {}, {"judged=1"}},
+      {"clock of an assertion in the body",
+       mod("always_ff @(posedge clk) begin q <= d; assert property (@(posedge clk) d |-> q); end"), {}, {"judged=1"}},
       {"no body", mod("always_ff @(posedge clk)\n"), {}, {"blind:no-body=1"}},
   });
   check(6014, {

@@ -1,5 +1,6 @@
 #include "rtl_compiler/rules/lints/proc.hpp"
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -79,9 +80,18 @@ void judge_timing(Site<const view::ProcView*> site, Reporter& reporter) {
     return;
   }
   // The header's own event control is a sibling of the body, never in it.
+  // The clock of a concurrent assertion in the body samples the assertion
+  // and never suspends the process, so nothing inside one is a timing
+  // control of the block.
+  const cst::Cst& tree = c.tree();
   std::vector<std::string_view> found;
-  for (cst::NodeId n : c.tree().descendants(p.body)) {
-    switch (c.tree().node(n).kind) {
+  std::set<cst::NodeId> in_assertion;
+  for (cst::NodeId n : tree.descendants(p.body)) {
+    if (in_assertion.contains(n)) continue;
+    switch (tree.node(n).kind) {
+      case K::ConcurrentAssert:
+        for (cst::NodeId d : tree.descendants(n)) in_assertion.insert(d);
+        break;
       case K::EventControl:
         found.push_back(kEvent);
         break;
