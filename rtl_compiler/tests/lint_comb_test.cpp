@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "rtl_compiler/rules/lints/comb.hpp"
-#include "rtl_compiler/tests/lint_rules_support.hpp"
+#include "rtl_compiler/tests/lint_fixture_support.hpp"
 
 namespace {
 
-using lint_rules_support::lint;
+using lint_fixture_support::lint;
 using Said = std::vector<std::string>;
 
 std::string latch(const char* name, const char* where) {

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "rtl_compiler/rules/lints/dataflow.hpp"
-#include "rtl_compiler/tests/lint_rules_support.hpp"
+#include "rtl_compiler/tests/lint_fixture_support.hpp"
 
 namespace {
 
-using lint_rules_support::lint;
+using lint_fixture_support::lint;
 using Said = std::vector<std::string>;
 namespace df = quor_rtl_compiler::rules::lints::dataflow;
 
