@@ -62,11 +62,11 @@ TEST(LintComb, InferredLatchFollowsEveryPath) {
 
 TEST(LintComb, LatchFindingCarriesItsNote) {
   const auto r = lint("module m (input logic s); logic y; always_comb if (s) y = 1; endmodule\n");
-  ASSERT_EQ(r->sink.diagnostics.size(), 1u);
+  ASSERT_EQ(r->sink().diagnostics.size(), 1u);
   EXPECT_EQ(r->said(6010, true),
             (Said{latch("y", "y = 1;") +
                   " | note: assign a default to every target at the top of the block, then conditionally override"}));
-  EXPECT_EQ(r->sink.diagnostics[0].confidence, quor_rtl_compiler::diag::Confidence::Certain);
+  EXPECT_EQ(r->sink().diagnostics[0].confidence, quor_rtl_compiler::diag::Confidence::Certain);
 }
 
 TEST(LintComb, NonBlockingAndAlwaysStar) {
@@ -122,7 +122,7 @@ TEST(LintComb, CoverageOfOneBlock) {
       "module m; logic s, x, y, z; logic [1:0] v;\n"
       "always_comb begin x = 0; if (s) begin y = 1; v[0] = 1; end else y = 0; case (s) 1'b1: z = 1; endcase end\n"
       "endmodule\n");
-  const auto map = cb::coverage(r->unit.p->tree, r->models.at(0).procs.at(0));
+  const auto map = cb::coverage(r->run->unit.p->tree, r->run->lint.models.at(0).procs.at(0));
   std::vector<std::string> got;
   for (const auto& [name, c] : map) got.push_back(name + ":" + std::to_string(static_cast<int>(c.first)));
   EXPECT_EQ(got, (Said{"v:2", "x:0", "y:0", "z:1"}));
