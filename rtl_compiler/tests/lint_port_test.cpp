@@ -8,9 +8,7 @@
 #include <vector>
 
 #include "rtl_compiler/rules/ctx.hpp"
-#include "rtl_compiler/rules/engine/instances.hpp"
-#include "rtl_compiler/rules/engine/run.hpp"
-#include "rtl_compiler/rules/model/module.hpp"
+#include "rtl_compiler/rules/engine/unit.hpp"
 #include "rtl_compiler/rules/view/instance.hpp"
 #include "rtl_compiler/tests/design_support.hpp"
 
@@ -18,7 +16,6 @@ namespace {
 
 namespace dg = quor_rtl_compiler::diag;
 namespace en = quor_rtl_compiler::rules::engine;
-namespace md = quor_rtl_compiler::rules::model;
 namespace rc = quor_rtl_compiler::rules::ctx;
 namespace vw = quor_rtl_compiler::rules::view;
 using Said = std::vector<std::string>;
@@ -31,13 +28,13 @@ constexpr const char* kLib =
 
 struct Run {
   std::unique_ptr<design_support::Design> d;
-  std::vector<md::ModuleModel> models;
   dg::DiagSink sink;
-  en::Ledger ledger;
-  quor_rtl_compiler::timing::RulesTimings timings;
+  quor_rtl_compiler::timing::StageTimings stage;
   quor_rtl_compiler::design::ContractCache cache;
-  std::unique_ptr<md::SemLoopEval> loops;
+  std::vector<rc::UnitRef> units;
+  en::UnitLintResult lint;
 
+  const quor_rtl_compiler::timing::RulesTimings& timings() const { return stage.rules_detail; }
   std::string text() const { return std::string(d->map.unit(d->unit(0).unit).text); }
   std::vector<std::string> said(en::RuleId code) const {
     std::vector<std::string> out;
@@ -48,12 +45,10 @@ struct Run {
     return out;
   }
   std::string census(en::RuleId code) const {
-    const auto counts = ledger.census().counts;
-    const auto it = counts.find(code);
-    if (it == counts.end()) return "unseen";
+    const auto it = lint.census.counts.find(code);
+    if (it == lint.census.counts.end()) return "unseen";
     std::string s = std::to_string(it->second.judged) + "/" + std::to_string(it->second.seen);
-    const auto reasons = ledger.reasons();
-    if (const auto r = reasons.find(code); r != reasons.end()) {
+    if (const auto r = lint.reasons.find(code); r != lint.reasons.end()) {
       for (const auto& [why, n] : r->second.blind) s += " blind " + why + " x" + std::to_string(n);
     }
     return s;
@@ -61,7 +56,7 @@ struct Run {
   // The outcome of every instance as "name: reason(detail), ... analysed".
   std::vector<std::string> outcomes() const {
     std::vector<std::string> out;
-    for (const auto& o : ledger.census().instances) {
+    for (const auto& o : lint.census.instances) {
       std::string s = o.instance_name + ":";
       for (const auto& r : o.reasons) s += " " + design_support::gap_text(r);
       if (o.analysed) s += " analysed";
@@ -86,18 +81,19 @@ struct Verdicts final : rc::ContextWidthIndex {
   }
 };
 
+// Lints the first unit, with the design index of both units unless asked
+// not to, as the check pipeline does.
 std::unique_ptr<Run> run(const std::string& top, bool with_index = true, const Verdicts* verdicts = nullptr) {
   auto r = std::make_unique<Run>();
   r->d = design_support::make_design({top, kLib});
-  const quor_rtl_compiler::sem::SemView view = r->d->view(0);
-  r->loops = std::make_unique<md::SemLoopEval>(view);
+  for (std::size_t i = 0; i < 2; ++i) r->units.push_back({&r->d->map, &r->d->unit(i).tokens, &r->d->unit(i).cst});
+  en::RunWorlds worlds;
+  worlds.units = r->units;
+  worlds.widths = verdicts;
+  worlds.design_index = with_index ? &r->d->index : nullptr;
+  worlds.contracts = &r->cache;
   const auto& u = r->d->unit(0);
-  r->models = md::build(r->d->map, u.tokens, u.cst, u.sem, *r->loops);
-  rc::Ctx ctx(view, r->models, *r->loops);
-  if (with_index) ctx.design_index = &r->d->index;
-  ctx.width_index = verdicts;
-  en::ContractAnalyzer analyzer(r->cache);
-  en::run_timed_with_contracts(ctx, r->sink, r->ledger, r->timings, en::engine_rules(), &analyzer);
+  r->lint = en::lint_unit(r->d->map, u.tokens, u.cst, u.sem, 0, worlds, r->sink, r->stage);
   return r;
 }
 
@@ -212,11 +208,11 @@ TEST(LintPort, OutcomesOfTheInstanceView) {
   EXPECT_EQ(r->outcomes(), (Said{"ok: analysed", "arr: instance-array-not-modelled", "bidir: inout-port-not-modelled: p",
                                  "mixed: port-list-shape-not-modelled: mixed named and positional port connections"}));
   // Every instance of sub asks for the same contract; only the first builds it.
-  EXPECT_EQ(r->timings.variant_resolution_calls, 4u);
-  EXPECT_EQ(r->timings.contract_requests.cache_misses, 2u);   // sub and io
-  EXPECT_EQ(r->timings.contract_requests.cache_hits, 2u);
-  EXPECT_EQ(r->timings.contract_build.calls, 2u);
-  EXPECT_EQ(r->timings.instance_analysis.calls, 4u);
+  EXPECT_EQ(r->timings().variant_resolution_calls, 4u);
+  EXPECT_EQ(r->timings().contract_requests.cache_misses, 2u);   // sub and io
+  EXPECT_EQ(r->timings().contract_requests.cache_hits, 2u);
+  EXPECT_EQ(r->timings().contract_build.calls, 2u);
+  EXPECT_EQ(r->timings().instance_analysis.calls, 4u);
   // An array still has its port names judged.
   EXPECT_EQ(r->census(6402), "3/4 blind port-list-shape-not-modelled x1");
 }
@@ -257,7 +253,7 @@ TEST(LintPort, GenerateEnvironmentsMustAgreeOnOneContract) {
   EXPECT_EQ(r->outcomes(),
             (Said{"u: parameter-override-not-folded: specializations have different port contracts", "v: analysed"}));
   EXPECT_EQ(r->census(6402), "1/2 blind parameter-override-not-folded x1");
-  EXPECT_EQ(r->timings.variant_resolution_calls, 6u);
+  EXPECT_EQ(r->timings().variant_resolution_calls, 6u);
 }
 
 TEST(LintPort, FirstPerReasonKeepsTheSmallestDetail) {
