@@ -13,6 +13,7 @@
 #include "base/text/text.hpp"
 #include "rtl_compiler/lex/lexer.hpp"
 #include "rtl_compiler/parse/parser.hpp"
+#include "rtl_compiler/design/context.hpp"
 #include "rtl_compiler/sem/pkg.hpp"
 
 namespace quor_rtl_compiler {
@@ -114,8 +115,13 @@ Sems build_sems(const source::SourceMap& map, std::vector<Parsed> parsed, timing
 void analyze(const source::SourceMap& map, std::span<const design::UnitFront> units, const sem::PackageWorld& packages,
              bool front_end_errors, timing::StageTimings& timings, const HierarchyRequest& hierarchy,
              design::hierarchy::HierarchyReport* report) {
-  const design::DesignIndex index = timing::time_into(
-      timings.design_index, [&] { return design::DesignIndex::build(map, units, packages); });
+  design::DesignIndex index;
+  // The width index is built for every run; the lint rules read it.
+  const design::context::ContextIndex widths = timing::time_into(timings.design_index, [&] {
+    index = design::DesignIndex::build(map, units, packages);
+    return design::context::ContextIndex::build(index, design::context::interface_names_of(index), timings);
+  });
+  (void)widths;
   if (report != nullptr && hierarchy.kind != HierarchyRequest::Kind::None) {
     namespace h = design::hierarchy;
     *report = timing::time_into(timings.hierarchy, [&] {

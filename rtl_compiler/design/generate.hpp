@@ -27,10 +27,14 @@ struct GenerateElaboration {
   std::vector<coverage::Suppression> gaps;   // in the order recorded, each once
   bool complete = true;
   std::vector<GenerateBlock> blocks;         // in elaboration order
-  std::set<cst::NodeId> excluded;            // every node of an unselected branch or loop body
+  std::vector<cst::NodeId> excluded_roots;   // ascending: unselected branches and loop bodies
+  std::set<cst::NodeId> excluded;            // every node of an excluded root, the roots included
 
   friend bool operator==(const GenerateElaboration& a, const GenerateElaboration& b) {
-    if (a.gaps != b.gaps || a.complete != b.complete || a.excluded != b.excluded) return false;
+    if (a.gaps != b.gaps || a.complete != b.complete || a.excluded != b.excluded ||
+        a.excluded_roots != b.excluded_roots) {
+      return false;
+    }
     if (a.blocks.size() != b.blocks.size()) return false;
     for (std::size_t i = 0; i < a.blocks.size(); ++i) {
       if (a.blocks[i].prefix != b.blocks[i].prefix || a.blocks[i].env != b.blocks[i].env ||

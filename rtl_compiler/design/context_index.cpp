@@ -1,0 +1,529 @@
+// The walk over modules in context, and the index built from its events.
+#include <algorithm>
+
+#include "rtl_compiler/design/context.hpp"
+#include "rtl_compiler/design/hierarchy.hpp"
+
+namespace quor_rtl_compiler::design::context {
+
+using cst::NodeKind;
+
+namespace {
+
+struct SiteMeasured {
+  source::PSpan span;
+  Measurement result;
+};
+struct SiteDeadByDefault {
+  source::PSpan span;
+  bool live_in_context = false;
+};
+using Event = std::variant<SiteMeasured, SiteDeadByDefault>;
+
+using SiteKey = std::pair<std::size_t, NodeId>;
+
+struct DeclarationEntry {
+  ElaborationCell own;
+  std::shared_ptr<const std::vector<NodeId>> instances;
+};
+
+struct ProbeEntry {
+  std::vector<sem::ParamOverride> overrides;
+  std::vector<BindingKey> bindings;
+  std::shared_ptr<const sem::SemModel> model;
+  bool facts_known = false;
+  ElaborationCell elaboration;
+};
+
+struct PortContractEntry {
+  std::vector<sem::ParamOverride> overrides;
+  std::vector<BindingKey> bindings;
+  std::shared_ptr<const std::vector<Port>> ports;
+};
+
+// The semantic view of a module in one context: a model, and the cell of
+// the context's own elaboration.
+struct ContextualSem {
+  std::shared_ptr<const sem::SemModel> model;
+  ElaborationCell* elaboration = nullptr;
+};
+
+bool same_bindings(std::span<const BindingKey> a, std::span<const BindingKey> b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end());
+}
+
+std::optional<std::string> instantiated_name(const Target& t, NodeId decl) {
+  return sem::direct_ident(*t.src, t.tokens(), t.tree(), decl);
+}
+
+bool compatible_generate_topology(const Target& t, const GenerateElaboration& own, const GenerateElaboration& ctx,
+                                  const CandidateMap& candidates, const std::vector<NodeId>& decls) {
+  auto same_blocks = [](const GenerateBlock& a, const GenerateBlock& b) {
+    return a.prefix == b.prefix && a.env == b.env && a.block == b.block;
+  };
+  if (own == ctx) return true;
+  for (NodeId r : ctx.excluded_roots) {
+    if (!std::binary_search(own.excluded_roots.begin(), own.excluded_roots.end(), r)) return false;
+  }
+  std::optional<NodeId> revived;
+  for (NodeId d : decls) {
+    if (hierarchy::in_dead_subtree(t.tree(), own, d) && !hierarchy::in_dead_subtree(t.tree(), ctx, d)) {
+      if (revived) return false;
+      revived = d;
+    }
+  }
+  if (!revived || !candidates.contains(t.tree().node(*revived).span)) return false;
+  const source::PSpan r = t.tree().node(*revived).span;
+  auto inside = [&](NodeId n) {
+    const source::PSpan s = t.tree().node(n).span;
+    return s.unit == r.unit && s.start >= r.start && s.end <= r.end;
+  };
+  for (NodeId root : own.excluded_roots) {
+    if (!std::binary_search(ctx.excluded_roots.begin(), ctx.excluded_roots.end(), root) && !inside(root)) return false;
+  }
+  for (const GenerateBlock& b : own.blocks) {
+    if (std::none_of(ctx.blocks.begin(), ctx.blocks.end(), [&](const GenerateBlock& c) { return same_blocks(b, c); })) {
+      return false;
+    }
+  }
+  for (const GenerateBlock& b : ctx.blocks) {
+    const bool known =
+        std::any_of(own.blocks.begin(), own.blocks.end(), [&](const GenerateBlock& o) { return same_blocks(b, o); });
+    if (!known && !inside(b.block)) return false;
+  }
+  return true;
+}
+
+class Walk {
+ public:
+  Walk(const DesignIndex& index, const CandidateMap& candidates, std::map<SiteKey, DeclarationEntry>& declarations,
+       timing::StageTimings& timings, std::uint64_t budget)
+      : index_(index), candidates_(candidates), declarations_(declarations), timings_(timings), budget_(budget) {}
+
+  std::vector<Event> events;
+  std::set<SiteKey> visited;
+  ReasonMap reasons;
+  std::set<std::string, std::less<>> dead_target_names;
+  bool complete = true;
+  std::uint64_t budget() const { return budget_; }
+
+  void module(std::size_t unit, NodeId node, std::vector<sem::ParamOverride> overrides,
+              std::vector<BindingKey> bindings, std::uint32_t depth) {
+    auto& tc = timings_.context_index;
+    ++tc.recursive_walk.module_visits;
+    if (!complete) return;
+    if (budget_ == 0 || depth > kMaxWalkDepth) {
+      complete = false;
+      return;
+    }
+    --budget_;
+    ContextKey key = ContextKey::make(unit, node, overrides, bindings);
+    if (!active_.insert(key).second) {
+      complete = false;
+      return;
+    }
+    visited.insert({unit, node});
+    visit(unit, node, key, overrides, bindings, depth);
+    active_.erase(key);
+  }
+
+ private:
+  const std::vector<NodeId>& instance_declarations(const Target& t, DeclarationEntry& entry) {
+    auto& c = timings_.context_index.declaration_scan;
+    ++c.requests;
+    if (entry.instances) {
+      ++c.cache_hits;
+    } else {
+      ++c.cache_misses;
+      ++c.calls;
+      entry.instances = timing::time_into(
+          c.time, [&] { return std::make_shared<const std::vector<NodeId>>(declaration_scan(t.tree(), t.decl)); });
+    }
+    return *entry.instances;
+  }
+
+  std::optional<ContextualSem> contextual_sem(const ContextKey& key, const Target& t,
+                                              std::span<const sem::ParamOverride> overrides,
+                                              std::span<const BindingKey> bindings) {
+    if (overrides.empty() && bindings.empty()) return std::nullopt;
+    auto& tc = timings_.context_index;
+    auto& list = probes_[key];
+    ProbeEntry* entry = nullptr;
+    for (ProbeEntry& e : list) {
+      if (same_overrides(e.overrides, overrides) && same_bindings(e.bindings, bindings)) entry = &e;
+    }
+    if (entry != nullptr) {
+      ++tc.probe_build.cache_hits;
+    } else {
+      ++tc.probe_build.cache_misses;
+      sem::BuildContext bc;
+      bc.target = t.decl;
+      bc.param_overrides.assign(overrides.begin(), overrides.end());
+      auto model = timing::time_into(tc.probe_build.time, [&] {
+        return std::make_shared<const sem::SemModel>(sem::build_inner(*t.src, t.tokens(), t.tree(), bc, *t.packages));
+      });
+      ++tc.probe_build.calls;
+      list.push_back(ProbeEntry{std::vector<sem::ParamOverride>(overrides.begin(), overrides.end()),
+                                std::vector<BindingKey>(bindings.begin(), bindings.end()), std::move(model), false,
+                                nullptr});
+      entry = &list.back();
+    }
+    // Interface instances of a module in context: without an interface
+    // world none is known, so the probe model needs no overlay.
+    ++tc.instances.requests;
+    if (entry->facts_known) {
+      ++tc.instances.cache_hits;
+    } else {
+      ++tc.instances.cache_misses;
+      ++tc.instances.calls;
+      entry->facts_known = true;
+    }
+    return ContextualSem{entry->model, &entry->elaboration};
+  }
+
+  void incomplete_with(const std::vector<NodeId>& decls, const Target& t, const GenerateElaboration& e) {
+    for (NodeId d : decls) {
+      const source::PSpan span = t.tree().node(d).span;
+      if (!candidates_.contains(span)) continue;
+      auto& list = reasons[span];
+      list.insert(list.end(), e.gaps.begin(), e.gaps.end());
+    }
+    complete = false;
+  }
+
+  void visit(std::size_t unit, NodeId node, const ContextKey& key, const std::vector<sem::ParamOverride>& overrides,
+             const std::vector<BindingKey>& bindings, std::uint32_t depth) {
+    auto& tc = timings_.context_index;
+    const Target t = index_.target_of(Site{unit, node});
+    std::optional<ContextualSem> csem = contextual_sem(key, t, overrides, bindings);
+    const sem::SemModel& model = csem ? *csem->model : t.model();
+    auto elaborate = [&](const sem::SemModel& m) {
+      return [&t, &m] { return elaborate_generate(*t.src, t.tokens(), t.tree(), m, t.decl); };
+    };
+
+    DeclarationEntry& entry = declarations_[{unit, node}];
+    auto& sel = tc.selected_elaboration;
+    ++sel.requests;
+    std::shared_ptr<const GenerateElaboration> selected, ordinary;
+    if (csem) {
+      if (csem->elaboration != nullptr) {
+        selected = cached_elaboration(*csem->elaboration, elaborate(model), sel.time, sel.calls, sel.cache_hits,
+                                      sel.cache_misses);
+      } else {
+        ++sel.cache_bypasses;
+        selected = timing::time_into(sel.time, [&] { return std::make_shared<const GenerateElaboration>(elaborate(model)()); });
+        ++sel.calls;
+      }
+      auto& ord = tc.ordinary_elaboration;
+      ++ord.requests;
+      ordinary = cached_elaboration(entry.own, elaborate(t.model()), ord.time, ord.calls, ord.cache_hits,
+                                    ord.cache_misses);
+    } else {
+      selected = cached_elaboration(entry.own, elaborate(t.model()), sel.time, sel.calls, sel.cache_hits,
+                                    sel.cache_misses);
+    }
+    const std::vector<NodeId>& decls = instance_declarations(t, entry);
+    if (!selected->complete) return incomplete_with(decls, t, *selected);
+    if (ordinary && !ordinary->complete) return incomplete_with(decls, t, *ordinary);
+    if (ordinary && !compatible_generate_topology(t, *ordinary, *selected, candidates_, decls)) {
+      complete = false;
+      return;
+    }
+
+    const GenerateElaboration& by_default = ordinary ? *ordinary : *selected;
+    for (NodeId d : decls) {
+      const source::PSpan span = t.tree().node(d).span;
+      if (!candidates_.contains(span) || !hierarchy::in_dead_subtree(t.tree(), by_default, d)) continue;
+      events.push_back(SiteDeadByDefault{span, !hierarchy::in_dead_subtree(t.tree(), *selected, d)});
+    }
+
+    auto& rw = tc;
+    for (NodeId d : decls) {
+      auto name = instantiated_name(t, d);
+      if (!name) continue;
+      if (hierarchy::in_dead_subtree(t.tree(), *selected, d)) {
+        if (index_.modules.contains(*name)) dead_target_names.insert(*name);
+        continue;
+      }
+      auto envs = timing::time_into(rw.generate_environments.time,
+                                    [&] { return hierarchy::generate_environments(t, *selected, d); });
+      ++rw.generate_environments.calls;
+      auto* list = std::get_if<std::vector<hierarchy::Environment>>(&envs);
+      if (list == nullptr || list->empty()) {
+        complete = false;
+        return;
+      }
+      for (const hierarchy::Environment& env : *list) {
+        if (!child(t, key, model, overrides, bindings, d, *name, env, depth + 1)) return;
+      }
+    }
+  }
+
+  // One child instance declaration in one environment; false once the walk
+  // is incomplete.
+  bool child(const Target& t, const ContextKey& key, const sem::SemModel& model,
+             const std::vector<sem::ParamOverride>& overrides, const std::vector<BindingKey>& bindings, NodeId d,
+             const std::string& name, const hierarchy::Environment& env, std::uint32_t child_depth) {
+    auto& tc = timings_.context_index;
+    Resolution r = index_.resolve(name);
+    switch (r.kind) {
+      case Resolution::Kind::NotGiven: return true;
+      case Resolution::Kind::ModuleDeclaredTwice:
+      case Resolution::Kind::InterfaceDeclaredTwice: complete = false; return false;
+      case Resolution::Kind::Module:
+      case Resolution::Kind::Interface: break;
+    }
+    ++tc.child_contract.calls;
+    return timing::time_into(tc.child_contract.time, [&] {
+      const Target c = timing::time_into(tc.target_lookup.time, [&] { return *r.target; });
+      ++tc.target_lookup.calls;
+      sem::SemView view = model.view(*t.src, t.tokens(), t.tree());
+      view.overrides = env.bindings;
+      ChildOverrides folded = cached_child_overrides(child_overrides_, key, overrides, bindings, env.bindings, d,
+                                                     c.unit_index, c.decl, view, c, timings_);
+      if (std::holds_alternative<Suppression>(folded)) {
+        complete = false;
+        return false;
+      }
+      const std::vector<sem::ParamOverride>& child_overrides = *std::get<SharedOverrides>(folded);
+      const ContextKey child_key = ContextKey::make(c.unit_index, c.decl, child_overrides, {});
+      auto& pc = tc.ports;
+      auto& entries = port_contracts_[child_key];
+      auto hit = std::find_if(entries.begin(), entries.end(), [&](const PortContractEntry& e) {
+        return same_overrides(e.overrides, child_overrides) && e.bindings.empty();
+      });
+      if (hit != entries.end()) {
+        ++pc.cache_hits;
+      } else {
+        ++pc.cache_misses;
+        PortsOr ports = timing::time_into(pc.time, [&] { return c.ports(child_overrides); });
+        ++pc.calls;
+        if (std::holds_alternative<Suppression>(ports)) {
+          complete = false;
+          return false;
+        }
+        entries.push_back(PortContractEntry{child_overrides, {},
+                                            std::make_shared<const std::vector<Port>>(
+                                                std::move(std::get<std::vector<Port>>(ports)))});
+      }
+      const source::PSpan span = t.tree().node(d).span;
+      if (candidates_.contains(span)) {
+        Measurement m = timing::time_into(tc.width_measurement.time,
+                                          [&] { return measure_instance(index_, view, d, name); });
+        ++tc.width_measurement.calls;
+        events.push_back(SiteMeasured{span, std::move(m)});
+      }
+      for (NodeId item : sem::child_nodes(t.tree(), d)) {
+        if (t.tree().node(item).kind != NodeKind::InstanceItem) continue;
+        if (is_instance_array(t.tree(), item)) {
+          complete = false;
+          return false;
+        }
+        // Interface-port bindings need the interface world; none are known.
+        ++tc.binding_resolution.calls;
+        module(c.unit_index, c.decl, child_overrides, {}, child_depth);
+        if (!complete) return false;
+      }
+      return true;
+    });
+  }
+
+  const DesignIndex& index_;
+  const CandidateMap& candidates_;
+  std::map<SiteKey, DeclarationEntry>& declarations_;
+  timing::StageTimings& timings_;
+  std::uint64_t budget_;
+  std::unordered_set<ContextKey, ContextKeyHash> active_;
+  std::unordered_map<ContextKey, std::vector<ProbeEntry>, ContextKeyHash> probes_;
+  std::unordered_map<ContextKey, std::vector<PortContractEntry>, ContextKeyHash> port_contracts_;
+  ChildOverrideCache child_overrides_;
+};
+
+bool any_token(const DesignIndex& index, std::initializer_list<lex::KeywordCode> kws) {
+  for (const UnitFront& u : index.units) {
+    for (const lex::Token& tok : u.tokens.tokens) {
+      for (lex::KeywordCode k : kws) {
+        if (tok.is_kw(k)) return true;
+      }
+    }
+  }
+  return false;
+}
+
+bool design_gates_fail(const DesignIndex& index, const InterfaceNames& interfaces) {
+  for (const auto& [name, sites] : index.modules) {
+    if (sites.size() > 1) return true;
+    if (interfaces.names.contains(name) || interfaces.declared_twice.contains(name)) return true;
+  }
+  if (!index.interfaces_declared_twice.empty()) return true;
+  if (any_token(index, {lex::kw::kBind, lex::kw::kDefparam})) return true;
+  for (const auto& [_, sites] : index.interfaces) {
+    for (const Site& s : sites) {
+      if (has_generate(index.target_of(s))) return true;
+    }
+  }
+  return false;
+}
+
+std::vector<std::string> roots_of(const DesignIndex& index) {
+  std::set<std::string, std::less<>> instantiated;
+  for (const auto* table : {&index.modules, &index.interfaces}) {
+    for (const auto& [_, sites] : *table) {
+      for (const Site& s : sites) {
+        const Target t = index.target_of(s);
+        for (NodeId d : declaration_scan(t.tree(), t.decl)) {
+          if (auto n = instantiated_name(t, d)) instantiated.insert(std::move(*n));
+        }
+      }
+    }
+  }
+  std::vector<std::string> roots;
+  for (const auto& [name, _] : index.modules) {
+    if (!instantiated.contains(name)) roots.push_back(name);
+  }
+  return roots;
+}
+
+void sort_unique(std::vector<Suppression>& list) {
+  std::stable_sort(list.begin(), list.end());
+  list.erase(std::unique(list.begin(), list.end()), list.end());
+}
+
+}  // namespace
+
+std::set<std::pair<std::size_t, NodeId>> dead_target_closure(const DesignIndex& index,
+                                                              std::set<std::string, std::less<>> names) {
+  std::set<std::pair<std::size_t, NodeId>> out;
+  std::set<std::string, std::less<>> seen;
+  while (!names.empty()) {
+    std::string n = std::move(names.extract(names.begin()).value());
+    if (!seen.insert(n).second) continue;
+    Resolution r = index.resolve(n);
+    if (!r.target) continue;
+    out.insert({r.target->unit_index, r.target->decl});
+    for (NodeId d : declaration_scan(r.target->tree(), r.target->decl)) {
+      auto child = instantiated_name(*r.target, d);
+      if (child && index.modules.contains(*child)) names.insert(std::move(*child));
+    }
+  }
+  return out;
+}
+
+ContextIndex ContextIndex::blocked_with(const CandidateMap& candidates, const ReasonMap& reasons) {
+  ContextIndex out;
+  for (const auto& [span, fallback] : candidates) {
+    std::vector<Suppression> list;
+    if (auto it = reasons.find(span); it != reasons.end() && !it->second.empty()) {
+      list = it->second;
+      sort_unique(list);
+    } else {
+      list.push_back(fallback);
+    }
+    out.verdicts.emplace(span, WidthsUnknown{std::move(list)});
+  }
+  return out;
+}
+
+ContextIndex ContextIndex::blocked(const CandidateMap& candidates) { return blocked_with(candidates, {}); }
+
+bool ContextIndex::contains_context_live_span(const source::PSpan& s) const {
+  return std::any_of(context_live_spans.begin(), context_live_spans.end(), [&](const source::PSpan& l) {
+    return l.unit == s.unit && l.start <= s.start && s.end <= l.end;
+  });
+}
+
+const ContextualWidthVerdict* ContextIndex::verdict(const source::PSpan& span) const {
+  auto it = verdicts.find(span);
+  return it == verdicts.end() ? nullptr : &it->second;
+}
+
+ContextIndex ContextIndex::build(const DesignIndex& index, const InterfaceNames& interfaces,
+                                 timing::StageTimings& timings) {
+  auto& tc = timings.context_index;
+  ++tc.candidate_scan.calls;
+  CandidateScan scan = timing::time_into(tc.candidate_scan.time, [&] { return candidate_sites(index, interfaces); });
+  tc.candidate_scan.poison_requests += scan.poison_requests;
+  tc.candidate_scan.poison_builds += scan.poison_builds;
+  tc.candidate_scan.poison_skips_no_direct_interface += scan.poison_skips_no_direct_interface;
+  const CandidateMap& candidates = scan.candidates;
+  if (candidates.empty()) return ContextIndex{};
+  if (design_gates_fail(index, interfaces)) return blocked(candidates);
+
+  struct Aggregate {
+    std::vector<const Measurement*> results;
+    bool live_somewhere = false;
+    bool dead_somewhere = false;
+  };
+  std::map<std::tuple<source::UnitId, std::uint32_t, std::uint32_t>, std::pair<source::PSpan, Aggregate>> aggregates;
+  std::vector<std::vector<Event>> all_events;
+  std::set<std::pair<std::size_t, NodeId>> covered;
+  std::set<std::string, std::less<>> dead_names;
+  std::map<SiteKey, DeclarationEntry> declarations;
+  std::uint64_t budget = kVisitBudget;
+
+  for (const std::string& root : roots_of(index)) {
+    const auto& sites = index.modules.find(root)->second;
+    if (sites.size() != 1) return blocked(candidates);
+    ++tc.recursive_walk.root_calls;
+    Walk walk(index, candidates, declarations, timings, budget);
+    timing::time_into(tc.recursive_walk.time,
+                      [&] { walk.module(sites[0].unit, sites[0].node, {}, {}, 0); });
+    if (!walk.complete) return blocked_with(candidates, walk.reasons);
+    budget = walk.budget();
+    covered.insert(walk.visited.begin(), walk.visited.end());
+    dead_names.insert(walk.dead_target_names.begin(), walk.dead_target_names.end());
+    all_events.push_back(std::move(walk.events));
+  }
+  for (const std::vector<Event>& events : all_events) {
+    for (const Event& e : events) {
+      if (const auto* m = std::get_if<SiteMeasured>(&e)) {
+        auto& [span, agg] = aggregates[{m->span.unit, m->span.start, m->span.end}];
+        span = m->span;
+        agg.results.push_back(&m->result);
+      } else {
+        const auto& d = std::get<SiteDeadByDefault>(e);
+        auto& [span, agg] = aggregates[{d.span.unit, d.span.start, d.span.end}];
+        span = d.span;
+        (d.live_in_context ? agg.live_somewhere : agg.dead_somewhere) = true;
+      }
+    }
+  }
+  const auto closure = dead_target_closure(index, std::move(dead_names));
+  covered.insert(closure.begin(), closure.end());
+  for (const auto& [_, sites] : index.modules) {
+    for (const Site& s : sites) {
+      if (!covered.contains({s.unit, s.node})) return blocked(candidates);
+    }
+  }
+
+  ContextIndex out = blocked(candidates);
+  for (const auto& [_, entry] : aggregates) {
+    const auto& [span, agg] = entry;
+    auto cand = candidates.find(span);
+    if (cand == candidates.end()) continue;
+    std::vector<Suppression> reasons;
+    const std::vector<WidthFinding>* first = nullptr;
+    bool disagree = false;
+    for (const Measurement* r : agg.results) {
+      if (const auto* gap = std::get_if<Suppression>(r)) {
+        reasons.push_back(*gap);
+      } else if (first == nullptr) {
+        first = &std::get<std::vector<WidthFinding>>(*r);
+      } else if (*first != std::get<std::vector<WidthFinding>>(*r)) {
+        disagree = true;
+      }
+    }
+    if (!reasons.empty()) {
+      sort_unique(reasons);
+      out.verdicts[span] = WidthsUnknown{std::move(reasons)};
+    } else if (first == nullptr || disagree) {
+      out.verdicts[span] = WidthsUnknown{{cand->second}};
+    } else {
+      out.verdicts[span] = WidthsKnown{*first};
+    }
+    if (agg.live_somewhere && !agg.dead_somewhere) out.context_live_spans.insert(span);
+  }
+  return out;
+}
+
+}  // namespace quor_rtl_compiler::design::context
