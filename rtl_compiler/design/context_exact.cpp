@@ -62,9 +62,9 @@ std::optional<NodeId> declarator_at(const Target& t, const sem::Symbol& sym) {
 // V names the symbol, has no unpacked dimension or initial value, and is clean below.
 bool plain_declarator(const Target& t, NodeId v, const sem::Symbol& sym, bool unpacked_anywhere_below) {
   if (sem::direct_ident(*t.src, t.tokens(), t.tree(), v) != sym.name) return false;
-  if (unpacked_anywhere_below ? has_unpacked_below(t, v) : t.tree().first_child_of(v, NodeKind::UnpackedDim)) {
-    return false;
-  }
+  const bool unpacked = unpacked_anywhere_below ? has_unpacked_below(t, v)
+                                                : t.tree().first_child_of(v, NodeKind::UnpackedDim).has_value();
+  if (unpacked) return false;
   return sem::child_exprs(t.tree(), v).empty() && clean_below(t, v);
 }
 
