@@ -99,10 +99,27 @@ sem::PackageWorld build_package_world(const source::SourceMap& map, const std::v
 Sems build_sems(const source::SourceMap& map, std::vector<Parsed> parsed, timing::StageTimings& timings) {
   Sems out;
   out.packages = timing::time_into(timings.packages, [&] { return build_package_world(map, parsed); });
+  timing::time_into(timings.interfaces, [&] {
+    if (std::none_of(parsed.begin(), parsed.end(), [](const Parsed& p) { return sem::iface::declares_interface(p.cst); })) {
+      return;
+    }
+    std::vector<sem::SemModel> preliminary;
+    preliminary.reserve(parsed.size());
+    for (const Parsed& p : parsed) {
+      preliminary.push_back(sem::build_inner(map, p.tokens, p.cst, sem::BuildContext{}, out.packages));
+    }
+    std::vector<sem::iface::UnitRef> refs;
+    for (std::size_t i = 0; i < parsed.size(); ++i) refs.push_back({&parsed[i].tokens, &parsed[i].cst, &preliminary[i]});
+    out.interfaces = sem::iface::build_world(map, refs, out.packages);
+  });
   timing::time_into(timings.scopes, [&] {
-    for (Parsed& p : parsed) {
+    for (std::size_t i = 0; i < parsed.size(); ++i) {
+      Parsed& p = parsed[i];
       design::UnitFront u;
-      u.sem = sem::build_inner(map, p.tokens, p.cst, sem::BuildContext{}, out.packages);
+      sem::BuildContext bc;
+      bc.iface_world = &out.interfaces;
+      if (i < out.interfaces.instances.size()) bc.instance_meta = &out.interfaces.instances[i];
+      u.sem = sem::build_inner(map, p.tokens, p.cst, bc, out.packages);
       u.tokens = std::move(p.tokens);
       u.cst = std::move(p.cst);
       u.unit = p.unit;
@@ -113,13 +130,13 @@ Sems build_sems(const source::SourceMap& map, std::vector<Parsed> parsed, timing
 }
 
 void analyze(const source::SourceMap& map, std::span<const design::UnitFront> units, const sem::PackageWorld& packages,
-             bool front_end_errors, timing::StageTimings& timings, const HierarchyRequest& hierarchy,
+             const sem::IfaceWorld& interfaces, bool front_end_errors, timing::StageTimings& timings, const HierarchyRequest& hierarchy,
              design::hierarchy::HierarchyReport* report) {
   design::DesignIndex index;
   // The width index is built for every run; the lint rules read it.
   const design::context::ContextIndex widths = timing::time_into(timings.design_index, [&] {
-    index = design::DesignIndex::build(map, units, packages);
-    return design::context::ContextIndex::build(index, design::context::interface_names_of(index), timings);
+    index = design::DesignIndex::build(map, units, packages, interfaces);
+    return design::context::ContextIndex::build(index, timings);
   });
   (void)widths;
   if (report != nullptr && hierarchy.kind != HierarchyRequest::Kind::None) {
@@ -157,7 +174,7 @@ std::expected<CheckResult, IoError> check_files_impl(std::span<const std::string
   const bool front_end_errors = std::any_of(sink.diagnostics.begin(), sink.diagnostics.end(), [](const auto& d) {
     return d.severity == diag::Severity::Error;
   });
-  analyze(result.source_map, sems.units, sems.packages, front_end_errors, timings, hierarchy, &result.hierarchy);
+  analyze(result.source_map, sems.units, sems.packages, sems.interfaces, front_end_errors, timings, hierarchy, &result.hierarchy);
   for (const design::UnitFront& u : sems.units) result.units.push_back(u.unit);
 
   sort_findings(sink.diagnostics);

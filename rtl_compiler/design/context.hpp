@@ -166,7 +166,7 @@ struct InterfaceNames {
   std::set<std::string, std::less<>> declared_twice;
 };
 
-// Without an interface world, the design index's own interface table.
+// The interface world's names (none without a world).
 InterfaceNames interface_names_of(const DesignIndex& index);
 
 CandidateScan candidate_sites(const DesignIndex& index, const InterfaceNames& interfaces);
@@ -200,8 +200,7 @@ class ContextIndex {
   std::unordered_map<source::PSpan, ContextualWidthVerdict, SpanHash> verdicts;
   std::unordered_set<source::PSpan, SpanHash> context_live_spans;
 
-  static ContextIndex build(const DesignIndex& index, const InterfaceNames& interfaces,
-                            timing::StageTimings& timings);
+  static ContextIndex build(const DesignIndex& index, timing::StageTimings& timings);
   static ContextIndex blocked(const CandidateMap& candidates);
   static ContextIndex blocked_with(const CandidateMap& candidates, const ReasonMap& reasons);
   // True when the span lies inside a context-live instance site.

@@ -72,8 +72,9 @@ bool plain_declarator(const Target& t, NodeId v, const sem::Symbol& sym, bool un
 
 InterfaceNames interface_names_of(const DesignIndex& index) {
   InterfaceNames out;
-  for (const auto& [name, _] : index.interfaces) out.names.insert(name);
-  out.declared_twice.insert(index.interfaces_declared_twice.begin(), index.interfaces_declared_twice.end());
+  if (index.iface_world == nullptr) return out;
+  for (const auto& [name, _] : index.iface_world->interfaces) out.names.insert(name);
+  out.declared_twice.insert(index.iface_world->duplicate_names.begin(), index.iface_world->duplicate_names.end());
   return out;
 }
 
@@ -267,37 +268,28 @@ std::unordered_set<source::PSpan, SpanHash> dependent_interfaces(const DesignInd
   const std::vector<std::string> params = t.overridable_params();
   if (params.empty()) return out;
   ++scan.poison_requests;
-  std::vector<std::pair<NodeId, Target>> iface_decls;
+  std::vector<std::pair<NodeId, const sem::Interface*>> iface_decls;
   for (NodeId d : decls) {
     auto name = sem::direct_ident(*t.src, t.tokens(), t.tree(), d);
-    if (!name || !interfaces.names.contains(*name)) continue;
-    Resolution r = index.resolve(*name);
-    if (r.target && r.kind == Resolution::Kind::Interface) iface_decls.emplace_back(d, *r.target);
+    if (!name || !interfaces.names.contains(*name) || index.iface_world == nullptr) continue;
+    if (const sem::Interface* i = index.iface_world->get(*name)) iface_decls.emplace_back(d, i);
   }
   if (iface_decls.empty()) {
     ++scan.poison_skips_no_direct_interface;
     return out;
   }
-  sem::BuildContext bc;
-  bc.target = t.decl;
+  sem::BuildContext bc = t.build_context({});
   bc.opaque_params = params;
   const sem::SemModel poisoned = sem::build_inner(*t.src, t.tokens(), t.tree(), bc, *t.packages);
   ++scan.poison_builds;
   const sem::SemView ordinary_view = view_of(t);
   const sem::SemView poisoned_view = poisoned.view(*t.src, t.tokens(), t.tree());
   for (const auto& [d, iface] : iface_decls) {
-    OverridesOr a = overrides_of(ordinary_view, d, iface);
-    OverridesOr b = overrides_of(poisoned_view, d, iface);
-    bool differ = a.index() != b.index();
-    if (!differ && a.index() == 0) {
-      const auto& la = std::get<0>(a);
-      const auto& lb = std::get<0>(b);
-      differ = la.size() != lb.size();
-      for (std::size_t i = 0; !differ && i < la.size(); ++i) {
-        differ = la[i].name != lb[i].name || la[i].value != lb[i].value || la[i].member_values != lb[i].member_values;
-      }
-    }
-    if (!differ) continue;
+    // Folded values compare by position, name and value; a failure on one
+    // side only is a difference too.
+    const auto a = sem::iface::fold_overrides(ordinary_view, d, iface->params);
+    const auto b = sem::iface::fold_overrides(poisoned_view, d, iface->params);
+    if (a == b) continue;
     for (NodeId item : kids_of(t, d, NodeKind::InstanceItem)) out.insert(t.tree().node(item).span);
   }
   return out;

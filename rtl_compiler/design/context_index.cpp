@@ -59,9 +59,18 @@ std::optional<std::string> instantiated_name(const Target& t, NodeId decl) {
 bool compatible_generate_topology(const Target& t, const GenerateElaboration& own, const GenerateElaboration& ctx,
                                   const CandidateMap& candidates, const std::vector<NodeId>& decls) {
   auto same_blocks = [](const GenerateBlock& a, const GenerateBlock& b) {
-    return a.prefix == b.prefix && a.env == b.env && a.block == b.block;
+    return a.path == b.path && a.env == b.env && a.block == b.block;
   };
-  if (own == ctx) return true;
+  auto same_tables = [](const GenerateElaboration& a, const GenerateElaboration& b) {
+    return a.trips == b.trips && a.trips_by_env == b.trips_by_env;
+  };
+  const bool same_instances = std::equal(own.instances.begin(), own.instances.end(), ctx.instances.begin(),
+                                         ctx.instances.end(), same_blocks);
+  if (own.excluded == ctx.excluded && own.excluded_roots == ctx.excluded_roots && same_instances &&
+      same_tables(own, ctx)) {
+    return true;
+  }
+  if (!same_tables(own, ctx)) return false;
   for (NodeId r : ctx.excluded_roots) {
     if (!std::binary_search(own.excluded_roots.begin(), own.excluded_roots.end(), r)) return false;
   }
@@ -81,14 +90,14 @@ bool compatible_generate_topology(const Target& t, const GenerateElaboration& ow
   for (NodeId root : own.excluded_roots) {
     if (!std::binary_search(ctx.excluded_roots.begin(), ctx.excluded_roots.end(), root) && !inside(root)) return false;
   }
-  for (const GenerateBlock& b : own.blocks) {
-    if (std::none_of(ctx.blocks.begin(), ctx.blocks.end(), [&](const GenerateBlock& c) { return same_blocks(b, c); })) {
+  for (const GenerateBlock& b : own.instances) {
+    if (std::none_of(ctx.instances.begin(), ctx.instances.end(), [&](const GenerateBlock& c) { return same_blocks(b, c); })) {
       return false;
     }
   }
-  for (const GenerateBlock& b : ctx.blocks) {
+  for (const GenerateBlock& b : ctx.instances) {
     const bool known =
-        std::any_of(own.blocks.begin(), own.blocks.end(), [&](const GenerateBlock& o) { return same_blocks(b, o); });
+        std::any_of(own.instances.begin(), own.instances.end(), [&](const GenerateBlock& o) { return same_blocks(b, o); });
     if (!known && !inside(b.block)) return false;
   }
   return true;
@@ -156,9 +165,7 @@ class Walk {
       ++tc.probe_build.cache_hits;
     } else {
       ++tc.probe_build.cache_misses;
-      sem::BuildContext bc;
-      bc.target = t.decl;
-      bc.param_overrides.assign(overrides.begin(), overrides.end());
+      const sem::BuildContext bc = t.build_context(overrides);
       auto model = timing::time_into(tc.probe_build.time, [&] {
         return std::make_shared<const sem::SemModel>(sem::build_inner(*t.src, t.tokens(), t.tree(), bc, *t.packages));
       });
@@ -437,8 +444,8 @@ const ContextualWidthVerdict* ContextIndex::verdict(const source::PSpan& span) c
   return it == verdicts.end() ? nullptr : &it->second;
 }
 
-ContextIndex ContextIndex::build(const DesignIndex& index, const InterfaceNames& interfaces,
-                                 timing::StageTimings& timings) {
+ContextIndex ContextIndex::build(const DesignIndex& index, timing::StageTimings& timings) {
+  const InterfaceNames interfaces = interface_names_of(index);
   auto& tc = timings.context_index;
   ++tc.candidate_scan.calls;
   CandidateScan scan = timing::time_into(tc.candidate_scan.time, [&] { return candidate_sites(index, interfaces); });

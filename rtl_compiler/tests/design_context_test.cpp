@@ -284,7 +284,7 @@ TEST(DesignContext, VerdictsComeFromCompleteWalksOnly) {
     SCOPED_TRACE(c.name);
     auto d = make_design({base + c.rest});
     quor_rtl_compiler::timing::StageTimings timings;
-    const auto index = ctx::ContextIndex::build(d->index, ctx::interface_names_of(d->index), timings);
+    const auto index = ctx::ContextIndex::build(d->index, timings);
     EXPECT_EQ(only_verdict(index), c.expected);
     EXPECT_TRUE(index.context_live_spans.empty());
     if (c.visits != 0) EXPECT_EQ(timings.context_index.recursive_walk.module_visits, c.visits);
@@ -297,7 +297,7 @@ TEST(DesignContext, RecursionInOneContextBlocksEveryVerdict) {
                         "parent again (); endmodule\n"
                         "module top; parent p (); endmodule"});
   quor_rtl_compiler::timing::StageTimings timings;
-  const auto index = ctx::ContextIndex::build(d->index, ctx::interface_names_of(d->index), timings);
+  const auto index = ctx::ContextIndex::build(d->index, timings);
   EXPECT_EQ(only_verdict(index), "unknown connection-width-unknown: d");
   EXPECT_EQ(timings.context_index.recursive_walk.root_calls, 1u);
 }
@@ -306,7 +306,7 @@ TEST(DesignContext, NoCandidateMeansNoWalk) {
   auto d = make_design({"module sub(input logic [3:0] a); endmodule module top; logic [7:0] w; sub u (.a(w)); "
                         "endmodule"});
   quor_rtl_compiler::timing::StageTimings timings;
-  const auto index = ctx::ContextIndex::build(d->index, ctx::interface_names_of(d->index), timings);
+  const auto index = ctx::ContextIndex::build(d->index, timings);
   EXPECT_TRUE(index.verdicts.empty());
   EXPECT_EQ(timings.context_index.candidate_scan.calls, 1u);
   EXPECT_EQ(timings.context_index.recursive_walk.root_calls, 0u);
