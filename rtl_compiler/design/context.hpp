@@ -183,6 +183,46 @@ bool exact_ansi_output_wire_port_actual(const Target& target, NodeId expr);
 // Instance declarations that belong to this declaration itself, outside classes.
 std::vector<NodeId> declaration_scan(const cst::Cst& tree, NodeId decl);
 
+// ---- generic interface ports ----
+
+// The one port of a module whose width is $bits of a member of its single
+// generic interface port.
+struct DependentGenericContract {
+  std::string interface_port;
+  std::string member;
+  std::string port;
+  std::optional<std::string> interface;
+  std::optional<std::string> modport;
+  bool exact = false;
+  Dir dir = Dir::Input;
+};
+
+// What the walk knows of the instantiating module in its context.
+struct BindingContext {
+  sem::SemView view;
+  std::size_t unit = 0;
+  std::span<const sem::InterfacePortBinding> own_bindings;
+  const sem::IfaceWorld* world = nullptr;
+  const sem::InstanceMetas* facts = nullptr;   // the context's interface instances, when known
+};
+
+std::optional<DependentGenericContract> dependent_generic_contract(const Target& target, const sem::IfaceWorld& world);
+std::vector<sem::InterfacePortSpec> plain_interface_port_specs(const Target& target, const sem::IfaceWorld& world);
+// The member M of a packed dimension [$bits(port.M)-1:0] (or [0:$bits(port.M)-1]).
+std::optional<std::string> bits_minus_one_member(const sem::SemView& view, NodeId packed_dim, std::string_view port);
+bool exact_literal(const sem::SemView& view, NodeId node, char c);
+// The interface-port bindings of one instance item, by port name.
+std::vector<sem::InterfacePortBinding> bindings_for_item(const BindingContext& bc, NodeId item, const Target& child,
+                                                         std::span<const Port> ports);
+std::optional<std::vector<sem::InterfacePortBinding>> generic_positional_bindings(
+    const BindingContext& bc, std::span<const NodeId> conns, std::span<const Port> ports,
+    const std::map<std::string, sem::InterfacePortSpec, std::less<>>& specs);
+std::optional<sem::InterfacePortBinding> actual_binding(const BindingContext& bc, NodeId expr,
+                                                        const sem::InterfacePortSpec& spec);
+bool dependent_binding_proven(const DependentGenericContract& contract,
+                              std::span<const sem::InterfacePortBinding> bindings, const sem::IfaceWorld& world,
+                              bool exact_connection);
+
 // ---- the index ----
 
 struct WidthsKnown {

@@ -311,6 +311,16 @@ CandidateScan candidate_sites(const DesignIndex& index, const InterfaceNames& in
         ResolvedOr r = resolve_instance(index, view, d, *name, 0);
         if (std::holds_alternative<Suppression>(r)) continue;
         const ResolvedInstance& ri = std::get<ResolvedInstance>(r);
+        if (index.iface_world != nullptr) {
+          Resolution target = index.resolve(*name);
+          if (target.target) {
+            if (auto c = dependent_generic_contract(*target.target, *index.iface_world)) {
+              scan.candidates.emplace(t.tree().node(d).span,
+                                      Suppression::with_detail(reason::kConnectionWidthUnknown, c->port));
+              continue;
+            }
+          }
+        }
         if (!ri.widths_known) continue;
         bool refused = false, inserted = false;
         for (NodeId item : sem::child_nodes(t.tree(), d)) {

@@ -3,6 +3,7 @@
 
 #include "rtl_compiler/design/context.hpp"
 #include "rtl_compiler/design/hierarchy.hpp"
+#include "rtl_compiler/sem/width.hpp"
 
 namespace quor_rtl_compiler::design::context {
 
@@ -21,6 +22,7 @@ struct SiteDeadByDefault {
 using Event = std::variant<SiteMeasured, SiteDeadByDefault>;
 
 using SiteKey = std::pair<std::size_t, NodeId>;
+using Bindings = std::vector<sem::InterfacePortBinding>;
 
 struct DeclarationEntry {
   ElaborationCell own;
@@ -29,27 +31,40 @@ struct DeclarationEntry {
 
 struct ProbeEntry {
   std::vector<sem::ParamOverride> overrides;
-  std::vector<BindingKey> bindings;
+  Bindings bindings;
   std::shared_ptr<const sem::SemModel> model;
-  bool facts_known = false;
+  std::shared_ptr<const sem::InstanceMetas> facts;
   ElaborationCell elaboration;
 };
 
 struct PortContractEntry {
   std::vector<sem::ParamOverride> overrides;
-  std::vector<BindingKey> bindings;
+  Bindings bindings;
   std::shared_ptr<const std::vector<Port>> ports;
 };
 
-// The semantic view of a module in one context: a model, and the cell of
-// the context's own elaboration.
+// The semantic view of a module in one context: a model, its interface
+// instances, and the cell of the context's own elaboration (absent when the
+// model was rebuilt over those instances).
 struct ContextualSem {
   std::shared_ptr<const sem::SemModel> model;
+  std::shared_ptr<const sem::InstanceMetas> facts;
   ElaborationCell* elaboration = nullptr;
 };
 
-bool same_bindings(std::span<const BindingKey> a, std::span<const BindingKey> b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end());
+bool same_binding(const sem::InterfacePortBinding& a, const sem::InterfacePortBinding& b) {
+  return a.port == b.port && a.interface == b.interface && a.params == b.params && a.modport == b.modport &&
+         a.view == b.view && a.scalar == b.scalar;
+}
+
+bool same_bindings(std::span<const sem::InterfacePortBinding> a, std::span<const sem::InterfacePortBinding> b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), same_binding);
+}
+
+std::vector<BindingKey> binding_keys(std::span<const sem::InterfacePortBinding> bindings) {
+  std::vector<BindingKey> out;
+  for (const auto& b : bindings) out.push_back(BindingKey{b.port, b.interface, b.modport, b.params, b.scalar});
+  return out;
 }
 
 std::optional<std::string> instantiated_name(const Target& t, NodeId decl) {
@@ -116,8 +131,8 @@ class Walk {
   bool complete = true;
   std::uint64_t budget() const { return budget_; }
 
-  void module(std::size_t unit, NodeId node, std::vector<sem::ParamOverride> overrides,
-              std::vector<BindingKey> bindings, std::uint32_t depth) {
+  void module(std::size_t unit, NodeId node, std::vector<sem::ParamOverride> overrides, Bindings bindings,
+              std::uint32_t depth) {
     auto& tc = timings_.context_index;
     ++tc.recursive_walk.module_visits;
     if (!complete) return;
@@ -126,7 +141,7 @@ class Walk {
       return;
     }
     --budget_;
-    ContextKey key = ContextKey::make(unit, node, overrides, bindings);
+    ContextKey key = ContextKey::make(unit, node, overrides, binding_keys(bindings));
     if (!active_.insert(key).second) {
       complete = false;
       return;
@@ -151,9 +166,37 @@ class Walk {
     return *entry.instances;
   }
 
+  // The interface instances of a module under one model, with their views.
+  sem::InstanceMetas contextual_instances(const Target& t, const sem::SemView& view) {
+    sem::InstanceMetas facts;
+    const sem::IfaceWorld* world = index_.iface_world;
+    if (world == nullptr) return facts;
+    DeclarationEntry& entry = declarations_[{t.unit_index, t.decl}];
+    for (NodeId d : instance_declarations(t, entry)) {
+      auto name = sem::direct_ident(*t.src, t.tokens(), t.tree(), d);
+      const sem::Interface* iface = name ? world->get(*name) : nullptr;
+      if (iface == nullptr) continue;
+      auto values = sem::iface::fold_overrides(view, d, iface->params);
+      if (!values) continue;
+      std::optional<sem::StructId> found;
+      if (auto it = views_.find({*name, *values}); it != views_.end()) {
+        found = it->second;
+      } else {
+        found = world->exact_instance_view(*name, *values);
+      }
+      if (!found) continue;
+      views_.emplace(std::pair{*name, *values}, *found);
+      for (NodeId item : sem::child_nodes(t.tree(), d)) {
+        if (t.tree().node(item).kind != NodeKind::InstanceItem) continue;
+        facts[item] = sem::InterfaceInstanceMeta{*name, *values, *found, !is_instance_array(t.tree(), item)};
+      }
+    }
+    return facts;
+  }
+
   std::optional<ContextualSem> contextual_sem(const ContextKey& key, const Target& t,
                                               std::span<const sem::ParamOverride> overrides,
-                                              std::span<const BindingKey> bindings) {
+                                              std::span<const sem::InterfacePortBinding> bindings) {
     if (overrides.empty() && bindings.empty()) return std::nullopt;
     auto& tc = timings_.context_index;
     auto& list = probes_[key];
@@ -161,31 +204,41 @@ class Walk {
     for (ProbeEntry& e : list) {
       if (same_overrides(e.overrides, overrides) && same_bindings(e.bindings, bindings)) entry = &e;
     }
+    sem::BuildContext bc = t.build_context(overrides);
+    bc.port_bindings.assign(bindings.begin(), bindings.end());
     if (entry != nullptr) {
       ++tc.probe_build.cache_hits;
     } else {
       ++tc.probe_build.cache_misses;
-      const sem::BuildContext bc = t.build_context(overrides);
       auto model = timing::time_into(tc.probe_build.time, [&] {
         return std::make_shared<const sem::SemModel>(sem::build_inner(*t.src, t.tokens(), t.tree(), bc, *t.packages));
       });
       ++tc.probe_build.calls;
       list.push_back(ProbeEntry{std::vector<sem::ParamOverride>(overrides.begin(), overrides.end()),
-                                std::vector<BindingKey>(bindings.begin(), bindings.end()), std::move(model), false,
-                                nullptr});
+                                Bindings(bindings.begin(), bindings.end()), std::move(model), nullptr, nullptr});
       entry = &list.back();
     }
-    // Interface instances of a module in context: without an interface
-    // world none is known, so the probe model needs no overlay.
     ++tc.instances.requests;
-    if (entry->facts_known) {
+    if (entry->facts) {
       ++tc.instances.cache_hits;
     } else {
       ++tc.instances.cache_misses;
+      const sem::SemView view = entry->model->view(*t.src, t.tokens(), t.tree());
+      entry->facts = timing::time_into(
+          tc.instances.time, [&] { return std::make_shared<const sem::InstanceMetas>(contextual_instances(t, view)); });
       ++tc.instances.calls;
-      entry->facts_known = true;
     }
-    return ContextualSem{entry->model, &entry->elaboration};
+    if (!entry->facts->empty()) {
+      // Member selection on the context's interface instances sees the views
+      // that this context's parameters select.
+      bc.instance_meta = entry->facts.get();
+      auto model = timing::time_into(tc.nonempty_overlay_rebuild.time, [&] {
+        return std::make_shared<const sem::SemModel>(sem::build_inner(*t.src, t.tokens(), t.tree(), bc, *t.packages));
+      });
+      ++tc.nonempty_overlay_rebuild.calls;
+      return ContextualSem{std::move(model), entry->facts, nullptr};
+    }
+    return ContextualSem{entry->model, entry->facts, &entry->elaboration};
   }
 
   void incomplete_with(const std::vector<NodeId>& decls, const Target& t, const GenerateElaboration& e) {
@@ -199,7 +252,7 @@ class Walk {
   }
 
   void visit(std::size_t unit, NodeId node, const ContextKey& key, const std::vector<sem::ParamOverride>& overrides,
-             const std::vector<BindingKey>& bindings, std::uint32_t depth) {
+             const Bindings& bindings, std::uint32_t depth) {
     auto& tc = timings_.context_index;
     const Target t = index_.target_of(Site{unit, node});
     std::optional<ContextualSem> csem = contextual_sem(key, t, overrides, bindings);
@@ -218,7 +271,8 @@ class Walk {
                                       sel.cache_misses);
       } else {
         ++sel.cache_bypasses;
-        selected = timing::time_into(sel.time, [&] { return std::make_shared<const GenerateElaboration>(elaborate(model)()); });
+        selected = timing::time_into(sel.time,
+                                     [&] { return std::make_shared<const GenerateElaboration>(elaborate(model)()); });
         ++sel.calls;
       }
       auto& ord = tc.ordinary_elaboration;
@@ -244,7 +298,7 @@ class Walk {
       events.push_back(SiteDeadByDefault{span, !hierarchy::in_dead_subtree(t.tree(), *selected, d)});
     }
 
-    auto& rw = tc;
+    const Parent parent{t, key, model, overrides, bindings, csem ? csem->facts : nullptr};
     for (NodeId d : decls) {
       auto name = instantiated_name(t, d);
       if (!name) continue;
@@ -252,25 +306,110 @@ class Walk {
         if (index_.modules.contains(*name)) dead_target_names.insert(*name);
         continue;
       }
-      auto envs = timing::time_into(rw.generate_environments.time,
+      auto envs = timing::time_into(tc.generate_environments.time,
                                     [&] { return hierarchy::generate_environments(t, *selected, d); });
-      ++rw.generate_environments.calls;
+      ++tc.generate_environments.calls;
       auto* list = std::get_if<std::vector<hierarchy::Environment>>(&envs);
       if (list == nullptr || list->empty()) {
         complete = false;
         return;
       }
       for (const hierarchy::Environment& env : *list) {
-        if (!child(t, key, model, overrides, bindings, d, *name, env, depth + 1)) return;
+        if (!child(parent, d, *name, env, depth + 1)) return;
       }
     }
   }
 
+  // The instantiating module in its context.
+  struct Parent {
+    const Target& t;
+    const ContextKey& key;
+    const sem::SemModel& model;
+    const std::vector<sem::ParamOverride>& overrides;
+    const Bindings& bindings;
+    std::shared_ptr<const sem::InstanceMetas> facts;
+  };
+
+  // The child's port contract in one context, through the port-contract cache.
+  std::optional<std::shared_ptr<const std::vector<Port>>> child_ports(const Target& c,
+                                                                      const std::vector<sem::ParamOverride>& overrides,
+                                                                      const Bindings& bindings, Suppression* gap) {
+    auto& pc = timings_.context_index.ports;
+    const ContextKey key = ContextKey::make(c.unit_index, c.decl, overrides, binding_keys(bindings));
+    auto& entries = port_contracts_[key];
+    for (const PortContractEntry& e : entries) {
+      if (same_overrides(e.overrides, overrides) && same_bindings(e.bindings, bindings)) {
+        ++pc.cache_hits;
+        return e.ports;
+      }
+    }
+    ++pc.cache_misses;
+    PortsOr ports = timing::time_into(pc.time, [&]() -> PortsOr {
+      if (bindings.empty()) return c.ports(overrides);
+      auto csem = contextual_sem(key, c, overrides, bindings);
+      return c.ports_with_sem(csem ? *csem->model : c.model());
+    });
+    ++pc.calls;
+    if (auto* g = std::get_if<Suppression>(&ports)) {
+      if (gap != nullptr) *gap = *g;
+      return std::nullopt;
+    }
+    auto shared = std::make_shared<const std::vector<Port>>(std::move(std::get<std::vector<Port>>(ports)));
+    entries.push_back(PortContractEntry{overrides, bindings, shared});
+    return shared;
+  }
+
+  // One item measured through the child's dependent generic contract.
+  Measurement measure_through_contract(const Parent& p, const sem::SemView& view, NodeId item, const Target& c,
+                                       const std::string& name, const DependentGenericContract& contract,
+                                       const std::vector<sem::ParamOverride>& child_overrides,
+                                       const Bindings& item_bindings) {
+    const Measurement unknown = Suppression::with_detail(reason::kConnectionWidthUnknown, contract.port);
+    const cst::Cst& tree = p.t.tree();
+    if (!contract.exact) return unknown;
+    auto list = tree.first_child_of(item, NodeKind::PortConnList);
+    if (!list || conn_list_shape(*view.src, *view.tokens, tree, *list)) return unknown;
+    std::optional<NodeId> iface_actual, port_actual;
+    int iface_count = 0, port_count = 0;
+    for (NodeId conn : sem::child_nodes(tree, *list)) {
+      if (tree.node(conn).kind != NodeKind::PortConnNamed) continue;
+      auto pname = sem::direct_ident(*view.src, *view.tokens, tree, conn);
+      if (!pname) continue;
+      const auto exprs = sem::child_exprs(tree, conn);
+      const std::optional<NodeId> plain = exprs.size() == 1 && tree.node(exprs[0]).kind == NodeKind::NameRef
+                                              ? std::optional<NodeId>(exprs[0])
+                                              : std::nullopt;
+      if (*pname == contract.interface_port) {
+        ++iface_count;
+        iface_actual = plain;
+      } else if (*pname == contract.port) {
+        ++port_count;
+        port_actual = plain;
+      }
+    }
+    if (iface_count != 1 || port_count != 1 || !iface_actual || !port_actual) return unknown;
+    auto iface_sym = sem::width::resolve_name(view, *iface_actual);
+    auto port_sym = sem::width::resolve_name(view, *port_actual);
+    if (!iface_sym || !port_sym) return unknown;
+    const sem::SymbolKind ik = view.scopes->symbol(*iface_sym).kind;
+    if (ik != sem::SymbolKind::InterfacePort && ik != sem::SymbolKind::InterfaceInstance) return unknown;
+    bool exact = false;
+    if (contract.dir == Dir::Output) {
+      exact = exact_module_wire_actual(p.t, *port_actual) || exact_ansi_output_wire_port_actual(p.t, *port_actual);
+    } else if (contract.dir == Dir::Input) {
+      exact = view.scopes->symbol(*port_sym).ty.width().is_known();
+    }
+    if (!dependent_binding_proven(contract, item_bindings, *index_.iface_world, exact)) return unknown;
+    Suppression gap;
+    auto ports = child_ports(c, child_overrides, item_bindings, &gap);
+    if (!ports) return gap;
+    return measure_instance_item(view, item, name, **ports);
+  }
+
   // One child instance declaration in one environment; false once the walk
   // is incomplete.
-  bool child(const Target& t, const ContextKey& key, const sem::SemModel& model,
-             const std::vector<sem::ParamOverride>& overrides, const std::vector<BindingKey>& bindings, NodeId d,
-             const std::string& name, const hierarchy::Environment& env, std::uint32_t child_depth) {
+  bool child(const Parent& p, NodeId d, const std::string& name, const hierarchy::Environment& env,
+             std::uint32_t child_depth) {
     auto& tc = timings_.context_index;
     Resolution r = index_.resolve(name);
     switch (r.kind) {
@@ -284,52 +423,63 @@ class Walk {
     return timing::time_into(tc.child_contract.time, [&] {
       const Target c = timing::time_into(tc.target_lookup.time, [&] { return *r.target; });
       ++tc.target_lookup.calls;
-      sem::SemView view = model.view(*t.src, t.tokens(), t.tree());
+      sem::SemView view = p.model.view(*p.t.src, p.t.tokens(), p.t.tree());
       view.overrides = env.bindings;
-      ChildOverrides folded = cached_child_overrides(child_overrides_, key, overrides, bindings, env.bindings, d,
-                                                     c.unit_index, c.decl, view, c, timings_);
+      ChildOverrides folded =
+          cached_child_overrides(child_overrides_, p.key, p.overrides, binding_keys(p.bindings), env.bindings, d,
+                                 c.unit_index, c.decl, view, c, timings_);
       if (std::holds_alternative<Suppression>(folded)) {
         complete = false;
         return false;
       }
       const std::vector<sem::ParamOverride>& child_overrides = *std::get<SharedOverrides>(folded);
-      const ContextKey child_key = ContextKey::make(c.unit_index, c.decl, child_overrides, {});
-      auto& pc = tc.ports;
-      auto& entries = port_contracts_[child_key];
-      auto hit = std::find_if(entries.begin(), entries.end(), [&](const PortContractEntry& e) {
-        return same_overrides(e.overrides, child_overrides) && e.bindings.empty();
-      });
-      if (hit != entries.end()) {
-        ++pc.cache_hits;
-      } else {
-        ++pc.cache_misses;
-        PortsOr ports = timing::time_into(pc.time, [&] { return c.ports(child_overrides); });
-        ++pc.calls;
-        if (std::holds_alternative<Suppression>(ports)) {
-          complete = false;
-          return false;
-        }
-        entries.push_back(PortContractEntry{child_overrides, {},
-                                            std::make_shared<const std::vector<Port>>(
-                                                std::move(std::get<std::vector<Port>>(ports)))});
+      auto ports = child_ports(c, child_overrides, {}, nullptr);
+      if (!ports) {
+        complete = false;
+        return false;
       }
-      const source::PSpan span = t.tree().node(d).span;
+      const source::PSpan span = p.t.tree().node(d).span;
+      std::optional<DependentGenericContract> contract;
+      std::optional<Measurement> accumulated;
       if (candidates_.contains(span)) {
-        Measurement m = timing::time_into(tc.width_measurement.time,
-                                          [&] { return measure_instance(index_, view, d, name); });
-        ++tc.width_measurement.calls;
-        events.push_back(SiteMeasured{span, std::move(m)});
+        if (index_.iface_world != nullptr) contract = dependent_generic_contract(c, *index_.iface_world);
+        if (!contract) {
+          Measurement m = timing::time_into(tc.width_measurement.time,
+                                            [&] { return measure_instance(index_, view, d, name); });
+          ++tc.width_measurement.calls;
+          events.push_back(SiteMeasured{span, std::move(m)});
+        } else {
+          accumulated = std::vector<WidthFinding>{};
+        }
       }
-      for (NodeId item : sem::child_nodes(t.tree(), d)) {
-        if (t.tree().node(item).kind != NodeKind::InstanceItem) continue;
-        if (is_instance_array(t.tree(), item)) {
+      const BindingContext bc{view, p.t.unit_index, p.bindings, index_.iface_world, p.facts.get()};
+      for (NodeId item : sem::child_nodes(p.t.tree(), d)) {
+        if (p.t.tree().node(item).kind != NodeKind::InstanceItem) continue;
+        if (is_instance_array(p.t.tree(), item)) {
           complete = false;
           return false;
         }
-        // Interface-port bindings need the interface world; none are known.
+        Bindings item_bindings = timing::time_into(tc.binding_resolution.time,
+                                                   [&] { return bindings_for_item(bc, item, c, **ports); });
         ++tc.binding_resolution.calls;
-        module(c.unit_index, c.decl, child_overrides, {}, child_depth);
+        if (contract && accumulated && std::holds_alternative<std::vector<WidthFinding>>(*accumulated)) {
+          Measurement m = measure_through_contract(p, view, item, c, name, *contract, child_overrides, item_bindings);
+          if (auto* f = std::get_if<std::vector<WidthFinding>>(&m)) {
+            auto& acc = std::get<std::vector<WidthFinding>>(*accumulated);
+            acc.insert(acc.end(), f->begin(), f->end());
+          } else {
+            accumulated = std::move(m);
+          }
+        }
+        module(c.unit_index, c.decl, child_overrides, std::move(item_bindings), child_depth);
         if (!complete) return false;
+      }
+      if (contract && accumulated) {
+        if (auto* f = std::get_if<std::vector<WidthFinding>>(&*accumulated)) {
+          std::stable_sort(f->begin(), f->end());
+          f->erase(std::unique(f->begin(), f->end()), f->end());
+        }
+        events.push_back(SiteMeasured{span, std::move(*accumulated)});
       }
       return true;
     });
@@ -343,8 +493,10 @@ class Walk {
   std::unordered_set<ContextKey, ContextKeyHash> active_;
   std::unordered_map<ContextKey, std::vector<ProbeEntry>, ContextKeyHash> probes_;
   std::unordered_map<ContextKey, std::vector<PortContractEntry>, ContextKeyHash> port_contracts_;
+  std::map<std::pair<std::string, sem::ParamValues>, sem::StructId> views_;
   ChildOverrideCache child_overrides_;
 };
+
 
 bool any_token(const DesignIndex& index, std::initializer_list<lex::KeywordCode> kws) {
   for (const UnitFront& u : index.units) {
