@@ -345,3 +345,97 @@ TEST(DesignContext, LiveSpansContainOnlySpansInsideThem) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DesignContextGeneric, BitsMinusOneNamesTheMember) {
+  struct Case {
+    const char* range;
+    const char* member;   // empty: none
+  };
+  const Case cases[] = {
+      {"[$bits(bus.data)-1:0]", "data"}, {"[0:$bits(bus.data)-1]", "data"}, {"[$bits(bus.data)-1:1]", ""},
+      {"[$bits(bus.data)-2:0]", ""},     {"[$bits(data)-1:0]", ""},        {"[$bits(other.data)-1:0]", ""},
+      {"[$size(bus.data)-1:0]", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.range);
+    auto d = make_design({std::string("module m(interface bus, interface other, input wire ") + c.range +
+                          " d); endmodule"});
+    const auto dim = d->nth(0, NodeKind::PackedDim);
+    EXPECT_EQ(ctx::bits_minus_one_member(d->view(0), dim, "bus").value_or(""), c.member);
+  }
+}
+
+std::string contract_of(const std::string& text) {
+  auto d = make_design({"interface bus_if(); logic [3:0] data; endinterface\n" + text});
+  auto c = ctx::dependent_generic_contract(d->target("m"), d->sems.interfaces);
+  if (!c) return "none";
+  return c->interface_port + "." + c->member + " -> " + c->port + (c->dir == design::Dir::Input ? " in" : " out") +
+         (c->exact ? " exact" : "") + (c->interface ? " if=" + *c->interface : "");
+}
+
+TEST(DesignContextGeneric, RecognisesTheOneDependentPort) {
+  struct Case {
+    const char* name;
+    const char* module;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"generic port and input", "module m(interface bus, input wire [$bits(bus.data)-1:0] d); endmodule",
+       "bus.data -> d in exact"},
+      {"output of logic", "module m(interface bus, output logic [$bits(bus.data)-1:0] q); endmodule",
+       "bus.data -> q out exact"},
+      {"output of reg is not exact", "module m(interface bus, output reg [$bits(bus.data)-1:0] q); endmodule",
+       "bus.data -> q out"},
+      {"input of reg", "module m(interface bus, input reg [$bits(bus.data)-1:0] d); endmodule", "none"},
+      {"a second name continues the port",
+       "module m(interface bus, input wire [$bits(bus.data)-1:0] d, e); endmodule", "bus.data -> d in"},
+      {"two dependent ports",
+       "module m(interface bus, input wire [$bits(bus.data)-1:0] d, output wire [$bits(bus.data)-1:0] q); "
+       "endmodule",
+       "none"},
+      {"two generic ports", "module m(interface bus, interface b2, input wire [$bits(bus.data)-1:0] d); endmodule",
+       "none"},
+      {"output typed by a typedef",
+       "module m(interface bus, output t q); typedef logic [$bits(bus.data)-1:0] t; endmodule", "bus.data -> q out"},
+      {"named interface port", "module m(bus_if bus, input wire [$bits(bus.data)-1:0] d); endmodule",
+       "bus.data -> d in exact if=bus_if"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(contract_of(c.module), c.expected);
+  }
+}
+
+TEST(DesignContextGeneric, DependentWidthsAreJudgedPerBoundInterface) {
+  auto d = make_design({"interface bus_if #(parameter W = 8) (); logic [W-1:0] data; endinterface\n"
+                        "module consumer(interface bus, input wire [$bits(bus.data)-1:0] d); endmodule\n"
+                        "module top;\n"
+                        "  bus_if #(.W(8)) b8 ();\n"
+                        "  bus_if #(.W(4)) b4 ();\n"
+                        "  wire [7:0] w;\n"
+                        "  consumer c8 (.bus(b8), .d(w));\n"
+                        "  consumer c4 (.bus(b4), .d(w));\n"
+                        "endmodule"});
+  quor_rtl_compiler::timing::StageTimings timings;
+  const auto index = ctx::ContextIndex::build(d->index, timings);
+  ASSERT_EQ(index.verdicts.size(), 2u);
+  const auto& tree = d->unit(0).cst;
+  const auto c8 = tree.node(d->nth(0, NodeKind::InstanceDecl, 2)).span;
+  const auto c4 = tree.node(d->nth(0, NodeKind::InstanceDecl, 3)).span;
+  ASSERT_NE(index.verdict(c8), nullptr);
+  ASSERT_NE(index.verdict(c4), nullptr);
+  const auto* known8 = std::get_if<ctx::WidthsKnown>(index.verdict(c8));
+  const auto* known4 = std::get_if<ctx::WidthsKnown>(index.verdict(c4));
+  ASSERT_NE(known8, nullptr);
+  ASSERT_NE(known4, nullptr);
+  EXPECT_TRUE(known8->findings.empty());
+  ASSERT_EQ(known4->findings.size(), 1u);
+  EXPECT_EQ(known4->findings[0].port, "d");
+  EXPECT_EQ(known4->findings[0].module, "consumer");
+  EXPECT_EQ(known4->findings[0].destination_width, 4u);
+  EXPECT_EQ(known4->findings[0].source_width, 8u);
+}
+
+}  // namespace
