@@ -14,6 +14,7 @@
 #include "rtl_compiler/lex/lexer.hpp"
 #include "rtl_compiler/parse/parser.hpp"
 #include "rtl_compiler/design/context.hpp"
+#include "rtl_compiler/rules/engine/unit.hpp"
 #include "rtl_compiler/sem/pkg.hpp"
 
 namespace quor_rtl_compiler {
@@ -94,6 +95,32 @@ sem::PackageWorld build_package_world(const source::SourceMap& map, const std::v
   return current;
 }
 
+// The width verdicts of the run as the rule context reads them.
+class WidthVerdicts final : public rules::ctx::ContextWidthIndex {
+ public:
+  explicit WidthVerdicts(const design::context::ContextIndex& index) : index_(index) {
+    live_.assign(index.context_live_spans.begin(), index.context_live_spans.end());
+    std::sort(live_.begin(), live_.end(), [](const source::PSpan& a, const source::PSpan& b) {
+      return design::context::compare_spans(a, b) < 0;
+    });
+  }
+  std::span<const source::PSpan> context_live_spans() const override { return live_; }
+  bool contains_context_live_span(source::PSpan span) const override {
+    return index_.contains_context_live_span(span);
+  }
+  std::optional<std::vector<coverage::Suppression>> widths_unknown(source::PSpan span) const override {
+    const auto* v = index_.verdict(span);
+    if (v == nullptr) return std::nullopt;
+    const auto* unknown = std::get_if<design::context::WidthsUnknown>(v);
+    if (unknown == nullptr) return std::nullopt;
+    return unknown->reasons;
+  }
+
+ private:
+  const design::context::ContextIndex& index_;
+  std::vector<source::PSpan> live_;
+};
+
 }  // namespace
 
 Sems build_sems(const source::SourceMap& map, std::vector<Parsed> parsed, timing::StageTimings& timings) {
@@ -130,15 +157,15 @@ Sems build_sems(const source::SourceMap& map, std::vector<Parsed> parsed, timing
 }
 
 void analyze(const source::SourceMap& map, std::span<const design::UnitFront> units, const sem::PackageWorld& packages,
-             const sem::IfaceWorld& interfaces, bool front_end_errors, timing::StageTimings& timings, const HierarchyRequest& hierarchy,
-             design::hierarchy::HierarchyReport* report) {
+             const sem::IfaceWorld& interfaces, bool front_end_errors, timing::StageTimings& timings,
+             const HierarchyRequest& hierarchy, design::hierarchy::HierarchyReport* report, diag::DiagSink* sink,
+             std::vector<rules::engine::UnitLintResult>* lint_results) {
   design::DesignIndex index;
   // The width index is built for every run; the lint rules read it.
   const design::context::ContextIndex widths = timing::time_into(timings.design_index, [&] {
     index = design::DesignIndex::build(map, units, packages, interfaces);
     return design::context::ContextIndex::build(index, timings);
   });
-  (void)widths;
   if (report != nullptr && hierarchy.kind != HierarchyRequest::Kind::None) {
     namespace h = design::hierarchy;
     *report = timing::time_into(timings.hierarchy, [&] {
@@ -148,6 +175,21 @@ void analyze(const source::SourceMap& map, std::span<const design::UnitFront> un
                                  timings.hierarchy_detail);
     });
     if (front_end_errors) report->global_gaps.push_back(coverage::Suppression::plain(h::reason::kSourceInvalid));
+  }
+  if (sink == nullptr) return;
+  std::vector<rules::ctx::UnitRef> refs;
+  std::vector<sem::ClassUnit> class_units;
+  for (const design::UnitFront& u : units) {
+    refs.push_back({&map, &u.tokens, &u.cst});
+    class_units.push_back({&map, &u.tokens, &u.cst});
+  }
+  const sem::ClassWorld class_world = sem::ClassWorld::from_units(class_units);
+  const WidthVerdicts verdicts(widths);
+  const rules::engine::RunWorlds worlds{refs, &interfaces, &class_world, &verdicts, &index};
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    const design::UnitFront& u = units[i];
+    auto r = rules::engine::lint_unit(map, u.tokens, u.cst, u.sem, i, worlds, *sink, timings);
+    if (lint_results != nullptr) lint_results->push_back(std::move(r));
   }
 }
 
@@ -174,7 +216,8 @@ std::expected<CheckResult, IoError> check_files_impl(std::span<const std::string
   const bool front_end_errors = std::any_of(sink.diagnostics.begin(), sink.diagnostics.end(), [](const auto& d) {
     return d.severity == diag::Severity::Error;
   });
-  analyze(result.source_map, sems.units, sems.packages, sems.interfaces, front_end_errors, timings, hierarchy, &result.hierarchy);
+  analyze(result.source_map, sems.units, sems.packages, sems.interfaces, front_end_errors, timings, hierarchy,
+          &result.hierarchy, &sink);
   for (const design::UnitFront& u : sems.units) result.units.push_back(u.unit);
 
   sort_findings(sink.diagnostics);
