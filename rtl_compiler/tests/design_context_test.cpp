@@ -470,3 +470,33 @@ TEST(DesignContextGeneric, SitesRevivedByEveryContextAreContextLive) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DesignContext, VisitBudgetAllowsExactly65536Visits) {
+  // top and its child c, 254 mids of 256 leaves, and one last mid of `last` leaves.
+  struct Case {
+    int last;
+    const char* expected;
+  };
+  const Case cases[] = {{255, "unknown inout-port-not-modelled: io"}, {256, "unknown connection-width-unknown: d"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.last);
+    auto leaves = [](int n) {
+      std::string s;
+      for (int i = 0; i < n; ++i) s += "leaf l" + std::to_string(i) + " (); ";
+      return s;
+    };
+    std::string top = "module top(interface bus); wire [7:0] x; child c (.io(x), .d(bus.data), .q()); ";
+    for (int i = 0; i < 254; ++i) top += "mid m" + std::to_string(i) + " (); ";
+    top += "last z (); endmodule\n";
+    auto d = make_design({std::string(kChild) + "module leaf(); endmodule\nmodule mid(); " + leaves(256) +
+                          "endmodule\nmodule last(); " + leaves(c.last) + "endmodule\n" + top});
+    quor_rtl_compiler::timing::StageTimings timings;
+    const auto index = ctx::ContextIndex::build(d->index, timings);
+    EXPECT_EQ(only_verdict(index), c.expected);
+    EXPECT_EQ(timings.context_index.recursive_walk.module_visits, 65536u + (c.last == 256 ? 1u : 0u));
+  }
+}
+
+}  // namespace
