@@ -322,14 +322,12 @@ CandidateScan candidate_sites(const DesignIndex& index, const InterfaceNames& in
           }
         }
         if (!ri.widths_known) continue;
-        bool refused = false, inserted = false;
+        bool inserted = false;
         for (NodeId item : sem::child_nodes(t.tree(), d)) {
           auto list = t.tree().first_child_of(item, NodeKind::PortConnList);
           if (!list) continue;
-          if (conn_list_shape(*t.src, t.tokens(), t.tree(), *list)) {
-            refused = true;
-            break;
-          }
+          // A list whose shape is not modelled ends the declaration without an entry.
+          if (conn_list_shape(*t.src, t.tokens(), t.tree(), *list)) break;
           std::size_t position = 0;
           for (NodeId conn : sem::child_nodes(t.tree(), *list)) {
             const Port* port = nullptr;
@@ -365,7 +363,6 @@ CandidateScan candidate_sites(const DesignIndex& index, const InterfaceNames& in
           }
           if (inserted) break;
         }
-        (void)refused;
       }
     }
   }
