@@ -122,7 +122,11 @@ class Walk {
  public:
   Walk(const DesignIndex& index, const CandidateMap& candidates, std::map<SiteKey, DeclarationEntry>& declarations,
        timing::StageTimings& timings, std::uint64_t budget)
-      : index_(index), candidates_(candidates), declarations_(declarations), timings_(timings), budget_(budget) {}
+      : index_(index), candidates_(candidates), declarations_(declarations), timings_(timings), budget_(budget) {
+    // Interface views that only some context selects are elaborated into a
+    // private copy of the world.
+    if (index.iface_world != nullptr) world_ = *index.iface_world;
+  }
 
   std::vector<Event> events;
   std::set<SiteKey> visited;
@@ -166,11 +170,22 @@ class Walk {
     return *entry.instances;
   }
 
+  // A build of the target's unit for this walk: the walk's interface world.
+  sem::BuildContext build_context(const Target& t, std::span<const sem::ParamOverride> overrides) const {
+    sem::BuildContext bc = t.build_context(overrides);
+    bc.iface_world = &world_;
+    bc.instance_meta = t.unit_index < world_.instances.size() ? &world_.instances[t.unit_index] : nullptr;
+    return bc;
+  }
+
+  // The interface world or the view map grow when a context selects an
+  // interface view that nothing elaborated before.
+  std::pair<std::size_t, std::size_t> growth_mark() const { return {world_.structs.size(), views_.size()}; }
+
   // The interface instances of a module under one model, with their views.
   sem::InstanceMetas contextual_instances(const Target& t, const sem::SemView& view) {
     sem::InstanceMetas facts;
-    const sem::IfaceWorld* world = index_.iface_world;
-    if (world == nullptr) return facts;
+    const sem::IfaceWorld* world = &world_;
     DeclarationEntry& entry = declarations_[{t.unit_index, t.decl}];
     for (NodeId d : instance_declarations(t, entry)) {
       auto name = sem::direct_ident(*t.src, t.tokens(), t.tree(), d);
@@ -183,6 +198,14 @@ class Walk {
         found = it->second;
       } else {
         found = world->exact_instance_view(*name, *values);
+      }
+      if (!found) {
+        Resolution r = index_.resolve(*name);
+        if (r.kind == Resolution::Kind::Interface) {
+          const Target& i = *r.target;
+          found = sem::iface::elaborate_target(*i.src, i.tokens(), i.tree(), i.decl, world_.structs, *values,
+                                               *i.packages);
+        }
       }
       if (!found) continue;
       views_.emplace(std::pair{*name, *values}, *found);
@@ -204,7 +227,7 @@ class Walk {
     for (ProbeEntry& e : list) {
       if (same_overrides(e.overrides, overrides) && same_bindings(e.bindings, bindings)) entry = &e;
     }
-    sem::BuildContext bc = t.build_context(overrides);
+    sem::BuildContext bc = build_context(t, overrides);
     bc.port_bindings.assign(bindings.begin(), bindings.end());
     if (entry != nullptr) {
       ++tc.probe_build.cache_hits;
@@ -219,26 +242,37 @@ class Walk {
       entry = &list.back();
     }
     ++tc.instances.requests;
-    if (entry->facts) {
+    std::shared_ptr<const sem::InstanceMetas> facts = entry->facts;
+    std::shared_ptr<const sem::SemModel> probe = entry->model;
+    bool stored = true;
+    if (facts) {
       ++tc.instances.cache_hits;
     } else {
       ++tc.instances.cache_misses;
-      const sem::SemView view = entry->model->view(*t.src, t.tokens(), t.tree());
-      entry->facts = timing::time_into(
+      const sem::SemView view = probe->view(*t.src, t.tokens(), t.tree());
+      const auto mark = growth_mark();
+      facts = timing::time_into(
           tc.instances.time, [&] { return std::make_shared<const sem::InstanceMetas>(contextual_instances(t, view)); });
       ++tc.instances.calls;
+      if (growth_mark() == mark) {
+        entry->facts = facts;
+      } else {
+        // Models built before the world grew may miss its new views.
+        probes_.clear();
+        stored = false;
+      }
     }
-    if (!entry->facts->empty()) {
+    if (!facts->empty()) {
       // Member selection on the context's interface instances sees the views
       // that this context's parameters select.
-      bc.instance_meta = entry->facts.get();
+      bc.instance_meta = facts.get();
       auto model = timing::time_into(tc.nonempty_overlay_rebuild.time, [&] {
         return std::make_shared<const sem::SemModel>(sem::build_inner(*t.src, t.tokens(), t.tree(), bc, *t.packages));
       });
       ++tc.nonempty_overlay_rebuild.calls;
-      return ContextualSem{std::move(model), entry->facts, nullptr};
+      return ContextualSem{std::move(model), std::move(facts), nullptr};
     }
-    return ContextualSem{entry->model, entry->facts, &entry->elaboration};
+    return ContextualSem{std::move(probe), std::move(facts), stored ? &entry->elaboration : nullptr};
   }
 
   void incomplete_with(const std::vector<NodeId>& decls, const Target& t, const GenerateElaboration& e) {
@@ -336,26 +370,34 @@ class Walk {
                                                                       const Bindings& bindings, Suppression* gap) {
     auto& pc = timings_.context_index.ports;
     const ContextKey key = ContextKey::make(c.unit_index, c.decl, overrides, binding_keys(bindings));
-    auto& entries = port_contracts_[key];
-    for (const PortContractEntry& e : entries) {
-      if (same_overrides(e.overrides, overrides) && same_bindings(e.bindings, bindings)) {
-        ++pc.cache_hits;
-        return e.ports;
+    if (auto it = port_contracts_.find(key); it != port_contracts_.end()) {
+      for (const PortContractEntry& e : it->second) {
+        if (same_overrides(e.overrides, overrides) && same_bindings(e.bindings, bindings)) {
+          ++pc.cache_hits;
+          return e.ports;
+        }
       }
     }
     ++pc.cache_misses;
+    const auto mark = growth_mark();
     PortsOr ports = timing::time_into(pc.time, [&]() -> PortsOr {
-      if (bindings.empty()) return c.ports(overrides);
+      if (bindings.empty()) {
+        if (overrides.empty()) return c.ports_with_sem(c.model());
+        return c.ports_with_sem(
+            sem::build_inner(*c.src, c.tokens(), c.tree(), build_context(c, overrides), *c.packages));
+      }
       auto csem = contextual_sem(key, c, overrides, bindings);
       return c.ports_with_sem(csem ? *csem->model : c.model());
     });
     ++pc.calls;
+    // Contracts read before the world grew may miss its new views.
+    if (growth_mark() != mark) port_contracts_.clear();
     if (auto* g = std::get_if<Suppression>(&ports)) {
       if (gap != nullptr) *gap = *g;
       return std::nullopt;
     }
     auto shared = std::make_shared<const std::vector<Port>>(std::move(std::get<std::vector<Port>>(ports)));
-    entries.push_back(PortContractEntry{overrides, bindings, shared});
+    port_contracts_[key].push_back(PortContractEntry{overrides, bindings, shared});
     return shared;
   }
 
@@ -399,7 +441,7 @@ class Walk {
     } else if (contract.dir == Dir::Input) {
       exact = view.scopes->symbol(*port_sym).ty.width().is_known();
     }
-    if (!dependent_binding_proven(contract, item_bindings, *index_.iface_world, exact)) return unknown;
+    if (!dependent_binding_proven(contract, item_bindings, world_, exact)) return unknown;
     Suppression gap;
     auto ports = child_ports(c, child_overrides, item_bindings, &gap);
     if (!ports) return gap;
@@ -442,7 +484,7 @@ class Walk {
       std::optional<DependentGenericContract> contract;
       std::optional<Measurement> accumulated;
       if (candidates_.contains(span)) {
-        if (index_.iface_world != nullptr) contract = dependent_generic_contract(c, *index_.iface_world);
+        contract = dependent_generic_contract(c, world_);
         if (!contract) {
           Measurement m = timing::time_into(tc.width_measurement.time,
                                             [&] { return measure_instance(index_, view, d, name); });
@@ -452,7 +494,7 @@ class Walk {
           accumulated = std::vector<WidthFinding>{};
         }
       }
-      const BindingContext bc{view, p.t.unit_index, p.bindings, index_.iface_world, p.facts.get()};
+      const BindingContext bc{view, p.t.unit_index, p.bindings, &world_, p.facts.get()};
       for (NodeId item : sem::child_nodes(p.t.tree(), d)) {
         if (p.t.tree().node(item).kind != NodeKind::InstanceItem) continue;
         if (is_instance_array(p.t.tree(), item)) {
@@ -494,6 +536,7 @@ class Walk {
   std::unordered_map<ContextKey, std::vector<ProbeEntry>, ContextKeyHash> probes_;
   std::unordered_map<ContextKey, std::vector<PortContractEntry>, ContextKeyHash> port_contracts_;
   std::map<std::pair<std::string, sem::ParamValues>, sem::StructId> views_;
+  sem::IfaceWorld world_;
   ChildOverrideCache child_overrides_;
 };
 
