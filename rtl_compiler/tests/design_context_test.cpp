@@ -500,3 +500,45 @@ TEST(DesignContext, VisitBudgetAllowsExactly65536Visits) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DesignContextGeneric, InterfaceParametersFollowTheContext) {
+  struct Case {
+    const char* holders;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"holder #(.P(4)) h (.w(w));", "known consumer.d 4<8"},
+      {"holder #(.P(16)) h (.w(w)); holder #(.P(32)) g (.w(w));", "known"},
+      {"holder #(.P(4)) h (.w(w)); holder #(.P(16)) g (.w(w));", "unknown connection-width-unknown: d"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.holders);
+    auto d = make_design({std::string("interface bus_if #(parameter W = 8) (); logic [W-1:0] data; endinterface\n"
+                                      "module consumer(interface bus, input wire [$bits(bus.data)-1:0] d); endmodule\n"
+                                      "module holder #(parameter P = 8) (input wire [7:0] w);\n"
+                                      "  bus_if #(.W(P)) b ();\n"
+                                      "  consumer c (.bus(b), .d(w));\n"
+                                      "endmodule\n"
+                                      "module top; wire [7:0] w; ") +
+                          c.holders + " endmodule"});
+    quor_rtl_compiler::timing::StageTimings timings;
+    const auto index = ctx::ContextIndex::build(d->index, timings);
+    ASSERT_EQ(index.verdicts.size(), 1u);
+    const auto& v = index.verdicts.begin()->second;
+    std::string got;
+    if (const auto* k = std::get_if<ctx::WidthsKnown>(&v)) {
+      got = "known";
+      for (const auto& f : k->findings) {
+        got += " " + f.module + "." + f.port + " " + std::to_string(f.destination_width) + "<" +
+               std::to_string(f.source_width);
+      }
+    } else {
+      got = only_verdict(index);
+    }
+    EXPECT_EQ(got, c.expected);
+  }
+}
+
+}  // namespace
