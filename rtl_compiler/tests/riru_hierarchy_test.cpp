@@ -117,3 +117,23 @@ TEST(RiruHierarchy, TimingReportCountsTheWalk) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RiruHierarchy, AFailingStandardOutputEndsTheCommand) {
+  for (const char* format : {"json", "text"}) {
+    SCOPED_TRACE(format);
+    // /dev/full accepts the open and fails every write with ENOSPC.
+    quor_testing::RunOptions o;
+    o.cwd = QUOR_TEST_DATA_DIR + "/riru";
+    auto r = quor_testing::run_path(
+        "/bin/sh", {"-c", std::string("\"$0\" hierarchy hier_top.sv --format ") + format + " > /dev/full",
+                    QUOR_TEST_BIN_DIR + "/quor-riru"},
+        {}, o);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(r.err.starts_with("quor-rtlc: writing to stdout: No space left on device (os error 28)\n\n"))
+        << r.err;
+  }
+}
+
+}  // namespace
