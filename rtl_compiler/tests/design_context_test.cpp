@@ -445,25 +445,35 @@ namespace {
 TEST(DesignContextGeneric, SitesRevivedByEveryContextAreContextLive) {
   struct Case {
     const char* name;
+    const char* branch;
     const char* instances;
     bool live;
+    const char* verdict;
   };
   const Case cases[] = {
-      {"revived in the only context", "parent #(.EN(1)) p (.bus(i));", true},
-      {"left dead by a second context", "parent #(.EN(1)) p (.bus(i)); parent #(.EN(0)) q (.bus(i));", false},
+      {"revived in the only context", "child c (.io(), .d(bus.data), .q());", "parent #(.EN(1)) p (.bus(i));", true,
+       "known 0"},
+      {"left dead by a second context", "child c (.io(), .d(bus.data), .q());",
+       "parent #(.EN(1)) p (.bus(i)); parent #(.EN(0)) q (.bus(i));", false, "known 0"},
+      {"a revived block is more than the site", "begin : g child c (.io(x), .d(bus.data), .q()); end",
+       "parent #(.EN(1)) p (.bus(i));", false, "unknown connection-width-unknown: d"},
+      {"measured where live", "child c (.io(x), .d(bus.data), .q());", "parent #(.EN(1)) p (.bus(i));", true,
+       "unknown inout-port-not-modelled: io"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto d = make_design({std::string(kChild) +
                           "interface my_if(); logic [7:0] data; endinterface\n"
                           "module parent #(parameter EN = 0) (interface bus);\n"
-                          "  if (EN) child c (.io(), .d(bus.data), .q());\n"
+                          "  wire [7:0] x;\n"
+                          "  if (EN) " + c.branch + "\n"
                           "endmodule\n"
                           "module top; my_if i (); " + c.instances + " endmodule"});
     quor_rtl_compiler::timing::StageTimings timings;
     const auto index = ctx::ContextIndex::build(d->index, timings);
     const auto site = d->unit(0).cst.node(d->nth(0, NodeKind::InstanceDecl, 0)).span;
     ASSERT_NE(index.verdict(site), nullptr);
+    EXPECT_EQ(only_verdict(index), c.verdict);
     EXPECT_EQ(index.context_live_spans.contains(site), c.live);
     EXPECT_EQ(index.contains_context_live_span({site.unit, site.start + 1, site.end - 1}), c.live);
   }
