@@ -409,3 +409,53 @@ TEST(Sim2Documents, SampleAndSummaryReadersFollowTheRecordRules) {
 
 }  // namespace
 }  // namespace quor_rtl_engine::simulation_v2
+
+namespace quor_rtl_engine::simulation_v2 {
+namespace {
+
+TEST(Sim2Vcd, RunOfASmallDesignWritesExactlyThisText) {
+  RtlSimulationRequestV2 r;
+  r.top = "inv";
+  r.sources = {{"inv.sv",
+                "module inv(input clk, input rst, input a, output y, output q);\n  logic r;\n"
+                "  always_ff @(posedge clk or posedge rst) if (rst) r <= 1'b0; else r <= a;\n"
+                "  assign y = ~a;\n  assign q = r;\nendmodule\n"}};
+  r.clocks = {{"clk", 10, 0}};
+  r.resets = {{"rst", RtlSimulationActiveLevelV1::ActiveHigh, {{0, vals("1")}, {2, vals("0")}}}};
+  r.input_schedules = {{"a", {{0, vals("0")}, {3, vals("X")}, {7, vals("1")}}}};
+  r.initial_register_values = vals("X");
+  r.limits = {10, 10, 100};
+  auto receipt = execute(r);
+  ASSERT_TRUE(receipt.has_value()) << receipt.error().message();
+  ASSERT_EQ(receipt->preflight.registers.size(), 1U);
+  const std::string reg = vcd_reference(receipt->preflight.registers[0].name);
+  // The initial dump holds the time-0 values with the clock still low and
+  // the register already reset; the time-0 sample shows the first rising
+  // edge, which the reset overrides; the edge at 10 loads a.
+  EXPECT_EQ(receipt->waveform_artifact.payload,
+            "$date\n  deterministic owned RTL simulation v2\n$end\n"
+            "$version\n  quor-rtl-engine\n$end\n"
+            "$timescale 1ps $end\n"
+            "$scope module inv $end\n"
+            "$var wire 1 ! clk $end\n$var wire 1 \" rst $end\n$var wire 1 # a $end\n"
+            "$var wire 1 $ y $end\n$var wire 1 % q $end\n$var wire 1 & " + reg + " $end\n"
+            "$upscope $end\n$enddefinitions $end\n$dumpvars\n"
+            "0!\n1\"\n0#\n1$\n0%\n0&\n$end\n"
+            "#0\n1!\n1\"\n0#\n1$\n0%\n0&\n"
+            "#2\n1!\n0\"\n0#\n1$\n0%\n0&\n"
+            "#3\n1!\n0\"\nx#\nx$\n0%\n0&\n"
+            "#5\n0!\n0\"\nx#\nx$\n0%\n0&\n"
+            "#7\n0!\n0\"\n1#\n0$\n0%\n0&\n"
+            "#10\n1!\n0\"\n1#\n0$\n1%\n1&\n");
+
+  // A design without an asynchronous-reset register is not executable here.
+  r.sources[0].source = "module inv(input clk, input rst, input a, output y, output q);\n"
+                        "  assign y = ~a;\n  assign q = rst;\nendmodule\n";
+  r.initial_register_values.clear();
+  auto refused = execute(r);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error().message(), "RTL simulation v2 subset does not support: only logic-netlist-2 is executable");
+}
+
+}  // namespace
+}  // namespace quor_rtl_engine::simulation_v2
