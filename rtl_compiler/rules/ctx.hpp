@@ -36,8 +36,8 @@ struct ContextWidthFinding {
 };
 
 // What the rules need of the contextual width index of the run: the instance
-// spans that are live in some instance context, and the verdicts of widths
-// that are unknown in context.
+// spans that are live in some instance context, and its verdict on the
+// connection widths of an instance: known (with what loses bits) or unknown.
 class ContextWidthIndex {
  public:
   virtual ~ContextWidthIndex() = default;
