@@ -11,8 +11,12 @@
 #include "base/err/error.hpp"
 #include "base/io/io.hpp"
 #include "base/text/text.hpp"
+#include "rtl_compiler/coverage/collect.hpp"
 #include "rtl_compiler/lex/lexer.hpp"
 #include "rtl_compiler/parse/parser.hpp"
+#include "rtl_compiler/rules/ctx.hpp"
+#include "rtl_compiler/rules/engine/run.hpp"
+#include "rtl_compiler/rules/model/module.hpp"
 #include "rtl_compiler/sem/pkg.hpp"
 
 namespace quor_rtl_compiler {
@@ -128,6 +132,32 @@ void analyze(const source::SourceMap& map, std::span<const design::UnitFront> un
   }
 }
 
+coverage::CoverageReport lint_and_cover(const source::SourceMap& map, std::span<const design::UnitFront> units,
+                                        diag::DiagSink& sink, timing::StageTimings& timings) {
+  std::vector<rules::ctx::UnitRef> refs;
+  for (const design::UnitFront& u : units) refs.push_back({&map, &u.tokens, &u.cst});
+  const rules::model::NoLoopEval loops;
+  coverage::CoverageReport run_report;
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    const design::UnitFront& u = units[i];
+    const sem::SemView view = u.sem.view(map, u.tokens, u.cst);
+    const std::vector<rules::model::ModuleModel> models =
+        timing::time_into(timings.model, [&] { return rules::model::build(view, loops); });
+    rules::ctx::Ctx ctx(view, models, loops);
+    ctx.current_unit = static_cast<source::UnitId>(i);
+    ctx.units = std::span<const rules::ctx::UnitRef>(refs);
+    rules::engine::Ledger ledger;
+    timing::time_into(timings.rules,
+                      [&] { rules::engine::run_timed_with_contracts(ctx, sink, ledger, timings.rules_detail); });
+    timing::time_into(timings.coverage, [&] {
+      coverage::CoverageReport report = coverage::collect(view, u.unit, models, ledger.census());
+      report.rule_reasons = ledger.reasons();
+      run_report.merge(std::move(report));
+    });
+  }
+  return run_report;
+}
+
 std::expected<CheckResult, IoError> check_files_impl(std::span<const std::string> paths, const CheckOptions& options,
                                                      const HierarchyRequest& hierarchy, bool provenance) {
   const Clock::time_point run_start = Clock::now();
@@ -152,6 +182,7 @@ std::expected<CheckResult, IoError> check_files_impl(std::span<const std::string
     return d.severity == diag::Severity::Error;
   });
   analyze(result.source_map, sems.units, sems.packages, front_end_errors, timings, hierarchy, &result.hierarchy);
+  result.coverage = lint_and_cover(result.source_map, sems.units, sink, timings);
   for (const design::UnitFront& u : sems.units) result.units.push_back(u.unit);
 
   sort_findings(sink.diagnostics);
@@ -181,6 +212,8 @@ std::expected<CheckResult, IoError> check_files_with_hierarchy_from_tops(std::sp
 diag::DiagnosticEnvelope CheckResult::envelope() const {
   return diag::envelope(source_map, diagnostics, withheld_unknown, withheld_poisoned);
 }
+
+coverage::CoverageEnvelope CheckResult::coverage_envelope() const { return coverage.envelope(diagnostics); }
 
 bool CheckResult::has_errors() const {
   return std::any_of(diagnostics.begin(), diagnostics.end(),

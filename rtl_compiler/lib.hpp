@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "rtl_compiler/coverage/report.hpp"
 #include "rtl_compiler/cst.hpp"
 #include "rtl_compiler/design/design.hpp"
 #include "rtl_compiler/design/hierarchy.hpp"
@@ -52,11 +53,14 @@ struct CheckResult {
   std::vector<diag::Diagnostic> diagnostics;   // sorted
   // Built only on request; otherwise an empty report marked not computed.
   design::hierarchy::HierarchyReport hierarchy;
+  // The merged coverage report of all units.
+  coverage::CoverageReport coverage;
   timing::StageTimings timings;
   std::uint32_t withheld_unknown = 0;
   std::uint32_t withheld_poisoned = 0;
 
   diag::DiagnosticEnvelope envelope() const;
+  coverage::CoverageEnvelope coverage_envelope() const;
   bool has_errors() const;
 };
 
@@ -88,6 +92,12 @@ struct Sems {
 void analyze(const source::SourceMap& map, std::span<const design::UnitFront> units, const sem::PackageWorld& packages,
              bool front_end_errors, timing::StageTimings& timings, const HierarchyRequest& hierarchy,
              design::hierarchy::HierarchyReport* report);
+
+// Per unit, in unit order: the lint models, the rule run with its ledger and
+// the unit's coverage report, folded into the run's report.
+[[nodiscard]] coverage::CoverageReport lint_and_cover(const source::SourceMap& map,
+                                                      std::span<const design::UnitFront> units, diag::DiagSink& sink,
+                                                      timing::StageTimings& timings);
 
 // Reads a whole source file as UTF-8 text, at most `limit` bytes.
 [[nodiscard]] std::expected<std::string, IoError> read_source_file(const std::string& path, std::uint64_t limit);
