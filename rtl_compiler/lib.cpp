@@ -14,9 +14,7 @@
 #include "rtl_compiler/coverage/collect.hpp"
 #include "rtl_compiler/lex/lexer.hpp"
 #include "rtl_compiler/parse/parser.hpp"
-#include "rtl_compiler/rules/ctx.hpp"
-#include "rtl_compiler/rules/engine/run.hpp"
-#include "rtl_compiler/rules/model/module.hpp"
+#include "rtl_compiler/rules/engine/unit.hpp"
 #include "rtl_compiler/sem/pkg.hpp"
 
 namespace quor_rtl_compiler {
@@ -117,7 +115,8 @@ Sems build_sems(const source::SourceMap& map, std::vector<Parsed> parsed, timing
 
 void analyze(const source::SourceMap& map, std::span<const design::UnitFront> units, const sem::PackageWorld& packages,
              bool front_end_errors, timing::StageTimings& timings, const HierarchyRequest& hierarchy,
-             design::hierarchy::HierarchyReport* report) {
+             design::hierarchy::HierarchyReport* report, diag::DiagSink* sink,
+             std::vector<rules::engine::UnitLintResult>* lint_results) {
   const design::DesignIndex index = timing::time_into(
       timings.design_index, [&] { return design::DesignIndex::build(map, units, packages); });
   if (report != nullptr && hierarchy.kind != HierarchyRequest::Kind::None) {
@@ -130,31 +129,40 @@ void analyze(const source::SourceMap& map, std::span<const design::UnitFront> un
     });
     if (front_end_errors) report->global_gaps.push_back(coverage::Suppression::plain(h::reason::kSourceInvalid));
   }
-}
-
-coverage::CoverageReport lint_and_cover(const source::SourceMap& map, std::span<const design::UnitFront> units,
-                                        diag::DiagSink& sink, timing::StageTimings& timings) {
+  if (sink == nullptr) return;
   std::vector<rules::ctx::UnitRef> refs;
-  for (const design::UnitFront& u : units) refs.push_back({&map, &u.tokens, &u.cst});
-  const rules::model::NoLoopEval loops;
-  coverage::CoverageReport run_report;
+  std::vector<sem::iface::UnitRef> iface_units;
+  std::vector<sem::ClassUnit> class_units;
+  for (const design::UnitFront& u : units) {
+    refs.push_back({&map, &u.tokens, &u.cst});
+    iface_units.push_back({&u.tokens, &u.cst, &u.sem});
+    class_units.push_back({&map, &u.tokens, &u.cst});
+  }
+  const sem::IfaceWorld iface_world =
+      timing::time_into(timings.interfaces, [&] { return sem::iface::build_world(map, iface_units, packages); });
+  const sem::ClassWorld class_world = sem::ClassWorld::from_units(class_units);
+  const rules::engine::RunWorlds worlds{refs, &iface_world, &class_world, nullptr, &index};
   for (std::size_t i = 0; i < units.size(); ++i) {
     const design::UnitFront& u = units[i];
-    const sem::SemView view = u.sem.view(map, u.tokens, u.cst);
-    const std::vector<rules::model::ModuleModel> models =
-        timing::time_into(timings.model, [&] { return rules::model::build(view, loops); });
-    rules::ctx::Ctx ctx(view, models, loops);
-    ctx.current_unit = static_cast<source::UnitId>(i);
-    ctx.units = std::span<const rules::ctx::UnitRef>(refs);
-    rules::engine::Ledger ledger;
-    timing::time_into(timings.rules,
-                      [&] { rules::engine::run_timed_with_contracts(ctx, sink, ledger, timings.rules_detail); });
-    timing::time_into(timings.coverage, [&] {
-      coverage::CoverageReport report = coverage::collect(view, u.unit, models, ledger.census());
-      report.rule_reasons = ledger.reasons();
-      run_report.merge(std::move(report));
-    });
+    auto r = rules::engine::lint_unit(map, u.tokens, u.cst, u.sem, i, worlds, *sink, timings);
+    if (lint_results != nullptr) lint_results->push_back(std::move(r));
   }
+}
+
+coverage::CoverageReport cover_units(const source::SourceMap& map, std::span<const design::UnitFront> units,
+                                     std::vector<rules::engine::UnitLintResult> lint_results,
+                                     timing::StageTimings& timings) {
+  coverage::CoverageReport run_report;
+  timing::time_into(timings.coverage, [&] {
+    for (std::size_t i = 0; i < units.size() && i < lint_results.size(); ++i) {
+      const design::UnitFront& u = units[i];
+      rules::engine::UnitLintResult& lint = lint_results[i];
+      coverage::CoverageReport report =
+          coverage::collect(u.sem.view(map, u.tokens, u.cst), u.unit, lint.models, std::move(lint.census));
+      report.rule_reasons = std::move(lint.reasons);
+      run_report.merge(std::move(report));
+    }
+  });
   return run_report;
 }
 
@@ -181,8 +189,10 @@ std::expected<CheckResult, IoError> check_files_impl(std::span<const std::string
   const bool front_end_errors = std::any_of(sink.diagnostics.begin(), sink.diagnostics.end(), [](const auto& d) {
     return d.severity == diag::Severity::Error;
   });
-  analyze(result.source_map, sems.units, sems.packages, front_end_errors, timings, hierarchy, &result.hierarchy);
-  result.coverage = lint_and_cover(result.source_map, sems.units, sink, timings);
+  std::vector<rules::engine::UnitLintResult> lint_results;
+  analyze(result.source_map, sems.units, sems.packages, front_end_errors, timings, hierarchy, &result.hierarchy, &sink,
+          &lint_results);
+  result.coverage = cover_units(result.source_map, sems.units, std::move(lint_results), timings);
   for (const design::UnitFront& u : sems.units) result.units.push_back(u.unit);
 
   sort_findings(sink.diagnostics);

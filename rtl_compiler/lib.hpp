@@ -16,6 +16,7 @@
 #include "rtl_compiler/diag.hpp"
 #include "rtl_compiler/lex/token.hpp"
 #include "rtl_compiler/preproc/driver.hpp"
+#include "rtl_compiler/rules/engine/unit.hpp"
 #include "rtl_compiler/source.hpp"
 #include "rtl_compiler/timing.hpp"
 
@@ -87,17 +88,21 @@ struct Sems {
 [[nodiscard]] Sems build_sems(const source::SourceMap& map, std::vector<Parsed> parsed, timing::StageTimings& timings);
 
 // The analysis of the units: the design index and, when a report is given,
-// the hierarchy into it. `front_end_errors` tells whether preprocessing,
-// lexing or parsing reported an error.
+// the hierarchy into it; with a sink, the lint rules of every unit into it,
+// and each unit's ledger census and lint models into `lint_results`.
+// `front_end_errors` tells whether preprocessing, lexing or parsing reported
+// an error.
 void analyze(const source::SourceMap& map, std::span<const design::UnitFront> units, const sem::PackageWorld& packages,
              bool front_end_errors, timing::StageTimings& timings, const HierarchyRequest& hierarchy,
-             design::hierarchy::HierarchyReport* report);
+             design::hierarchy::HierarchyReport* report, diag::DiagSink* sink = nullptr,
+             std::vector<rules::engine::UnitLintResult>* lint_results = nullptr);
 
-// Per unit, in unit order: the lint models, the rule run with its ledger and
-// the unit's coverage report, folded into the run's report.
-[[nodiscard]] coverage::CoverageReport lint_and_cover(const source::SourceMap& map,
-                                                      std::span<const design::UnitFront> units, diag::DiagSink& sink,
-                                                      timing::StageTimings& timings);
+// The coverage report of every unit from its lint result (in unit order,
+// one result per unit), folded into the run's report.
+[[nodiscard]] coverage::CoverageReport cover_units(const source::SourceMap& map,
+                                                   std::span<const design::UnitFront> units,
+                                                   std::vector<rules::engine::UnitLintResult> lint_results,
+                                                   timing::StageTimings& timings);
 
 // Reads a whole source file as UTF-8 text, at most `limit` bytes.
 [[nodiscard]] std::expected<std::string, IoError> read_source_file(const std::string& path, std::uint64_t limit);

@@ -16,8 +16,8 @@ namespace md = quor_rtl_compiler::rules::model;
 using cov::Suppression;
 
 cov::CoverageReport collect(const sem_support::Unit& u, quor_rtl_compiler::rules::engine::LedgerCensus census = {}) {
-  static const md::NoLoopEval no_loops;
-  const auto models = md::build(u.view(), no_loops);
+  const md::SemLoopEval loops(u.view());
+  const auto models = md::build(u.p->map, u.p->tokens, u.p->tree, u.model, loops);
   return cov::collect(u.view(), u.p->unit, models, std::move(census));
 }
 

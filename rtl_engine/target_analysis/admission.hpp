@@ -127,7 +127,7 @@ struct TargetAnalysisExecutionReadinessV1 {
 };
 
 // 1 to 1024 bytes, relative, no backslash, no Cc character, and no empty,
-// "." or ".." piece between slashes.
+// "." or ".." component between slashes.
 bool logical_path(std::string_view path);
 bool all_unique(const std::vector<TargetAnalysisToolIdV1>& tools);
 std::string sha256_hex(quor_base::ByteView bytes);

@@ -4,18 +4,23 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <sstream>
+
 #include "base/json/json.hpp"
 #include "base/json/value.hpp"
 #include "rtl_engine/artifact_store/result_store.hpp"
 #include "rtl_engine/artifact_store/schematic_store.hpp"
 #include "rtl_engine/operation/envelope.hpp"
 #include "rtl_engine/tests/rtl_program_run.hpp"
+#include "rtl_engine/tests/sim2_test_util.hpp"
 #include "rtl_engine/tests/store_test_support.hpp"
 
 namespace {
 
 namespace op = quor_rtl_engine::operation;
 namespace store = quor_rtl_engine::artifact_store;
+namespace sim2 = quor_rtl_engine::simulation_v2;
 using quor_rtl_testing::failure_text;
 using quor_rtl_testing::run_rtl;
 
@@ -68,6 +73,61 @@ TEST(RtlArtifactCommand, StoresListsAndShowsAResult) {
   EXPECT_EQ(tampered.status, 2);
   EXPECT_EQ(tampered.out, "");
   EXPECT_EQ(tampered.err, failure_text("RTL operation result is invalid: stored result is not canonical JSON"));
+}
+
+std::string fixture(const std::string& name) {
+  std::ifstream in(QUOR_TEST_DATA_DIR + "/" + name, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+std::string without_final_lf(const quor_rtl_testing::Run& r) {
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(r.out.ends_with("\n"));
+  return r.out.substr(0, r.out.size() - 1);
+}
+
+// One design through every producing command of the program, each printed
+// result kept in the store and shown back unchanged.
+TEST(RtlArtifactCommand, EveryOperationsResultRoundTripsThroughTheStore) {
+  quor_testing::TempWorkspace ws;
+  const std::string design =
+      "module top(input clk, input rst_n, input a, input b, output y, output q);\n"
+      "  logic r;\n"
+      "  always_ff @(posedge clk or negedge rst_n) if (!rst_n) r <= 1'b0; else r <= a ^ b;\n"
+      "  assign y = a & ~b;\n  assign q = r;\nendmodule\n";
+  ws.write("rtl/top.sv", design);
+
+  // synth prints the synthesis result alone; its netlist feeds map.
+  const std::string netlist = without_final_lf(
+      run_rtl({"synth", "--top", "top", "--netlist-only", "--source", "rtl/top.sv", ws.file("rtl/top.sv")}));
+  const std::string synthesized = without_final_lf(run_rtl(
+      {"operation", "synthesize"}, quor_json::to_compact(op::synth_request_v1("top", {{"rtl/top.sv", design}}))));
+  const std::string mapped = without_final_lf(run_rtl(
+      {"operation", "map"}, quor_json::to_compact(op::map_request_v1(netlist, fixture("mapping_demo_cells.lib")))));
+  auto v2 = sim2::testing::reset_pair_request();
+  const std::string simulated = without_final_lf(
+      run_rtl({"simulate-v2", "run", "-"},
+              quor_json::to_compact(op::RtlOperationRequestV1<sim2::RtlSimulationRequestV2>{
+                  std::string(op::kRequestSchema), 1, op::RtlOperationIdV1::SimulateV2, std::move(v2)})));
+
+  for (const std::string* result : {&synthesized, &mapped, &simulated}) {
+    auto stored = run_rtl({"artifact", "store", "--workspace", ws.path(), "-"}, *result);
+    ASSERT_EQ(stored.status, 0) << stored.err;
+    auto manifest = quor_json::parse_value(stored.out);
+    ASSERT_TRUE(manifest);
+    const std::string* id_text = (*manifest)["entryId"].as_string();
+    ASSERT_NE(id_text, nullptr);
+    const std::string id = *id_text;
+    auto shown = run_rtl({"artifact", "show", "--workspace", ws.path(), id});
+    EXPECT_EQ(shown.status, 0) << shown.err;
+    EXPECT_EQ(shown.out, *result + "\n");
+  }
+  auto listed = quor_json::parse_value(run_rtl({"artifact", "list", "--workspace", ws.path()}).out);
+  ASSERT_TRUE(listed);
+  ASSERT_NE(listed->as_array(), nullptr);
+  EXPECT_EQ(listed->as_array()->size(), 3u);
 }
 
 TEST(RtlArtifactCommand, StoresListsAndShowsASchematic) {

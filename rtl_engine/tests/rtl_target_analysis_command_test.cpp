@@ -3,8 +3,13 @@
 // admission printed exactly as the library builds it.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
+#include "base/hash/sha256.hpp"
 #include "base/json/json.hpp"
 #include "rtl_engine/bin/quor_rtl/handlers.hpp"
+#include "base/json/value.hpp"
 #include "rtl_engine/target_analysis/admission.hpp"
 #include "rtl_engine/tests/rtl_program_run.hpp"
 
@@ -144,6 +149,36 @@ TEST(RtlTargetAnalysisCommand, PrintsDocumentsAndAdmission) {
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out, c.out + "\n");
   }
+}
+
+// The repository's example design, as a caller would bundle it.
+TEST(RtlTargetAnalysisCommand, AdmitsTheExampleDesign) {
+  ta::TargetAnalysisSourceBundleV1 bundle;
+  bundle.schema = "rtl-source-bundle.v1";
+  for (const char* name : {"alu.sv", "counter.sv", "top.sv"}) {
+    std::ifstream in(quor_testing::source_path(std::string("examples/rtl/") + name), std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    ASSERT_FALSE(text.str().empty()) << name;
+    bundle.sources.push_back({std::string("rtl/") + name, text.str()});
+    bundle.roots.push_back(std::string("rtl/") + name);
+  }
+  bundle.defines = {{"SYNTHESIS", std::nullopt}};
+  bundle.tops = std::vector<std::string>{"top"};
+  const std::string bytes = quor_json::to_indented(bundle);
+
+  auto admitted = run_rtl(with_word("admit"), bytes);
+  ASSERT_EQ(admitted.status, 0) << admitted.err;
+  auto doc = quor_json::parse_value(admitted.out);
+  ASSERT_TRUE(doc);
+  EXPECT_EQ(*(*doc)["sourceBundleSha256"].as_string(), quor_base::hash::sha256_hex(bytes));
+  EXPECT_EQ(*(*doc)["module"].as_string(), "top");
+  EXPECT_EQ(admitted.out, quor_json::to_indented(*ta::admit_target_analysis_direct_v1(
+                              *quor_rtl::parse_target_analysis_request(kOptions), bytes)) + "\n");
+
+  auto preflight = run_rtl(with_word("preflight"), bytes);
+  EXPECT_EQ(preflight.status, 2);
+  EXPECT_EQ(preflight.err, failure_text("structural target-analysis preflight is not available in this build"));
 }
 
 TEST(RtlTargetAnalysisCommand, CommandRefusals) {

@@ -1,4 +1,4 @@
-// The file pieces under both stores: bounded no-follow reads with their two
+// The file handling under both stores: bounded no-follow reads with their two
 // limits, the path checks, and publication that never replaces a file.
 #include <gtest/gtest.h>
 #include <fcntl.h>
