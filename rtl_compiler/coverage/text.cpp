@@ -192,7 +192,7 @@ std::expected<void, std::string> write_text(TextOut& out, const CoverageReport& 
                   n(s.rules_absent) + " absent  / " + n(s.rules_inapplicable) + " n/a  (of " +
                   std::to_string(s.rules_total) + ")");
   if (s.files_lost_sync != 0) {
-    lines.push_back("    WARNING: " + n(s.files_lost_sync) +
+    lines.push_back("    WARNING: " + std::to_string(s.files_lost_sync) +
                     " file(s) lost parser sync \xE2\x80\x94 every semantic rule is off for them");
     for (const FileCoverage& f : env.files) {
       if (f.lost_sync) lines.push_back("        " + f.file);

@@ -91,7 +91,7 @@ TEST(CoverageText, LostSyncWarningNamesTheFiles) {
   cov::CoverageReport r;
   r.files = {{"a.sv", true, 0}, {"b.sv", false, 0}};
   const std::string text = page(r);
-  EXPECT_NE(text.find("    WARNING:    1 file(s) lost parser sync \xE2\x80\x94 every semantic rule is off for them\n"
+  EXPECT_NE(text.find("    WARNING: 1 file(s) lost parser sync \xE2\x80\x94 every semantic rule is off for them\n"
                       "        a.sv\n\n"),
             std::string::npos)
       << text;
