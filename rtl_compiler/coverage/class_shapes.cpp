@@ -253,7 +253,7 @@ ItemCounts constraint_direct_items(const cst::Cst& t, const lex::TokenStream& ts
 }
 
 bool constraint_container_shape_valid(const cst::Cst& t, const lex::TokenStream& ts, NodeId container) {
-  return t.node(container).child_count > 0 && count_p(t, ts, container, P::LBrace) == 1 &&
+  return !child_nodes(t, container).empty() && count_p(t, ts, container, P::LBrace) == 1 &&
          count_p(t, ts, container, P::RBrace) == 1 && constraint_direct_items(t, ts, container).second == 0;
 }
 

@@ -167,6 +167,7 @@ TEST(CoverageShapes, Constraints) {
   };
   const Case cases[] = {
       {"{ x > 0; }", true},
+      {"{ }", false},                         // nothing to constrain
       {"{ foreach (a[i]) a[i] < 4; }", true},
       {"{ if (x) if (y) z == 1; }", false},   // a bare nested if as the branch
       {"{ soft x > 0; }", false},             // a keyword before the expression
