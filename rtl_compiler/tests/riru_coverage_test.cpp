@@ -30,8 +30,9 @@ TEST(RiruCoverage, ReportsEveryGapInBothForms) {
     std::string expected;
   };
   const Case cases[] = {
-      {{"coverage", "coverage/gaps.sv", "coverage/lost_sync.sv"}, "expected.txt"},
-      {{"coverage", "coverage/gaps.sv", "--format", "json", "coverage/lost_sync.sv"}, "expected.json"},
+      {{"coverage", "coverage/gaps.sv", "coverage/lost_sync.sv", "coverage/legacy.sv"}, "expected.txt"},
+      {{"coverage", "coverage/gaps.sv", "--format", "json", "coverage/lost_sync.sv", "coverage/legacy.sv"},
+       "expected.json"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expected);
