@@ -87,6 +87,16 @@ TEST(CoverageCollect, ExpressionWidthsNameTheRootCause) {
   EXPECT_EQ(e.unknown_roots.count("binary-expr"), 0u);
 }
 
+TEST(CoverageCollect, WidthsAboveOneMebibitAreUnknown) {
+  const auto u = sem_support::build(
+      "module m;\n  typedef logic [1023:0] w_t;\n  w_t [1023:0] big;\n  w_t [1024:0] bigger;\n  logic y;\n"
+      "  assign y = big[0][0];\n  assign y = bigger[0][0];\nendmodule\n");
+  const cov::ExprCoverage e = collect(u).expressions;
+  EXPECT_EQ(e.unknown, 1u);
+  EXPECT_EQ(e.unknown_roots, (cov::CauseCounts{{"declared signal whose type we could not size", 1}}));
+  EXPECT_EQ(e.known, e.total - 1);
+}
+
 TEST(CoverageCollect, ExpressionsInsideClassesCountAsPoisoned) {
   const auto u = sem_support::build("class C; int x; function void f(); x = x + 1; endfunction endclass\n");
   const cov::ExprCoverage e = collect(u).expressions;
