@@ -104,6 +104,34 @@ TEST(CoverageShapes, UpdateExpressions) {
   }
 }
 
+// Forms the parser leaves unsupported, judged as if they had parsed as an
+// update expression: the node keeps the same tokens.
+TEST(CoverageShapes, UpdateExpressionsOutsideTheModelledPaths) {
+  struct Case {
+    std::string_view expr;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"a[]++", false},  {"this++", false},  {"$root++", false},
+      {"$unit.n++", false}, {"a.b::c++", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expr);
+    Tree t = parse("class C; task t(); x = " + std::string(c.expr) + ";\nendtask\nendclass\n");
+    const cst::NodeId assign = t.first(K::BlockingAssign);
+    std::optional<cst::NodeId> rhs;
+    for (const cst::Child& ch : t.p->tree.child_tokens(assign)) {
+      if (ch.is_node()) rhs = ch.id;   // the last child node: the right-hand side
+    }
+    ASSERT_TRUE(rhs.has_value());
+    ASSERT_EQ(t.p->map.pspan_text(t.p->tree.node(*rhs).span), c.expr);
+    // A clean stand-in: every node below becomes a name, the root the update.
+    for (cst::NodeId d : t.p->tree.descendants(*rhs)) t.p->tree.nodes[d].kind = K::NameRef;
+    t.p->tree.nodes[*rhs].kind = K::UpdateExpr;
+    EXPECT_EQ(cov::update_expr_shape_valid(t.p->tree, t.p->tokens, t.p->map, *rhs), c.valid);
+  }
+}
+
 TEST(CoverageShapes, TokenTails) {
   const Tree t = parse("module m; initial x = (a)(b); initial y = {a}{b}; endmodule\n");
   std::vector<cst::TokenId> ids;
