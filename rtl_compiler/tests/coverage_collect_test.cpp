@@ -13,6 +13,7 @@ namespace {
 
 namespace cov = quor_rtl_compiler::coverage;
 namespace md = quor_rtl_compiler::rules::model;
+namespace cst = quor_rtl_compiler::cst;
 using cov::Suppression;
 
 cov::CoverageReport collect(const sem_support::Unit& u, quor_rtl_compiler::rules::engine::LedgerCensus census = {}) {
@@ -125,6 +126,31 @@ TEST(CoverageCollect, ClassRowsAndForwardDeclarations) {
   EXPECT_EQ(r.class_syntax.class_extends_type_formal, 1u);
   EXPECT_EQ(r.class_syntax.class_extends_nominal, 2u);
   EXPECT_EQ(r.class_syntax.class_extends_parameterized, 1u);
+}
+
+TEST(CoverageCollect, UnparsedClassIsAttributedItsInnermostRegion) {
+  auto u = sem_support::build("class A; int x; endclass\nclass B; endclass\n");
+  // Stand-ins for what the parser could not turn into a class: the first
+  // declaration and its header become two nested unsupported regions.
+  cst::Cst& tree = u.p->tree;
+  int retyped = 0;
+  for (cst::NodeId n : tree.descendants(tree.root)) {
+    if (retyped < 2 && (tree.node(n).kind == cst::NodeKind::ClassDecl || tree.node(n).kind == cst::NodeKind::ClassHeader)) {
+      tree.nodes[n].kind = cst::NodeKind::Unsupported;
+      ++retyped;
+    }
+  }
+  ASSERT_EQ(retyped, 2);
+  const cov::CoverageReport r = collect(u);
+  ASSERT_EQ(r.classes.size(), 2u);
+  EXPECT_EQ(r.classes[0].class_name, "A");
+  EXPECT_FALSE(r.classes[0].declaration_parsed);
+  EXPECT_EQ(r.classes[0].unresolved_reason, "class-declaration-not-parsed");
+  EXPECT_EQ(r.classes[0].unmodelled_regions, 1u);
+  EXPECT_EQ(r.classes[0].member_items_structured, 0u);
+  EXPECT_TRUE(r.classes[1].declaration_parsed);
+  EXPECT_TRUE(r.classes[1].hierarchy_resolved);
+  EXPECT_EQ(r.class_unmodelled_regions, 1u);
 }
 
 TEST(CoverageCollect, OutOfClassMethodDefinitionsAndPrototypes) {

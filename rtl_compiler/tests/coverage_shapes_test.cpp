@@ -69,7 +69,9 @@ TEST(CoverageShapes, EventControls) {
   const Case cases[] = {{"always @* x = a;", true},
                         {"always @(*) x = a;", true},
                         {"always @(posedge clk or negedge rst) x = a;", true},
-                        {"always @(a) x = a;", true}};
+                        {"always @(a) x = a;", true},
+                        {"always @(* ) x = a;", true},
+                        {"always @() x = a;", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.head);
     const Tree t = parse("module m; " + std::string(c.head) + "\nendmodule\n");
