@@ -33,6 +33,8 @@ TEST(RiruCoverage, ReportsEveryGapInBothForms) {
       {{"coverage", "coverage/gaps.sv", "coverage/lost_sync.sv", "coverage/legacy.sv"}, "expected.txt"},
       {{"coverage", "coverage/gaps.sv", "--format", "json", "coverage/lost_sync.sv", "coverage/legacy.sv"},
        "expected.json"},
+      {{"coverage", "coverage/classes.sv"}, "classes.expected.txt"},
+      {{"coverage", "--format=json", "coverage/classes.sv"}, "classes.expected.json"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expected);
