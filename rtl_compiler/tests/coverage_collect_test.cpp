@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "rtl_compiler/coverage/collect.hpp"
+#include "rtl_compiler/lib.hpp"
 #include "rtl_compiler/rules/model/module.hpp"
 #include "rtl_compiler/tests/sem_support.hpp"
 
@@ -204,6 +205,24 @@ TEST(CoverageCollect, UnresolvedPreprocessorRegionKeepsTheModuleAnalysed) {
   EXPECT_EQ(r.modules[0].suppressed_by, std::vector<Suppression>{Suppression::plain("preproc-unresolved")});
   EXPECT_TRUE(r.modules[0].analyzed);
   EXPECT_TRUE(r.modules[1].suppressed_by.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CoverageRun, CheckResultCarriesTheMergedReportWithItsRuleReasons) {
+  const std::vector<std::string> paths{QUOR_TEST_DATA_DIR + "/coverage/gaps.sv",
+                                       QUOR_TEST_DATA_DIR + "/coverage/legacy.sv"};
+  const auto result = quor_rtl_compiler::check_files(paths, {});
+  ASSERT_TRUE(result.has_value());
+  const cov::CoverageReport& r = result->coverage;
+  ASSERT_EQ(r.files.size(), 2u);
+  EXPECT_EQ(r.modules.size(), 2u);
+  // The ledger's reasons add up to its site counts in every unit.
+  ASSERT_TRUE(r.rule_reasons.has_value());
+  EXPECT_TRUE(cov::rule_reason_totals_match(r.rule_sites, *r.rule_reasons));
+  EXPECT_EQ(result->coverage_envelope().summary.diagnostics, result->diagnostics.size());
 }
 
 }  // namespace
