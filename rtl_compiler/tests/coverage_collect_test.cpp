@@ -84,7 +84,8 @@ TEST(CoverageCollect, ExpressionWidthsNameTheRootCause) {
   EXPECT_EQ(e.unknown_roots.at("unresolved name (package or file we were not given)"), 1u);
   EXPECT_EQ(e.sizeless_kinds.at("a system task (it returns no value)"), 1u);
   EXPECT_EQ(e.sizeless_kinds.at("a string literal"), 1u);
-  EXPECT_EQ(e.sizeless_kinds.count("a system task (it returns no value)"), 1u);
+  // Another letter case is not a known system task: its width is just unknown.
+  EXPECT_EQ(e.unknown_roots.at("function call"), 1u);
   // The sum is unknown because of its operand: it is not a root itself.
   EXPECT_EQ(e.unknown_roots.count("binary-expr"), 0u);
 }
