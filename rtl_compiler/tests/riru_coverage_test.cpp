@@ -54,4 +54,20 @@ TEST(RiruCoverage, TimingReportGoesToStandardError) {
   EXPECT_NE(r.err.find("  coverage "), std::string::npos) << r.err;
 }
 
+TEST(RiruCoverage, FailedWriteIsAnErrorInBothForms) {
+  // /dev/full accepts the open and fails every write with ENOSPC.
+  for (const std::string format : {"text", "json"}) {
+    SCOPED_TRACE(format);
+    quor_testing::RunOptions o;
+    o.cwd = QUOR_TEST_DATA_DIR;
+    const auto r = quor_testing::run_path(
+        "/bin/sh", {"-c", "\"$0\" coverage coverage/legacy.sv --format " + format + " > /dev/full",
+                    QUOR_TEST_BIN_DIR + "/quor-riru"},
+        {}, o);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(r.err.starts_with("quor-rtlc: writing to stdout: No space left on device (os error 28)\n\n"))
+        << r.err;
+  }
+}
+
 }  // namespace
