@@ -23,7 +23,6 @@ std::string_view trimmed(std::string_view s) {
 }
 
 struct ClassWalk {
-  const sem::SemView& view;
   const source::SourceMap& map;
   const cst::Cst& t;
   const lex::TokenStream& ts;
@@ -68,10 +67,9 @@ struct ClassWalk {
     return std::nullopt;
   }
 
-  void members(NodeId decl, NodeId body, ClassCoverage& row) const {
+  void members(NodeId body, ClassCoverage& row) const {
     row.subroutine_bodies_measured = row.subroutine_formals_measured = row.constraint_bodies_measured = true;
     std::tie(row.member_items_structured, row.member_items_unparsed) = class_member_items(t, ts, map, body);
-    (void)decl;
     const std::vector<NodeId> items = child_nodes(t, body);
     for (NodeId sub : items) {
       if (t.node(sub).kind != NodeKind::SubroutineDecl) continue;
@@ -197,7 +195,7 @@ struct ClassWalk {
       }
       const NodeId decl = found->second;
       auto body = t.first_child_of(decl, NodeKind::ClassBody);
-      if (body) members(decl, *body, row);
+      if (body) members(*body, row);
       for (NodeId r : regions) {
         if (inside_body(r, decl)) ++row.opaque_body_regions;
       }
@@ -308,7 +306,7 @@ struct ClassWalk {
 }  // namespace
 
 void collect_classes(const sem::SemView& view, CoverageReport& report) {
-  ClassWalk{view, *view.src, *view.cst, *view.tokens}.rows(report);
+  ClassWalk{*view.src, *view.cst, *view.tokens}.rows(report);
 }
 
 }  // namespace quor_rtl_compiler::coverage::detail
