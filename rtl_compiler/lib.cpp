@@ -11,6 +11,7 @@
 #include "base/err/error.hpp"
 #include "base/io/io.hpp"
 #include "base/text/text.hpp"
+#include "rtl_compiler/coverage/collect.hpp"
 #include "rtl_compiler/lex/lexer.hpp"
 #include "rtl_compiler/parse/parser.hpp"
 #include "rtl_compiler/design/context.hpp"
@@ -205,6 +206,23 @@ void analyze(const source::SourceMap& map, std::span<const design::UnitFront> un
   }
 }
 
+coverage::CoverageReport cover_units(const source::SourceMap& map, std::span<const design::UnitFront> units,
+                                     std::vector<rules::engine::UnitLintResult> lint_results,
+                                     timing::StageTimings& timings) {
+  coverage::CoverageReport run_report;
+  timing::time_into(timings.coverage, [&] {
+    for (std::size_t i = 0; i < units.size() && i < lint_results.size(); ++i) {
+      const design::UnitFront& u = units[i];
+      rules::engine::UnitLintResult& lint = lint_results[i];
+      coverage::CoverageReport report =
+          coverage::collect(u.sem.view(map, u.tokens, u.cst), u.unit, lint.models, std::move(lint.census));
+      report.rule_reasons = std::move(lint.reasons);
+      run_report.merge(std::move(report));
+    }
+  });
+  return run_report;
+}
+
 std::expected<CheckResult, IoError> check_files_impl(std::span<const std::string> paths, const CheckOptions& options,
                                                      const HierarchyRequest& hierarchy, bool provenance) {
   const Clock::time_point run_start = Clock::now();
@@ -228,8 +246,10 @@ std::expected<CheckResult, IoError> check_files_impl(std::span<const std::string
   const bool front_end_errors = std::any_of(sink.diagnostics.begin(), sink.diagnostics.end(), [](const auto& d) {
     return d.severity == diag::Severity::Error;
   });
+  std::vector<rules::engine::UnitLintResult> lint_results;
   analyze(result.source_map, sems.units, sems.packages, sems.interfaces, front_end_errors, timings, hierarchy,
-          &result.hierarchy, &sink);
+          &result.hierarchy, &sink, &lint_results);
+  result.coverage = cover_units(result.source_map, sems.units, std::move(lint_results), timings);
   for (const design::UnitFront& u : sems.units) result.units.push_back(u.unit);
 
   sort_findings(sink.diagnostics);
@@ -259,6 +279,8 @@ std::expected<CheckResult, IoError> check_files_with_hierarchy_from_tops(std::sp
 diag::DiagnosticEnvelope CheckResult::envelope() const {
   return diag::envelope(source_map, diagnostics, withheld_unknown, withheld_poisoned);
 }
+
+coverage::CoverageEnvelope CheckResult::coverage_envelope() const { return coverage.envelope(diagnostics); }
 
 bool CheckResult::has_errors() const {
   return std::any_of(diagnostics.begin(), diagnostics.end(),
