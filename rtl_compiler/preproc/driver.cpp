@@ -526,4 +526,24 @@ source::UnitId preprocess_with_provenance(source::SourceMap& map, FileId root,
   return preprocess_with_into(map, root, options, table, sink, run);
 }
 
+source::UnitId preprocess_bundle(source::SourceMap& map, FileId root, const PreprocOptions& options,
+                                 diag::DiagSink& sink, std::vector<BundleIncludeFailure>& failures) {
+  MacroTable table;
+  PreprocRun run;
+  run.bundle = true;
+  run.bundle_failures = &failures;
+  return preprocess_with_into(map, root, options, table, sink, run);
+}
+
+source::UnitId preprocess_bundle_with_provenance(source::SourceMap& map, FileId root,
+                                                 const PreprocOptions& options, diag::DiagSink& sink,
+                                                 std::vector<BundleIncludeFailure>& failures) {
+  MacroTable table;
+  PreprocRun run;
+  run.provenance = true;
+  run.bundle = true;
+  run.bundle_failures = &failures;
+  return preprocess_with_into(map, root, options, table, sink, run);
+}
+
 }  // namespace quor_rtl_compiler::preproc

@@ -53,6 +53,15 @@ source::UnitId preprocess(source::SourceMap& map, source::FileId root, const Pre
                           diag::DiagSink& sink);
 source::UnitId preprocess_with_provenance(source::SourceMap& map, source::FileId root,
                                           const PreprocOptions& options, diag::DiagSink& sink);
+// One root of an in-memory bundle: includes resolve only among the map's own
+// files, by logical path, and every include that finds nothing is appended to
+// `failures` as well as reported. Each call starts with no macros but the
+// predefined ones, so one root never sees another's definitions.
+source::UnitId preprocess_bundle(source::SourceMap& map, source::FileId root, const PreprocOptions& options,
+                                 diag::DiagSink& sink, std::vector<BundleIncludeFailure>& failures);
+source::UnitId preprocess_bundle_with_provenance(source::SourceMap& map, source::FileId root,
+                                                 const PreprocOptions& options, diag::DiagSink& sink,
+                                                 std::vector<BundleIncludeFailure>& failures);
 
 // The directive names whose whole logical line disappears, arguments and all.
 bool is_ignored_directive(std::string_view name);
