@@ -700,10 +700,12 @@ void write_envelope(Writer& w, const CoverageEnvelope& env) {
 
 }  // namespace
 
-std::string envelope_json(const CoverageEnvelope& env) {
+std::string envelope_json(const CoverageEnvelope& env) { return envelope_json(env, quor_json::Layout::Indented); }
+
+std::string envelope_json(const CoverageEnvelope& env, quor_json::Layout layout) {
   quor_json::StringSink sink;
   {
-    Writer w(sink, quor_json::Layout::Indented);
+    Writer w(sink, layout);
     write_envelope(w, env);
   }
   return std::move(sink.out);

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/json/writer.hpp"
 #include "rtl_compiler/coverage/suppression.hpp"
 #include "rtl_compiler/diag.hpp"
 #include "rtl_compiler/rules/engine/ledger.hpp"
@@ -316,5 +317,7 @@ bool rule_reason_totals_match(const std::map<RuleId, RuleSites>& sites,
 
 // The envelope as JSON indented by two spaces, without a final line feed.
 std::string envelope_json(const CoverageEnvelope& env);
+// The envelope as JSON in the given layout, without a final line feed.
+std::string envelope_json(const CoverageEnvelope& env, quor_json::Layout layout);
 
 }  // namespace quor_rtl_compiler::coverage

@@ -1,5 +1,11 @@
 #include "rtl_engine/target_analysis/preflight.hpp"
 
+#include "base/json/writer.hpp"
+#include "rtl_compiler/bundle/bundle.hpp"
+#include "rtl_compiler/coverage/report.hpp"
+#include "rtl_compiler/design/hierarchy.hpp"
+#include "rtl_compiler/diag_json.hpp"
+
 namespace quor_rtl_engine::target_analysis {
 
 TargetAnalysisResult<TargetAnalysisDirectProductV1> structural_product(std::string_view role,
@@ -52,6 +58,48 @@ TargetAnalysisResult<TargetAnalysisDirectResultV1> assemble_direct_result(Target
   if (!hierarchy) return std::unexpected(std::move(hierarchy.error()));
   return TargetAnalysisDirectResultV1{std::string(kDirectResultSchema), std::move(admission), std::move(*diagnostics),
                                       std::move(*coverage), std::move(*hierarchy)};
+}
+
+TargetAnalysisResult<StructuralEnvelopes> run_structural_check(const StructuralBundleInput& input) {
+  namespace rc = quor_rtl_compiler;
+  rc::bundle::SourceBundle bundle;
+  bundle.sources.reserve(input.sources.size());
+  for (const auto& [path, text] : input.sources) bundle.sources.push_back({path, text});
+  bundle.roots = input.roots;
+  bundle.tops = input.tops;
+  rc::CheckOptions options;
+  options.preproc.include_dirs = input.include_dirs;
+  options.preproc.defines = input.defines;
+  options.preproc.max_output_bytes = input.max_output_bytes;
+  options.preproc.max_macro_depth = input.max_macro_depth;
+  options.preproc.max_include_depth = input.max_include_depth;
+  options.min_confidence = input.withhold_unknown_confidence ? rc::diag::Confidence::Likely
+                                                             : rc::diag::Confidence::Unknown;
+  auto run = rc::bundle::check_bundle(bundle, options);
+  if (!run) {
+    return std::unexpected(
+        TargetAnalysisDirectError{TargetAnalysisDirectError::Kind::StructuralPreflightFailed, run.error().display()});
+  }
+  StructuralEnvelopes out;
+  out.diagnostics = rc::diag::envelope_json(run->envelope(), quor_json::Layout::Compact);
+  out.coverage = rc::coverage::envelope_json(run->coverage_envelope(), quor_json::Layout::Compact);
+  quor_json::StringSink sink;
+  sink.out.reserve(128);
+  {
+    quor_json::Writer w(sink, quor_json::Layout::Compact);
+    rc::design::hierarchy::write_json(w, run->hierarchy.envelope());
+  }
+  out.hierarchy = std::move(sink.out);
+  return out;
+}
+
+TargetAnalysisResult<TargetAnalysisDirectResultV1> preflight_target_analysis_direct_v1(
+    TargetAnalysisDirectRequestV1 request, quor_base::ByteView bundle_bytes) {
+  auto plan = plan_structural_preflight(std::move(request), bundle_bytes);
+  if (!plan) return std::unexpected(std::move(plan.error()));
+  auto envelopes = run_structural_check(plan->input);
+  if (!envelopes) return std::unexpected(std::move(envelopes.error()));
+  return assemble_direct_result(std::move(plan->admission), *envelopes);
 }
 
 }  // namespace quor_rtl_engine::target_analysis

@@ -77,6 +77,16 @@ struct StructuralEnvelopes {
 [[nodiscard]] TargetAnalysisResult<StructuralPreflightPlan> plan_structural_preflight(
     TargetAnalysisDirectRequestV1 request, quor_base::ByteView bundle_bytes);
 
+// One compiler run over the planned input: the compact bytes of its
+// diagnostics, coverage and hierarchy envelopes. A bundle the compiler
+// refuses fails the preflight; the compiler's findings never do.
+[[nodiscard]] TargetAnalysisResult<StructuralEnvelopes> run_structural_check(const StructuralBundleInput& input);
+
+// The whole preflight: admission, the compiler run over the bundle's sources
+// held in memory, and the direct result with the run's three products.
+[[nodiscard]] TargetAnalysisResult<TargetAnalysisDirectResultV1> preflight_target_analysis_direct_v1(
+    TargetAnalysisDirectRequestV1 request, quor_base::ByteView bundle_bytes);
+
 // The direct result from the admission and the run's envelopes, products in
 // the order diagnostics, coverage, hierarchy.
 [[nodiscard]] TargetAnalysisResult<TargetAnalysisDirectResultV1> assemble_direct_result(

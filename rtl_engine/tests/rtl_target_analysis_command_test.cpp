@@ -152,38 +152,142 @@ TEST(RtlTargetAnalysisCommand, PrintsDocumentsAndAdmission) {
 }
 
 // The repository's example design, as a caller would bundle it.
-TEST(RtlTargetAnalysisCommand, AdmitsTheExampleDesign) {
+struct ExampleDesign {
+  std::vector<std::pair<std::string, std::string>> files;  // logical path, text
+  std::string bytes;                                        // the bundle document
+};
+
+ExampleDesign example_design() {
+  ExampleDesign d;
   ta::TargetAnalysisSourceBundleV1 bundle;
   bundle.schema = "rtl-source-bundle.v1";
   for (const char* name : {"alu.sv", "counter.sv", "top.sv"}) {
     std::ifstream in(quor_testing::source_path(std::string("examples/rtl/") + name), std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
-    ASSERT_FALSE(text.str().empty()) << name;
+    d.files.emplace_back(std::string("rtl/") + name, text.str());
     bundle.sources.push_back({std::string("rtl/") + name, text.str()});
     bundle.roots.push_back(std::string("rtl/") + name);
   }
   bundle.defines = {{"SYNTHESIS", std::nullopt}};
   bundle.tops = std::vector<std::string>{"top"};
-  const std::string bytes = quor_json::to_indented(bundle);
+  d.bytes = quor_json::to_indented(bundle);
+  return d;
+}
 
-  auto admitted = run_rtl(with_word("admit"), bytes);
+TEST(RtlTargetAnalysisCommand, AdmitsTheExampleDesign) {
+  const ExampleDesign design = example_design();
+  for (const auto& [path, text] : design.files) ASSERT_FALSE(text.empty()) << path;
+  auto admitted = run_rtl(with_word("admit"), design.bytes);
   ASSERT_EQ(admitted.status, 0) << admitted.err;
   auto doc = quor_json::parse_value(admitted.out);
   ASSERT_TRUE(doc);
-  EXPECT_EQ(*(*doc)["sourceBundleSha256"].as_string(), quor_base::hash::sha256_hex(bytes));
+  EXPECT_EQ(*(*doc)["sourceBundleSha256"].as_string(), quor_base::hash::sha256_hex(design.bytes));
   EXPECT_EQ(*(*doc)["module"].as_string(), "top");
   EXPECT_EQ(admitted.out, quor_json::to_indented(*ta::admit_target_analysis_direct_v1(
-                              *quor_rtl::parse_target_analysis_request(kOptions), bytes)) + "\n");
+                              *quor_rtl::parse_target_analysis_request(kOptions), design.bytes)) + "\n");
+}
 
-  auto preflight = run_rtl(with_word("preflight"), bytes);
-  EXPECT_EQ(preflight.status, 2);
-  EXPECT_EQ(preflight.err, failure_text("structural target-analysis preflight is not available in this build"));
+// Indented JSON as the compact writer would have written it: the layout's
+// white space outside strings dropped, everything else kept in order.
+std::string compact_of_indented(std::string_view json) {
+  std::string out;
+  bool in_string = false;
+  for (std::size_t i = 0; i < json.size(); ++i) {
+    const char c = json[i];
+    if (in_string) {
+      out += c;
+      if (c == '\\' && i + 1 < json.size()) {
+        out += json[++i];
+      } else if (c == '"') {
+        in_string = false;
+      }
+    } else if (c == '"') {
+      in_string = true;
+      out += c;
+    } else if (c != ' ' && c != '\n') {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// Preflight embeds what the checker prints for the same sources, each
+// document bound to its compact bytes, and prints the same bytes every run.
+TEST(RtlTargetAnalysisCommand, PreflightsTheExampleDesignAsTheCheckerSees) {
+  const ExampleDesign design = example_design();
+  auto preflight = run_rtl(with_word("preflight"), design.bytes);
+  ASSERT_EQ(preflight.status, 0) << preflight.err;
+  EXPECT_EQ(preflight.err, "");
+  auto again = run_rtl(with_word("preflight"), design.bytes);
+  EXPECT_EQ(again.out, preflight.out);
+  auto doc = quor_json::parse_value(preflight.out);
+  ASSERT_TRUE(doc);
+  EXPECT_EQ(*(*doc)["schema"].as_string(), "tessavirn.rtl.target-analysis-direct-result.v1");
+  EXPECT_EQ((*doc)["admission"], *quor_json::parse_value(run_rtl(with_word("admit"), design.bytes).out));
+
+  quor_testing::TempWorkspace ws;
+  std::vector<std::string> paths;
+  for (const auto& [path, text] : design.files) {
+    ws.write(path, text);
+    paths.push_back(path);
+  }
+  struct Case {
+    std::string role;
+    std::string schema;
+    std::vector<std::string> riru_args;
+  };
+  const std::vector<Case> cases = {
+      {"diagnostics", "quor-sv-diagnostics.v1", {"check", "--format", "json"}},
+      {"coverage", "quor-sv-coverage.v2", {"coverage", "--format", "json"}},
+      {"hierarchy", "quor-sv-hierarchy.v1", {"hierarchy", "--format", "json", "--top", "top"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.role);
+    std::vector<std::string> args = c.riru_args;
+    args.push_back("-DSYNTHESIS");
+    args.insert(args.end(), paths.begin(), paths.end());
+    quor_testing::RunOptions in_workspace;
+    in_workspace.cwd = ws.path();
+    auto printed = quor_testing::run_program("quor-riru", args, {}, in_workspace);
+    ASSERT_FALSE(printed.out.empty()) << printed.err;
+    const std::string compact = compact_of_indented(printed.out);
+
+    const quor_json::Value& product = (*doc)[c.role];
+    EXPECT_EQ(*product["schema"].as_string(), "tessavirn.rtl.target-analysis-structural-product.v1");
+    EXPECT_EQ(*product["role"].as_string(), c.role);
+    EXPECT_EQ(*product["artifactSchema"].as_string(), c.schema);
+    EXPECT_EQ(*product["numericPolicyId"].as_string(), "rtl-compiler-structural-exact.v1");
+    EXPECT_EQ(*product["contentSha256"].as_string(), quor_base::hash::sha256_hex(compact));
+    EXPECT_EQ(product["sizeBytes"], quor_json::Value::u64(compact.size()));
+    EXPECT_EQ(product["payload"], *quor_json::parse_value(printed.out));
+  }
+}
+
+// The compiler's findings are the payload's business: a design with errors
+// is still a successful preflight.
+TEST(RtlTargetAnalysisCommand, PreflightsADesignWithErrors) {
+  std::string broken = kBundle;
+  broken.replace(broken.find("assign y = a;"), 13, "assign y = ;");
+  auto r = run_rtl(with_word("preflight"), broken);
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto doc = quor_json::parse_value(r.out);
+  ASSERT_TRUE(doc);
+  const quor_json::Value& diagnostics = (*doc)["diagnostics"]["payload"];
+  EXPECT_NE(diagnostics["summary"]["errors"], quor_json::Value::u64(0));
+  const auto* findings = diagnostics["diagnostics"].as_array();
+  ASSERT_TRUE(findings != nullptr && !findings->empty());
+  EXPECT_EQ(*findings->front()["severity"].as_string(), "error");
+  EXPECT_EQ(*(*doc)["hierarchy"]["payload"]["schema"].as_string(), "quor-sv-hierarchy.v1");
 }
 
 TEST(RtlTargetAnalysisCommand, CommandRefusals) {
   std::string bad_top = kBundle;
   bad_top.replace(bad_top.find(R"(["top"])"), 7, R"(["other"])");
+  std::string root_twice = kBundle;
+  root_twice.replace(root_twice.find(R"(["rtl/top.sv"])"), 14, R"(["rtl/top.sv","rtl/top.sv"])");
+  std::string unresolved = kBundle;
+  unresolved.replace(unresolved.find("module top"), 0, R"(`include \"defs.svh\"\n)");
   struct Case {
     std::string name;
     std::vector<std::string> args;
@@ -206,8 +310,11 @@ TEST(RtlTargetAnalysisCommand, CommandRefusals) {
        "target Analysis source bundle is invalid: source/root/include/define/top cardinality is invalid"},
       {"request refused before the bundle", with_word("preflight", options_with("--memory-bytes", "1")), "{",
        "target Analysis request is invalid: resource or deadline scalar is outside the supported bound"},
-      {"admitted preflight", with_word("preflight"), kBundle,
-       "structural target-analysis preflight is not available in this build"},
+      // Admission lets these through; the compiler refuses the bundle.
+      {"preflight with a root twice", with_word("preflight"), root_twice,
+       "target Analysis structural compiler preflight failed"},
+      {"preflight with an include nothing answers", with_word("preflight"), unresolved,
+       "target Analysis structural compiler preflight failed"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

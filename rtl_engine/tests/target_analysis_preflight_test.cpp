@@ -5,6 +5,7 @@
 
 #include "base/hash/sha256.hpp"
 #include "base/json/json.hpp"
+#include "base/json/value.hpp"
 #include "rtl_engine/target_analysis/preflight.hpp"
 
 namespace {
@@ -95,6 +96,89 @@ TEST(TargetAnalysisPreflight, AssemblesProductsInTheirFixedOrder) {
   auto broken = assemble_direct_result(*admission, StructuralEnvelopes{envelopes.diagnostics, "[", "{}"});
   ASSERT_FALSE(broken);
   EXPECT_EQ(broken.error().display(), "target Analysis structural product serialization failed");
+}
+
+// The bundle's include directories and defines reach the preprocessor in
+// bundle order: a wrong order or a lost define lands on an include that
+// nothing in the bundle answers, which the compiler refuses.
+TEST(TargetAnalysisPreflight, HandsIncludeDirectoriesAndDefinesToTheCompiler) {
+  auto bundle = [](std::string dirs, std::string defines) {
+    return R"({"schema":"rtl-source-bundle.v1","sources":[)"
+           R"({"path":"rtl/top.sv","text":"`include \"w.svh\"\n`ifndef GUARD\n`include \"none.svh\"\n`endif\n)"
+           R"(`ifdef WIDE\n`include \"none.svh\"\n`endif\nmodule top; endmodule\n"},)"
+           R"({"path":"z/w.svh","text":"`define OK 1\n"},)"
+           R"({"path":"a/w.svh","text":"`include \"none.svh\"\n"}],)"
+           R"("roots":["rtl/top.sv"],"include_dirs":)" +
+           dirs + R"(,"defines":)" + defines + R"(,"tops":["top"]})";
+  };
+  struct Case {
+    std::string name;
+    std::string bytes;
+    bool admitted;
+  };
+  const std::vector<Case> cases = {
+      {"z before a, guard without a value", bundle(R"(["z","a"])", R"([{"name":"GUARD"}])"), true},
+      {"a before z", bundle(R"(["a","z"])", R"([{"name":"GUARD"}])"), false},
+      {"no guard", bundle(R"(["z","a"])", "[]"), false},
+      // Any value, "0" too, leaves the name defined.
+      {"a define that enables the dead include", bundle(R"(["z"])", R"([{"name":"GUARD"},{"name":"WIDE","value":"0"}])"),
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto result = preflight_target_analysis_direct_v1(request(), c.bytes);
+    if (c.admitted) {
+      ASSERT_TRUE(result) << result.error().detail;
+      continue;
+    }
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().kind, TargetAnalysisDirectError::Kind::StructuralPreflightFailed);
+    EXPECT_EQ(result.error().display(), "target Analysis structural compiler preflight failed");
+    EXPECT_TRUE(result.error().detail.starts_with("in-memory include \"none.svh\" from ")) << result.error().detail;
+  }
+}
+
+// Each product is the compact envelope of the run, bound by its digest and
+// size; the compiler's refusal of a bundle is carried but not shown.
+TEST(TargetAnalysisPreflight, BindsEachProductToTheCompactEnvelope) {
+  auto plan = plan_structural_preflight(request(), kBundle);
+  ASSERT_TRUE(plan);
+  auto envelopes = run_structural_check(plan->input);
+  ASSERT_TRUE(envelopes) << envelopes.error().detail;
+  auto result = preflight_target_analysis_direct_v1(request(), kBundle);
+  ASSERT_TRUE(result) << result.error().detail;
+  const std::vector<std::pair<const TargetAnalysisDirectProductV1*, const std::string*>> pairs = {
+      {&result->diagnostics, &envelopes->diagnostics},
+      {&result->coverage, &envelopes->coverage},
+      {&result->hierarchy, &envelopes->hierarchy}};
+  for (const auto& [product, bytes] : pairs) {
+    SCOPED_TRACE(product->role);
+    EXPECT_TRUE(bytes->starts_with(R"({"schema":")" + product->artifact_schema + "\",")) << *bytes;
+    EXPECT_EQ(product->content_sha256, quor_base::hash::sha256_hex(*bytes));
+    EXPECT_EQ(product->size_bytes, bytes->size());
+    EXPECT_EQ(product->payload, *quor_json::parse_value(*bytes));
+  }
+  EXPECT_EQ(result->admission, *admit_target_analysis_direct_v1(request(), kBundle));
+
+  struct Case {
+    std::string name;
+    std::string roots;
+    std::string detail;
+  };
+  const std::vector<Case> cases = {
+      {"a root twice", R"(["z/top.sv","z/top.sv"])", "translation-unit root was supplied twice: z/top.sv"},
+      {"a root that names no source", R"(["z/top.sv","z/none.sv"])",
+       "translation-unit root is not present in the source bundle: z/none.sv"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string bytes = kBundle;
+    bytes.replace(bytes.find(R"(["z/top.sv"])"), 12, c.roots);
+    auto refused = preflight_target_analysis_direct_v1(request(), bytes);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), (TargetAnalysisDirectError{TargetAnalysisDirectError::Kind::StructuralPreflightFailed,
+                                                          c.detail}));
+  }
 }
 
 }  // namespace

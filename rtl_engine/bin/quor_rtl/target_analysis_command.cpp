@@ -17,13 +17,6 @@ namespace ta = quor_rtl_engine::target_analysis;
 
 std::unexpected<std::string> fail(std::string message) { return std::unexpected(std::move(message)); }
 
-// The compiler's in-memory bundle entry, with its coverage and hierarchy
-// documents, is not part of this build; preflight still admits and plans
-// the compiler input first, so every refusal of the request or bundle reads
-// as it always does.
-constexpr std::string_view kNoStructuralPreflight =
-    "structural target-analysis preflight is not available in this build";
-
 enum Opt : std::size_t {
   Module,
   Top,
@@ -187,9 +180,9 @@ Outcome run_target_analysis(const std::vector<std::string>& args, int in_fd) {
   auto bytes = read_target_analysis_bundle(in_fd);
   if (!bytes) return fail(std::move(bytes.error()));
   if (word == "preflight") {
-    auto plan = ta::plan_structural_preflight(std::move(*request), *bytes);
-    if (!plan) return fail(plan.error().display());
-    return fail(std::string(kNoStructuralPreflight));
+    auto result = ta::preflight_target_analysis_direct_v1(std::move(*request), *bytes);
+    if (!result) return fail(result.error().display());
+    return quor_json::to_indented(*result);
   }
   auto admission = ta::admit_target_analysis_direct_v1(std::move(*request), *bytes);
   if (!admission) return fail(admission.error().display());
