@@ -110,8 +110,7 @@ Outcome run_args(std::span<const std::string> args, Streams& s) {
     if (sub == "check") return cmd_check(*inv, s);
     if (sub == "coverage") return not_built("the coverage report");
     if (sub == "hierarchy") return cmd_hierarchy(*inv, s);
-    if (inv->tops.size() > 1) return std::unexpected(std::string("schematic accepts at most one --top"));
-    return not_built("the structural schematic");
+    return cmd_schematic(*inv, s);
   }
   if (sub == "rules") return cmd_rules(rest, s);
   if (sub == "explain") return cmd_explain(rest, s);
