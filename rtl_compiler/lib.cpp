@@ -13,6 +13,7 @@
 #include "base/text/text.hpp"
 #include "rtl_compiler/lex/lexer.hpp"
 #include "rtl_compiler/parse/parser.hpp"
+#include "rtl_compiler/rules/engine/unit.hpp"
 #include "rtl_compiler/sem/pkg.hpp"
 
 namespace quor_rtl_compiler {
@@ -113,7 +114,8 @@ Sems build_sems(const source::SourceMap& map, std::vector<Parsed> parsed, timing
 
 void analyze(const source::SourceMap& map, std::span<const design::UnitFront> units, const sem::PackageWorld& packages,
              bool front_end_errors, timing::StageTimings& timings, const HierarchyRequest& hierarchy,
-             design::hierarchy::HierarchyReport* report) {
+             design::hierarchy::HierarchyReport* report, diag::DiagSink* sink,
+             std::vector<rules::engine::UnitLintResult>* lint_results) {
   const design::DesignIndex index = timing::time_into(
       timings.design_index, [&] { return design::DesignIndex::build(map, units, packages); });
   if (report != nullptr && hierarchy.kind != HierarchyRequest::Kind::None) {
@@ -125,6 +127,24 @@ void analyze(const source::SourceMap& map, std::span<const design::UnitFront> un
                                  timings.hierarchy_detail);
     });
     if (front_end_errors) report->global_gaps.push_back(coverage::Suppression::plain(h::reason::kSourceInvalid));
+  }
+  if (sink == nullptr) return;
+  std::vector<rules::ctx::UnitRef> refs;
+  std::vector<sem::iface::UnitRef> iface_units;
+  std::vector<sem::ClassUnit> class_units;
+  for (const design::UnitFront& u : units) {
+    refs.push_back({&map, &u.tokens, &u.cst});
+    iface_units.push_back({&u.tokens, &u.cst, &u.sem});
+    class_units.push_back({&map, &u.tokens, &u.cst});
+  }
+  const sem::IfaceWorld iface_world =
+      timing::time_into(timings.interfaces, [&] { return sem::iface::build_world(map, iface_units, packages); });
+  const sem::ClassWorld class_world = sem::ClassWorld::from_units(class_units);
+  const rules::engine::RunWorlds worlds{refs, &iface_world, &class_world, nullptr, &index};
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    const design::UnitFront& u = units[i];
+    auto r = rules::engine::lint_unit(map, u.tokens, u.cst, u.sem, i, worlds, *sink, timings);
+    if (lint_results != nullptr) lint_results->push_back(std::move(r));
   }
 }
 
@@ -151,7 +171,7 @@ std::expected<CheckResult, IoError> check_files_impl(std::span<const std::string
   const bool front_end_errors = std::any_of(sink.diagnostics.begin(), sink.diagnostics.end(), [](const auto& d) {
     return d.severity == diag::Severity::Error;
   });
-  analyze(result.source_map, sems.units, sems.packages, front_end_errors, timings, hierarchy, &result.hierarchy);
+  analyze(result.source_map, sems.units, sems.packages, front_end_errors, timings, hierarchy, &result.hierarchy, &sink);
   for (const design::UnitFront& u : sems.units) result.units.push_back(u.unit);
 
   sort_findings(sink.diagnostics);

@@ -16,6 +16,7 @@
 #include "rtl_compiler/diag.hpp"
 #include "rtl_compiler/lex/token.hpp"
 #include "rtl_compiler/preproc/driver.hpp"
+#include "rtl_compiler/rules/engine/unit.hpp"
 #include "rtl_compiler/schematic/document.hpp"
 #include "rtl_compiler/source.hpp"
 #include "rtl_compiler/timing.hpp"
@@ -85,11 +86,14 @@ struct Sems {
 [[nodiscard]] Sems build_sems(const source::SourceMap& map, std::vector<Parsed> parsed, timing::StageTimings& timings);
 
 // The analysis of the units: the design index and, when a report is given,
-// the hierarchy into it. `front_end_errors` tells whether preprocessing,
-// lexing or parsing reported an error.
+// the hierarchy into it; with a sink, the lint rules of every unit into it,
+// and each unit's ledger census and lint models into `lint_results`.
+// `front_end_errors` tells whether preprocessing, lexing or parsing reported
+// an error.
 void analyze(const source::SourceMap& map, std::span<const design::UnitFront> units, const sem::PackageWorld& packages,
              bool front_end_errors, timing::StageTimings& timings, const HierarchyRequest& hierarchy,
-             design::hierarchy::HierarchyReport* report);
+             design::hierarchy::HierarchyReport* report, diag::DiagSink* sink = nullptr,
+             std::vector<rules::engine::UnitLintResult>* lint_results = nullptr);
 
 // The structural schematic of one top module of the files: the same front
 // end as a check run, then schematic extraction instead of the rules. The

@@ -11,9 +11,12 @@
 
 #include "rtl_compiler/coverage/suppression.hpp"
 #include "rtl_compiler/cst.hpp"
+#include "rtl_compiler/design/design.hpp"
 #include "rtl_compiler/lex/token.hpp"
 #include "rtl_compiler/rules/model/loops.hpp"
 #include "rtl_compiler/rules/model/module.hpp"
+#include "rtl_compiler/sem/class.hpp"
+#include "rtl_compiler/sem/iface.hpp"
 #include "rtl_compiler/sem/mod.hpp"
 #include "rtl_compiler/source.hpp"
 
@@ -33,17 +36,6 @@ class ContextWidthIndex {
   virtual bool contains_context_live_span(PSpan span) const = 0;
   // The reasons of a widths-unknown verdict for exactly this span.
   virtual std::optional<std::vector<coverage::Suppression>> widths_unknown(PSpan span) const = 0;
-};
-
-// The classes of the run, as far as the class pass needs them to pick the
-// classes of one unit.
-class ClassCatalogue {
- public:
-  virtual ~ClassCatalogue() = default;
-  virtual std::size_t class_count() const = 0;
-  virtual source::UnitId unit_of(std::size_t index) const = 0;
-  // The package the class is declared in, when it is in one.
-  virtual std::optional<std::string_view> package_of(std::size_t index) const = 0;
 };
 
 // One parsed unit of the run, borrowed.
@@ -67,7 +59,9 @@ class Ctx {
   // Filled by the analysis step before the run.
   std::optional<source::UnitId> current_unit;
   const ContextWidthIndex* width_index = nullptr;
-  const ClassCatalogue* class_world = nullptr;
+  const sem::IfaceWorld* iface_world = nullptr;
+  const sem::ClassWorld* class_world = nullptr;
+  const design::DesignIndex* design_index = nullptr;
   std::optional<std::span<const UnitRef>> units;
 
   const source::SourceMap& src() const { return *view_.src; }
@@ -83,8 +77,7 @@ class Ctx {
   bool is_class_poisoned(PSpan span) const;
   Synth in_synthesizable_context(NodeId node) const;
   // Every interface port of the module names a known interface and, when
-  // given, exactly one modport of it. No interface is known to this run yet,
-  // so any interface port is not understood.
+  // given, exactly one modport of it.
   bool interface_ports_understood(NodeId module) const;
   std::optional<std::vector<Env>> iteration_envs(NodeId node) const;
   std::optional<std::vector<coverage::Suppression>> contextual_width_unknown(PSpan span) const;
