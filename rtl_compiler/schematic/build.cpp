@@ -4,10 +4,8 @@
 
 #include "base/text/text.hpp"
 #include "rtl_compiler/design/hierarchy.hpp"
-#include "rtl_compiler/rules/model/lvalue.hpp"
 #include "rtl_compiler/rules/model/tokens.hpp"
 #include "rtl_compiler/schematic/detail/ctx.hpp"
-#include "rtl_compiler/sem/gen_site.hpp"
 #include "rtl_compiler/timing.hpp"
 
 namespace quor_rtl_compiler::schematic {
@@ -106,41 +104,6 @@ bool env_less(const Env& a, const Env& b) {
 
 namespace {
 
-constexpr std::array<std::string_view, 12> kNetWords{"wire",  "tri",    "tri0",   "tri1", "triand", "trior",
-                                                     "trireg", "wand", "wor", "uwire", "supply0", "supply1"};
-
-bool is_net_word(std::string_view w) { return std::find(kNetWords.begin(), kNetWords.end(), w) != kNetWords.end(); }
-
-// Whether the node declares a genvar.
-bool declares_genvar(const Ctx& c, NodeId n) {
-  for (NodeId d : c.tree().descendants(n)) {
-    for (lex::TokenId t : c.direct_tokens(d)) {
-      if (c.is_keyword(t, "genvar")) return true;
-    }
-  }
-  return false;
-}
-
-// The signals of the generate constructs that elaboration keeps, read the
-// way the lint model reads module-scope declarations.
-void read_generated_declaration(Ctx& c, NodeId n) {
-  if (declares_genvar(c, n)) return;
-  if (c.has_ancestor_kind(n, {K::ProceduralBlock, K::SubroutineDecl})) return;
-  const auto kws = rules::model::tokens::keyword_texts(*c.map, c.toks(), c.tree(), n);
-  const bool is_net = std::any_of(kws.begin(), kws.end(), is_net_word);
-  for (NodeId d : c.kids(n)) {
-    if (c.kind(d) != K::VarDeclarator) continue;
-    auto id = rules::model::tokens::first_ident(*c.map, c.toks(), c.tree(), d);
-    if (!id) continue;
-    Sig s;
-    s.name = std::move(id->text);
-    s.span = id->span;
-    s.is_net = is_net;
-    s.kind = (c.kind(n) == K::NetDecl || is_net) ? rules::model::SignalKind::Net : rules::model::SignalKind::Variable;
-    c.signals.push_back(std::move(s));
-  }
-}
-
 // The node among the module's declarations that declares a span: the
 // smallest covering one, the first in pre-order on a tie.
 std::optional<NodeId> signal_declaration_node(const Ctx& c, source::PSpan span) {
@@ -176,39 +139,7 @@ void read_model(Ctx& c, const rules::model::ModuleModel& m) {
   for (NodeId r : c.elab.excluded_roots_in(c.tree(), c.module)) {
     for (NodeId d : c.tree().descendants(r)) c.excluded.insert(d);
   }
-  // The lint model leaves every generate construct out; the schematic reads
-  // what elaboration keeps of them.
-  for (const auto& g : m.understanding) {
-    if (g == coverage::Suppression::plain(sem::gen_site::kNotUnrolled)) continue;
-    c.understanding.push_back(g);
-  }
-  for (const auto& g : c.elab.gaps) {
-    if (std::find(c.understanding.begin(), c.understanding.end(), g) == c.understanding.end())
-      c.understanding.push_back(g);
-  }
-  std::set<NodeId> known_instances;
-  for (const auto& i : c.instances) known_instances.insert(i.node);
-  for (NodeId n : c.tree().descendants(c.module)) {
-    if (c.excluded.contains(n)) continue;
-    if (!c.has_ancestor_kind(n, {K::GenerateIf, K::GenerateFor, K::GenerateCase})) continue;
-    const K k = c.kind(n);
-    if (k == K::NetDecl || k == K::VarDecl) {
-      read_generated_declaration(c, n);
-    } else if (k == K::InstanceDecl && !known_instances.contains(n)) {
-      if (c.has_ancestor_kind(n, {K::ClassDecl})) continue;
-      c.instances.push_back(rules::model::build_instance(*c.map, c.toks(), c.tree(), n));
-    } else if (k == K::ContAssign) {
-      c.cont_assigns.push_back(
-          Assign{rules::model::lvalue::assign_target(*c.map, c.toks(), c.tree(), n), n, c.tree().node(n).span, false});
-    }
-  }
-  std::stable_sort(c.instances.begin(), c.instances.end(),
-                   [](const rules::model::Instance& a, const rules::model::Instance& b) { return a.node < b.node; });
-  std::stable_sort(c.cont_assigns.begin(), c.cont_assigns.end(),
-                   [](const Assign& a, const Assign& b) { return a.node < b.node; });
-  std::stable_sort(c.signals.begin(), c.signals.end(), [](const Sig& a, const Sig& b) {
-    return a.span.start < b.span.start;
-  });
+  c.understanding = m.understanding;
   for (Sig& s : c.signals) s.decl = signal_declaration_node(c, s.span);
 }
 
@@ -363,7 +294,8 @@ SchematicDocument build(const source::SourceMap& map, std::span<const design::Un
   std::optional<rules::model::ModuleModel> model;
   for (const design::UnitFront& u : units) {
     const sem::SemView view = u.sem.view(map, u.tokens, u.cst);
-    std::vector<rules::model::ModuleModel> models = rules::model::build(view, rules::model::NoLoopEval{});
+    const rules::model::SemLoopEval loops(view);
+    std::vector<rules::model::ModuleModel> models = rules::model::build(map, u.tokens, u.cst, u.sem, loops);
     for (auto& m : models) {
       if (m.name == name) {
         model = std::move(m);

@@ -47,8 +47,6 @@ std::optional<i128> const_of(const sem::SemView& ctx, NodeId n) {
   return v->value;
 }
 
-std::string base_name(const ActualNetRef& a) { return a.name; }
-
 std::string selected_name(const ActualNetRef& a) {
   if (a.kind == ActualNetRef::Kind::Bit) return a.name + "[" + dec(a.index) + "]";
   return a.name + "[" + dec(a.msb) + ":" + dec(a.lsb) + "]";
