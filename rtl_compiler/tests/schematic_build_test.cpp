@@ -184,6 +184,30 @@ TEST(SchematicBuild, ChoosesTheTopOrFailsWithOneErrorDiagnostic) {
   }
 }
 
+TEST(SchematicBuild, NamesNestedAndUnnamedGeneratedScopesAsElaborationDoes) {
+  const sch::SchematicDocument doc = extract(
+      {kLeaf,
+       "module top(input logic [3:0] a, output wire p, output wire q);\n  wire b, c;\n  genvar i, j;\n"
+       "  for (i = -1; i <= 1; i = i + 1) begin\n    leaf u(.a(a[i+1]), .y());\n  end\n"
+       "  for (i = 0; i < 2; i = i + 1) begin : outer\n"
+       "    if (i == 0) begin : first\n      leaf f(.a(a[i]), .y());\n    end else begin\n"
+       "      leaf s(.a(a[i]), .y());\n    end\n"
+       "    for (j = 0; j < 2; j = j + 1) begin : inner\n      leaf k(.a(a[j]), .y());\n    end\n  end\n"
+       "  assign p = b, q = c;\nendmodule\n"},
+      "top");
+  std::string got;
+  for (const auto& i : doc.instances) got += i.name + "\n";
+  EXPECT_EQ(got,
+            "genblk1[-1].u\ngenblk1[0].u\ngenblk1[1].u\nouter[0].first.f\nouter[0].inner[0].k\nouter[0].inner[1].k\n"
+            "outer[1].genblk1.s\nouter[1].inner[0].k\nouter[1].inner[1].k\n");
+  EXPECT_EQ(doc.status, sch::SchematicStatus::Complete);
+  // Both assignments of one statement alias: each port takes the smaller name's net.
+  ASSERT_EQ(doc.modules.size(), 1u);
+  std::string ports;
+  for (const auto& p : doc.modules[0].ports) ports += p.name + "=" + p.net_id.value_or("-") + " ";
+  EXPECT_EQ(ports, "a=net:746f70:61 p=net:746f70:62 q=net:746f70:63 ");
+}
+
 TEST(SchematicBuild, RepeatsEveryUnsupportedRecordOnceAsAWarning) {
   const sch::SchematicDocument doc = extract(
       {"module top(input logic a, output logic y);\n  always_comb y = a;\n  always_comb y = a;\nendmodule\n"}, "top");
