@@ -240,10 +240,11 @@ void finish(SchematicDocument& d) {
 }  // namespace detail
 
 SchematicDocument build(const source::SourceMap& map, std::span<const design::UnitFront> units,
-                        const sem::PackageWorld& packages, const std::optional<std::string>& top, bool has_errors) {
+                        const sem::PackageWorld& packages, const sem::IfaceWorld& interfaces,
+                        const std::optional<std::string>& top, bool has_errors) {
   using namespace detail;
   SchematicDocument doc = SchematicDocument::head();
-  const design::DesignIndex index = design::DesignIndex::build(map, units, packages);
+  const design::DesignIndex index = design::DesignIndex::build(map, units, packages, interfaces);
 
   std::string name;
   if (top) {

@@ -16,6 +16,7 @@ namespace quor_rtl_compiler::schematic {
 // Never fails by other means than the document: a missing or unusable top
 // gives status failed with an error diagnostic.
 SchematicDocument build(const source::SourceMap& map, std::span<const design::UnitFront> units,
-                        const sem::PackageWorld& packages, const std::optional<std::string>& top, bool has_errors);
+                        const sem::PackageWorld& packages, const sem::IfaceWorld& interfaces,
+                        const std::optional<std::string>& top, bool has_errors);
 
 }  // namespace quor_rtl_compiler::schematic

@@ -25,7 +25,7 @@ std::expected<schematic::SchematicDocument, IoError> schematic_files(std::span<c
   const bool has_errors = std::any_of(sink.diagnostics.begin(), sink.diagnostics.end(), [](const diag::Diagnostic& d) {
     return d.severity == diag::Severity::Error;
   });
-  return schematic::build(map, sems.units, sems.packages, top, has_errors);
+  return schematic::build(map, sems.units, sems.packages, sems.interfaces, top, has_errors);
 }
 
 }  // namespace quor_rtl_compiler

@@ -16,7 +16,7 @@ namespace sch = quor_rtl_compiler::schematic;
 
 sch::SchematicDocument extract(const std::vector<std::string>& texts, std::optional<std::string> top = std::nullopt) {
   auto d = design_support::make_design(texts);
-  return sch::build(d->map, d->sems.units, d->sems.packages, top, false);
+  return sch::build(d->map, d->sems.units, d->sems.packages, d->sems.interfaces, top, false);
 }
 
 // One line per fact, in document order, with names instead of hex ids.
