@@ -53,10 +53,8 @@ void Ctx::unsupported(std::string code, std::string construct, std::string detai
 }
 
 const Sig* Ctx::signal(std::string_view name) const {
-  for (const Sig& s : signals) {
-    if (s.name == name) return &s;
-  }
-  return nullptr;
+  auto it = first_signal.find(name);
+  return it == first_signal.end() ? nullptr : it->second;
 }
 
 const sem::Symbol* Ctx::resolve_from(NodeId n, std::string_view name) const {
@@ -104,23 +102,37 @@ bool env_less(const Env& a, const Env& b) {
 
 namespace {
 
-// The node among the module's declarations that declares a span: the
-// smallest covering one, the first in pre-order on a tie.
-std::optional<NodeId> signal_declaration_node(const Ctx& c, source::PSpan span) {
-  std::optional<NodeId> best;
-  std::uint32_t best_len = 0;
+// Gives every signal the node among the module's declarations that declares
+// it: the smallest covering one, the first in pre-order on a tie. One pass
+// over the declarations, each looking only at the signals that start inside it.
+void find_declaration_nodes(Ctx& c) {
+  std::vector<Sig*> by_start;
+  for (Sig& s : c.signals) by_start.push_back(&s);
+  std::stable_sort(by_start.begin(), by_start.end(), [](const Sig* a, const Sig* b) {
+    if (a->span.unit != b->span.unit) return a->span.unit < b->span.unit;
+    return a->span.start < b->span.start;
+  });
+  std::vector<std::uint32_t> best_len(c.signals.size(), 0);
+  auto index_of = [&](const Sig* s) { return static_cast<std::size_t>(s - c.signals.data()); };
   for (NodeId d : c.tree().descendants(c.module)) {
     const K k = c.kind(d);
     if (k != K::PortDecl && k != K::NetDecl && k != K::VarDecl) continue;
-    const source::PSpan s = c.tree().node(d).span;
-    if (s.unit != span.unit || s.start > span.start || s.end < span.end) continue;
-    const std::uint32_t len = s.end >= s.start ? s.end - s.start : 0;
-    if (!best || len < best_len) {
-      best = d;
-      best_len = len;
+    const source::PSpan ns = c.tree().node(d).span;
+    const std::uint32_t len = ns.end >= ns.start ? ns.end - ns.start : 0;
+    auto it = std::lower_bound(by_start.begin(), by_start.end(), ns, [](const Sig* s, const source::PSpan& v) {
+      if (s->span.unit != v.unit) return s->span.unit < v.unit;
+      return s->span.start < v.start;
+    });
+    for (; it != by_start.end() && (*it)->span.unit == ns.unit && (*it)->span.start <= ns.end; ++it) {
+      Sig& s = **it;
+      if (s.span.end > ns.end) continue;
+      const std::size_t i = index_of(&s);
+      if (!s.decl || len < best_len[i]) {
+        s.decl = d;
+        best_len[i] = len;
+      }
     }
   }
-  return best;
 }
 
 void read_model(Ctx& c, const rules::model::ModuleModel& m) {
@@ -140,7 +152,11 @@ void read_model(Ctx& c, const rules::model::ModuleModel& m) {
     for (NodeId d : c.tree().descendants(r)) c.excluded.insert(d);
   }
   c.understanding = m.understanding;
-  for (Sig& s : c.signals) s.decl = signal_declaration_node(c, s.span);
+  find_declaration_nodes(c);
+  for (const Sig& s : c.signals) {
+    c.first_signal.emplace(s.name, &s);
+    if (s.decl) c.signals_by_decl[*s.decl].push_back(&s);
+  }
 }
 
 void top_port_drivers(Ctx& c, std::map<std::string, std::uint64_t>& drivers) {
@@ -157,18 +173,19 @@ void top_port_drivers(Ctx& c, std::map<std::string, std::uint64_t>& drivers) {
 
 void instance_drivers(Ctx& c, std::map<std::string, std::uint64_t>& drivers) {
   std::vector<std::pair<std::string, SchematicSourceRef>> endpoints;
+  std::map<std::string, const SchematicInstance*> by_id;
+  for (const SchematicInstance& inst : c.doc->instances) by_id.emplace(inst.id, &inst);
   for (const SchematicConnection& conn : c.doc->connections) {
     if (conn.flow == SchematicConnectionFlow::OutOfInstance) {
       ++drivers[conn.net_id];
     } else if (conn.flow == SchematicConnectionFlow::Bidirectional) {
-      for (const SchematicInstance& inst : c.doc->instances) {
-        if (inst.id != conn.instance_id) continue;
-        const bool iface = std::any_of(inst.ports.begin(), inst.ports.end(), [&](const SchematicPort& p) {
-          return p.name == conn.port && p.direction == SchematicPortDirection::Interface;
-        });
-        if (iface) endpoints.emplace_back(conn.id, conn.source_ref);
-        break;
-      }
+      auto found = by_id.find(conn.instance_id);
+      if (found == by_id.end()) continue;
+      const auto& ports = found->second->ports;
+      const bool iface = std::any_of(ports.begin(), ports.end(), [&](const SchematicPort& p) {
+        return p.name == conn.port && p.direction == SchematicPortDirection::Interface;
+      });
+      if (iface) endpoints.emplace_back(conn.id, conn.source_ref);
     }
   }
   for (auto& [id, ref] : endpoints) {
@@ -177,14 +194,11 @@ void instance_drivers(Ctx& c, std::map<std::string, std::uint64_t>& drivers) {
 }
 
 void multiple_drivers(Ctx& c, const std::map<std::string, std::uint64_t>& drivers) {
+  std::map<std::string, const SchematicNet*> by_id;
+  for (const auto& [name, n] : c.nets_by_name) by_id.emplace(n.id, &n);
   for (const auto& [id, count] : drivers) {
-    const SchematicNet* net = nullptr;
-    for (const auto& [name, n] : c.nets_by_name) {
-      if (n.id == id) {
-        net = &n;
-        break;
-      }
-    }
+    auto found = by_id.find(id);
+    const SchematicNet* net = found == by_id.end() ? nullptr : found->second;
     const std::string name = net ? net->name : id;
     const std::string base = name.substr(0, name.find('['));
     const Sig* sig = c.signal(base);

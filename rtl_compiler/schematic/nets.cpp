@@ -190,9 +190,7 @@ void semantics_facts(Ctx& c) {
       continue;
     }
     std::vector<const Sig*> declared;
-    for (const Sig& s : c.signals) {
-      if (s.decl == ch) declared.push_back(&s);
-    }
+    if (auto it = c.signals_by_decl.find(ch); it != c.signals_by_decl.end()) declared = it->second;
     bool considered = !declared.empty() && c.scopes().scope_of(ch).has_value();
     for (const Sig* s : declared) {
       if (!considered) break;

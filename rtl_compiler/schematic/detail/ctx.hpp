@@ -80,6 +80,9 @@ struct Ctx {
 
   // The top module's model, with its generate content read under elaboration.
   std::vector<Sig> signals;
+  // The first signal of each name, and the signals of each declaration node.
+  std::map<std::string, const Sig*, std::less<>> first_signal;
+  std::map<NodeId, std::vector<const Sig*>> signals_by_decl;
   std::vector<Assign> cont_assigns;
   std::vector<Assign> proc_assigns;
   std::size_t proc_count = 0;
