@@ -184,6 +184,52 @@ TEST(SchematicBuild, ChoosesTheTopOrFailsWithOneErrorDiagnostic) {
   }
 }
 
+// The net an input port of the given width lands on, or the record that
+// refused its actual.
+std::string landing(const std::string& width, const std::string& actual) {
+  const std::string text = "module sink(input logic [" + width + "-1:0] p);\nendmodule\n"
+                           "module top(input logic [7:0] a, input logic [0:7] b, input logic [7:0] m [2]);\n"
+                           "  sink u(.p(" + actual + "));\nendmodule\n";
+  const sch::SchematicDocument doc = extract({text}, "top");
+  for (const auto& u : doc.unsupported) return u.code + ": " + u.detail;
+  for (const auto& c : doc.connections) {
+    for (const auto& n : doc.nets) {
+      if (n.id == c.net_id) return n.name;
+    }
+  }
+  return "none";
+}
+
+TEST(SchematicBuild, ProvesOnlyWholeNamesAndExactConstantSelects) {
+  struct Sel {
+    const char* width;
+    const char* actual;
+    const char* want;
+  };
+  const Sel cases[] = {
+      {"1", "a[3]", "a[3]"},
+      {"4", "a[5:2]", "a[5:2]"},
+      {"1", "a[3:3]", "a[3:3]"},
+      {"3", "a[2+:3]", "a[4:2]"},
+      {"3", "a[4-:3]", "a[4:2]"},
+      {"3", "b[2+:3]", "b[2:4]"},
+      {"8", "a", "a"},
+      {"4", "a[2:5]",
+       "expression-connectivity: `u.p`: part-select `a[2:5]` reverses or does not establish declared orientation [7:0]"},
+      {"1", "a[9]", "expression-connectivity: `u.p`: selected actual `a[9]` is outside declared range [7:0]"},
+      {"1", "a[0+:0]", "expression-connectivity: `u.p`: indexed part-select width is not one positive exact constant"},
+      {"2", "{a[0], a[1]}",
+       "expression-connectivity: `u.p`: only a direct whole-name or exact constant packed select actual is proven"},
+      {"1", "m[0]", "expression-connectivity: `u.p`: selected actual `m` has unpacked or array dimensions"},
+      {"2", "a[1]", "selected-width: `u.p` selected width 1 does not exactly match the proven formal width"},
+      {"1", "", "none"},
+  };
+  for (const Sel& c : cases) {
+    SCOPED_TRACE(c.actual);
+    EXPECT_EQ(landing(c.width, c.actual), c.want);
+  }
+}
+
 TEST(SchematicBuild, NamesNestedAndUnnamedGeneratedScopesAsElaborationDoes) {
   const sch::SchematicDocument doc = extract(
       {kLeaf,
