@@ -293,21 +293,18 @@ bool ancestor_paths_representable(const Ctx& c, NodeId k) {
   return true;
 }
 
-// The arm checks; the message words differ by construct.
-std::optional<std::string> arm_problem(const Ctx& c, NodeId arm, const char* what) {
-  const std::string w = what;
-  if (!is_arm_kind(c, arm))
-    return "every " + w + " arm must be one begin/end block, direct instance, null or non-topological declaration item, or exact generate decision";
-  (void)w;
-  return std::nullopt;
-}
-
+// The arm checks of a generate-if arm or a generate-case body; the messages
+// name the construct.
 std::optional<std::string> arm_checks(const Ctx& c, NodeId k, NodeId arm, const std::string& what) {
-  if (auto p = arm_problem(c, arm, what.c_str())) return p;
+  if (!is_arm_kind(c, arm))
+    return "every " + what +
+           " arm must be one begin/end block, direct instance, null or non-topological declaration item, or exact "
+           "generate decision";
   if (!labeled(c, arm) && !implicit_generate_name(c, chain_head(c, k)))
     return "unnamed " + what + " arms require one exact scope-local implicit name";
   if (!generated_block_is_structural(c, arm))
-    return "live " + what + " arms may contain only instances or exact nested decisions and no local nets, assignments, or processes";
+    return "live " + what +
+           " arms may contain only instances or exact nested decisions and no local nets, assignments, or processes";
   return std::nullopt;
 }
 

@@ -230,6 +230,45 @@ TEST(SchematicBuild, ProvesOnlyWholeNamesAndExactConstantSelects) {
   }
 }
 
+TEST(SchematicBuild, MergesOnlyProvableWholeNetAliases) {
+  struct Alias {
+    const char* body;
+    const char* want;   // the records, or the nets that remain
+  };
+  const Alias cases[] = {
+      {"wire a, b, c;\n  assign b = a;\n  assign c = b;\n", "a "},
+      {"wire a, b, c;\n  assign b = a;\n  assign c = b;\n  assign a = c;\n",
+       "continuous-assign-cycle: `a = c` closes an alias cycle\n"},
+      {"wire a, b, y;\n  assign y = a;\n  assign y = b;\n",
+       "continuous-assign-driver: `y` does not have one independent alias driver\n"
+       "continuous-assign-driver: `y` does not have one independent alias driver\n"},
+      {"logic a, y;\n  assign y = a;\n", "continuous-assign-direction: `y = a` is not a unidirectional net alias\n"},
+      {"wire [3:0] a;\n  wire [7:0] y;\n  assign y = a;\n",
+       "continuous-assign-width: `y = a` does not have one proven equal packed width\n"},
+      {"wire a;\n  bit y;\n  assign y = a;\n",
+       "continuous-assign-net: `y = a` does not prove identity-preserving net semantics\n"},
+      {"wire a, y;\n  assign #1 y = a;\n",
+       "continuous-assign-connectivity: v1 aliases only one undelayed whole-name net to another whole-name net\n"},
+      {"wire a, y;\n  assign (strong0, strong1) y = a;\n",
+       "continuous-assign-connectivity: `y = a` is not an understood module-scope whole-net alias\n"},
+      {"wire a, y, p, q;\n  assign #1 y = a, p = q;\n",
+       "continuous-assign-connectivity: `p = q` is not an understood module-scope whole-net alias\n"
+       "continuous-assign-connectivity: v1 aliases only one undelayed whole-name net to another whole-name net\n"},
+      {"wire a;\n  wire y = 0;\n  assign y = a;\n",
+       "continuous-assign-driver: `y` does not have one independent alias driver\n"},
+  };
+  for (const Alias& c : cases) {
+    SCOPED_TRACE(c.body);
+    const sch::SchematicDocument doc = extract({"module top();\n  " + std::string(c.body) + "endmodule\n"}, "top");
+    std::string got;
+    for (const auto& u : doc.unsupported) got += u.code + ": " + u.detail + "\n";
+    if (got.empty()) {
+      for (const auto& n : doc.nets) got += n.name + " ";
+    }
+    EXPECT_EQ(got, c.want);
+  }
+}
+
 TEST(SchematicBuild, NamesNestedAndUnnamedGeneratedScopesAsElaborationDoes) {
   const sch::SchematicDocument doc = extract(
       {kLeaf,
