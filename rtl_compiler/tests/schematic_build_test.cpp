@@ -269,6 +269,37 @@ TEST(SchematicBuild, MergesOnlyProvableWholeNetAliases) {
   }
 }
 
+TEST(SchematicBuild, DecidesEachGenerateConstructOnItsOwn) {
+  struct Gen {
+    const char* body;
+    const char* want;   // the generate records, or "accepted"
+  };
+  const Gen cases[] = {
+      {"if (1) leaf u(.a(a), .y());\n", "accepted"},
+      {"if (0) leaf u(.a(a), .y());\n", "accepted"},
+      {"case (1) default: leaf u(.a(a), .y()); endcase\n",
+       "generate-case: generate-case has no constant case item\n"},
+      {"case (2'd1) 2'd1, 2'd1: leaf u(.a(a), .y()); endcase\n",
+       "generate-case: generate-case selector has duplicate exact matches\n"},
+      {"genvar i, j;\n  for (i = 0; i < 2; i = i + 1) for (j = 0; j < 2; j = j + 1) begin : b\n  end\n",
+       "generate-for: v1 publishes only resolved named or exact top-level implicitly named generate-for bodies that "
+       "are begin/end blocks or direct instances and contain no generated local nets, assignments, or processes\n"},
+      {"genvar i;\n  for (i = 0; i < 0; i = i + 1) begin : z\n    wire w = a;\n  end\n", "accepted"},
+      {"if (1) begin : b\n    wire w;\n    leaf u(.a(a), .y(w));\n  end\n", "accepted"},
+  };
+  for (const Gen& c : cases) {
+    SCOPED_TRACE(c.body);
+    const sch::SchematicDocument doc =
+        extract({kLeaf, "module top(input logic a);\n  " + std::string(c.body) + "endmodule\n"}, "top");
+    std::string got;
+    for (const auto& u : doc.unsupported) {
+      if (u.code == "generate-connectivity" && u.construct != "generated instance")
+        got += u.construct + ": " + u.detail + "\n";
+    }
+    EXPECT_EQ(got.empty() ? "accepted" : got, c.want);
+  }
+}
+
 TEST(SchematicBuild, NamesNestedAndUnnamedGeneratedScopesAsElaborationDoes) {
   const sch::SchematicDocument doc = extract(
       {kLeaf,
