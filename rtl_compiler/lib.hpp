@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "rtl_compiler/coverage/report.hpp"
 #include "rtl_compiler/cst.hpp"
 #include "rtl_compiler/design/design.hpp"
 #include "rtl_compiler/design/hierarchy.hpp"
@@ -55,11 +56,14 @@ struct CheckResult {
   std::vector<diag::Diagnostic> diagnostics;   // sorted
   // Built only on request; otherwise an empty report marked not computed.
   design::hierarchy::HierarchyReport hierarchy;
+  // The merged coverage report of all units.
+  coverage::CoverageReport coverage;
   timing::StageTimings timings;
   std::uint32_t withheld_unknown = 0;
   std::uint32_t withheld_poisoned = 0;
 
   diag::DiagnosticEnvelope envelope() const;
+  coverage::CoverageEnvelope coverage_envelope() const;
   bool has_errors() const;
 };
 
@@ -95,6 +99,13 @@ void analyze(const source::SourceMap& map, std::span<const design::UnitFront> un
              const sem::IfaceWorld& interfaces, bool front_end_errors, timing::StageTimings& timings, const HierarchyRequest& hierarchy,
              design::hierarchy::HierarchyReport* report, diag::DiagSink* sink = nullptr,
              std::vector<rules::engine::UnitLintResult>* lint_results = nullptr);
+
+// The coverage report of every unit from its lint result (in unit order,
+// one result per unit), folded into the run's report.
+[[nodiscard]] coverage::CoverageReport cover_units(const source::SourceMap& map,
+                                                   std::span<const design::UnitFront> units,
+                                                   std::vector<rules::engine::UnitLintResult> lint_results,
+                                                   timing::StageTimings& timings);
 
 // The structural schematic of one top module of the files: the same front
 // end as a check run, then schematic extraction instead of the rules. The
