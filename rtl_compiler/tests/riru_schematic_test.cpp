@@ -51,6 +51,12 @@ TEST(RiruSchematic, SummaryLineThenEveryDiagnosticAndStatusOneOnlyWhenFailed) {
        1,
        "nope: Failed (modules=0, instances=0, nets=0, connections=0)\n"
        "! top-not-found: top module `nope` is not declared\n\n"},
+      {{"schematic", "../riru/syntax_error.sv"},
+       0,
+       "missing_semicolon: Partial (modules=1, instances=0, nets=1, connections=0)\n"
+       "! implicit-top: selected deterministic first top `missing_semicolon` from 3 candidates\n"
+       "! source-invalid: source: parse or preprocessing errors prevent a complete schematic\n"
+       "! top-port-contract: module ports: port-list-shape-not-modelled\n\n"},
       {{"schematic", "empty.sv"},
        1,
        "<no top>: Failed (modules=0, instances=0, nets=0, connections=0)\n"
