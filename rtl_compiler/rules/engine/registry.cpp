@@ -11,6 +11,7 @@
 #include "rtl_compiler/rules/lints/sv6503_immediate_assertion_in_comb.hpp"
 #include "rtl_compiler/rules/lints/sv6504_sampled_value_in_immediate.hpp"
 #include "rtl_compiler/rules/lints/sv6505_property_never_asserted.hpp"
+#include "rtl_compiler/rules/lints/uvm.hpp"
 #include "rtl_compiler/rules/lints/width.hpp"
 
 namespace quor_rtl_compiler::rules::engine {
@@ -51,6 +52,14 @@ const RuleSet& engine_rules() {
     static const lints::proc::BlockingInFf blocking_in_ff;
     s.timing = &timing;
     s.blocking_in_ff = &blocking_in_ff;
+    static const lints::uvm::FactoryUtilsKind factory_utils_kind;
+    static const lints::uvm::ComponentSuperNew component_super_new;
+    static const lints::uvm::TlmConnectPhase tlm_connect_phase;
+    static const lints::uvm::ConfigGetPhase config_get_phase;
+    static const lints::uvm::DriverItemProtocol driver_item_protocol;
+    static const lints::uvm::AnalysisPortConstruction analysis_port_construction;
+    s.class_rules = {&factory_utils_kind, &component_super_new, &tlm_connect_phase,
+                     &config_get_phase,   &driver_item_protocol, &analysis_port_construction};
     return s;
   }();
   return rules;
