@@ -409,7 +409,7 @@ TEST(LintAnalysis, EveryUnitIsModelledAndEverySiteDisposedOfOnce) {
   }
   q::Sems sems = q::build_sems(map, std::move(parsed), timings);
   std::vector<en::UnitLintResult> results;
-  q::analyze(map, sems.units, sems.packages, false, timings, {}, nullptr, &sink, &results);
+  q::analyze(map, sems.units, sems.packages, sems.interfaces, false, timings, {}, nullptr, &sink, &results);
   ASSERT_EQ(results.size(), 2u);
   EXPECT_EQ(results[0].models.size(), 1u);
   EXPECT_EQ(results[1].models.size(), 2u);
