@@ -117,16 +117,16 @@ SpecSearch walk_specs(const ctx::Ctx& c, NodeId assertion, const SpecTest& test)
   const auto start = tree.first_child_of(assertion, K::PropertySpec);
   if (!start) return SpecSearch::undecided(std::string(kNoProperty));
 
-  // Every spec node is pushed at most once per declaration that names it and
-  // examined at most once, so the walk ends on cycles of declarations.
+  // A property specification is examined at most once, so the walk ends on
+  // declarations that name each other.
   std::vector<NodeId> pending{*start};
   std::set<NodeId> visited;
   while (!pending.empty()) {
-    const NodeId spec = pending.back();
+    const NodeId body = pending.back();
     pending.pop_back();
-    if (!visited.insert(spec).second) continue;
-    if (test(tree, spec)) return SpecSearch::found();
-    for (NodeId pe : tree.descendants(spec)) {
+    if (!visited.insert(body).second) continue;
+    if (test(tree, body)) return SpecSearch::found();
+    for (NodeId pe : tree.descendants(body)) {
       if (tree.node(pe).kind != K::PropertyExpr) continue;
       for (const cst::Child& ch : tree.child_tokens(pe)) {
         if (!ch.is_node()) continue;

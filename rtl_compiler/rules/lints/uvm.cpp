@@ -94,9 +94,9 @@ std::optional<std::string> config_class(const ClassView& v, const view::Call& ca
   for (std::size_t k = 0; k + 1 < at; ++k) type_text += texts[k];
   const sem::TypeExpr type = sem::TypeExpr::parse(type_text);
   if (!type.is_class()) return std::nullopt;
-  const auto spec = v.world().specialize_in(type.cls, v.info().namespace_);
-  if (!spec.is_known()) return std::nullopt;
-  return v.world().classes.at(spec.get().class_).qualified_name;
+  const auto resolved = v.world().specialize_in(type.cls, v.info().namespace_);
+  if (!resolved.is_known()) return std::nullopt;
+  return v.world().classes.at(resolved.get().class_).qualified_name;
 }
 
 bool has_branching_ancestor(const cst::Cst& tree, NodeId call, NodeId method) {

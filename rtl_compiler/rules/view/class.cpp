@@ -214,9 +214,9 @@ std::optional<std::string> resolved_property_class(const ClassView& v, const Pro
   const sem::TypeExpr type = sem::TypeExpr::parse(p.type_text);
   if (!type.is_class()) return std::nullopt;
   const sem::ClassWorld& w = v.world();
-  const auto spec = w.specialize_in(type.cls, v.info().namespace_);
-  if (!spec.is_known()) return std::nullopt;
-  return w.classes.at(spec.get().class_).qualified_name;
+  const auto resolved = w.specialize_in(type.cls, v.info().namespace_);
+  if (!resolved.is_known()) return std::nullopt;
+  return w.classes.at(resolved.get().class_).qualified_name;
 }
 
 std::vector<std::string> method_formals(const ctx::UnitRef& u, NodeId node) {
