@@ -136,9 +136,14 @@ struct UnitCollector {
   void declarations() {
     const sem::ScopeTree& scopes = u.sem.scopes;
     const sem::SemView view = u.sem.view(src, u.tokens, tree());
+    // Package contents installed from the run's package world are copies;
+    // in the unit that declares the package they would list every
+    // declaration twice. Only scopes some node of this tree lies in count.
+    std::set<sem::ScopeId> walked;
+    for (const auto& [node, scope] : scopes.node_scopes) walked.insert(scope);
     for (sem::SymbolId id = 0; id < scopes.symbols.size(); ++id) {
       const sem::Symbol& sym = scopes.symbols[id];
-      if (sym.span.unit != u.unit) continue;
+      if (sym.span.unit != u.unit || !walked.contains(scopes.symbol_scopes.at(id))) continue;
       SemanticSymbol rec;
       rec.unit = unit_path;
       rec.name = sym.name;

@@ -213,7 +213,10 @@ void collect_references(UnitWalk& w) {
       case NodeKind::NameRef:
         if (!parent || w.kind(*parent) != NodeKind::ScopedName) simple_name(w, n);
         break;
-      case NodeKind::ScopedName: scoped_name(w, n); break;
+      case NodeKind::ScopedName:
+        // a::b::c nests one name in another; the outermost names the use.
+        if (!parent || w.kind(*parent) != NodeKind::ScopedName) scoped_name(w, n);
+        break;
       case NodeKind::ForeachArray:
         if (has_ancestor(tree, n, NodeKind::SubroutineBody)) simple_name(w, n);
         break;
