@@ -78,6 +78,7 @@ inline constexpr std::string_view kNotUtf8Text = "stream did not contain valid U
 struct Sems {
   std::vector<design::UnitFront> units;
   sem::PackageWorld packages;
+  sem::IfaceWorld interfaces;
 };
 
 // Builds the package world, then every unit's final model under it.
@@ -89,7 +90,7 @@ struct Sems {
 // `front_end_errors` tells whether preprocessing, lexing or parsing reported
 // an error.
 void analyze(const source::SourceMap& map, std::span<const design::UnitFront> units, const sem::PackageWorld& packages,
-             bool front_end_errors, timing::StageTimings& timings, const HierarchyRequest& hierarchy,
+             const sem::IfaceWorld& interfaces, bool front_end_errors, timing::StageTimings& timings, const HierarchyRequest& hierarchy,
              design::hierarchy::HierarchyReport* report, diag::DiagSink* sink = nullptr,
              std::vector<rules::engine::UnitLintResult>* lint_results = nullptr);
 

@@ -274,7 +274,7 @@ TEST(LintEngine, DispatchListsRulesPerKindInRegistryOrder) {
   ASSERT_EQ(d.size(), 2u);
   EXPECT_EQ(d.at(K::CaseStmt), (std::vector<const en::NodeRule*>{&kCase, &kLaterCase}));
   EXPECT_FALSE(d.contains(K::IfStmt));
-  EXPECT_TRUE(en::node_dispatch().empty());
+  EXPECT_FALSE(en::node_dispatch().contains(K::IfStmt));
   EXPECT_EQ(en::timing_family(6212), en::TimingFamily::Case);
   EXPECT_EQ(en::timing_family(6302), en::TimingFamily::Expression);
   EXPECT_EQ(en::timing_family(6505), en::TimingFamily::Assertion);
@@ -409,7 +409,7 @@ TEST(LintAnalysis, EveryUnitIsModelledAndEverySiteDisposedOfOnce) {
   }
   q::Sems sems = q::build_sems(map, std::move(parsed), timings);
   std::vector<en::UnitLintResult> results;
-  q::analyze(map, sems.units, sems.packages, false, timings, {}, nullptr, &sink, &results);
+  q::analyze(map, sems.units, sems.packages, sems.interfaces, false, timings, {}, nullptr, &sink, &results);
   ASSERT_EQ(results.size(), 2u);
   EXPECT_EQ(results[0].models.size(), 1u);
   EXPECT_EQ(results[1].models.size(), 2u);

@@ -1,9 +1,46 @@
 #include "rtl_compiler/rules/engine/registry.hpp"
 
+#include "rtl_compiler/rules/lints/casestmt.hpp"
+#include "rtl_compiler/rules/lints/expr.hpp"
+#include "rtl_compiler/rules/lints/proc.hpp"
+#include "rtl_compiler/rules/lints/sv6105_equality_with_x_literal.hpp"
+#include "rtl_compiler/rules/lints/sv6222_part_select_range.hpp"
+#include "rtl_compiler/rules/lints/sv6232_divide_by_zero.hpp"
+#include "rtl_compiler/rules/lints/width.hpp"
+
 namespace quor_rtl_compiler::rules::engine {
 
 const RuleSet& engine_rules() {
-  static const RuleSet rules;
+  static const RuleSet rules = [] {
+    RuleSet s;
+    static const lints::casestmt::CaseX case_x;
+    static const lints::casestmt::CaseEquality case_equality;
+    static const lints::casestmt::DuplicateDefault duplicate_default;
+    static const lints::casestmt::UniqueWithoutDefault unique_without_default;
+    static const lints::sv6105_equality_with_x_literal::EqualityWithXLiteral equality_with_x_literal;
+    static const lints::casestmt::UnreachableItem unreachable_item;
+    static const lints::width::Truncation truncation;
+    static const lints::width::DeadComparison dead_comparison;
+    static const lints::expr::IndexRange index_range;
+    static const lints::expr::PartSelectDirection part_select_direction;
+    static const lints::sv6222_part_select_range::PartSelectRange part_select_range;
+    static const lints::expr::ArithmeticShift arithmetic_shift;
+    static const lints::expr::MixedSignCompare mixed_sign_compare;
+    static const lints::sv6232_divide_by_zero::DivideByZero divide_by_zero;
+    static const lints::expr::UnsizedInConcat unsized_in_concat;
+    static const lints::expr::VariableReplication variable_replication;
+    s.node_rules = {
+        &case_x, &case_equality, &duplicate_default, &unique_without_default, &equality_with_x_literal,
+        &unreachable_item, &truncation, &dead_comparison, &index_range, &part_select_direction,
+        &part_select_range, &arithmetic_shift, &mixed_sign_compare, &divide_by_zero, &unsized_in_concat,
+        &variable_replication,
+    };
+    static const lints::proc::Timing timing;
+    static const lints::proc::BlockingInFf blocking_in_ff;
+    s.timing = &timing;
+    s.blocking_in_ff = &blocking_in_ff;
+    return s;
+  }();
   return rules;
 }
 
