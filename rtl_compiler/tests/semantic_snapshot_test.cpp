@@ -20,7 +20,7 @@ std::unique_ptr<Snap> snapshot_of_files(const std::vector<std::pair<std::string,
     parsed.push_back(quor_rtl_compiler::parse_unit(d.map, f, {}, false, d.sink, d.timings));
   }
   d.sems = quor_rtl_compiler::build_sems(d.map, std::move(parsed), d.timings);
-  d.index = quor_rtl_compiler::design::DesignIndex::build(d.map, d.sems.units, d.sems.packages);
+  d.index = quor_rtl_compiler::design::DesignIndex::build(d.map, d.sems.units, d.sems.packages, d.sems.interfaces);
   std::vector<sem::ClassUnit> cu;
   for (const auto& u : d.sems.units) cu.push_back({&d.map, &u.tokens, &u.cst});
   out->classes = sem::ClassWorld::from_units(cu);
