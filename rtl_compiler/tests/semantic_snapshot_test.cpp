@@ -206,6 +206,51 @@ TEST(SemanticSnapshot, ClassTypesAndMembers) {
       "class-semantics-not-in-snapshot u0.sv u0.sv:6:3-6:27\n");
 }
 
+TEST(SemanticSnapshot, ClassHeaderTypeReferences) {
+  auto x = snapshot_of({"class B #(type T = int, type U = int); endclass\n"
+                        "class V #(int N = 1); endclass\n"
+                        "class X; endclass\n"
+                        "class Y; endclass\n"
+                        "class C1 extends B #(X, Y); endclass\n"
+                        "class C2 extends B #(.T(X)); endclass\n"
+                        "class C3 extends V #(X); endclass\n"
+                        "class C4 #(type T = X, type T2 = T); endclass\n"
+                        "class C5 #(int N = 3, type T = Y); endclass\n"
+                        "typedef class Z;\n"
+                        "class Z; endclass\n"
+                        "class C6 #(type T = Z); endclass\n"});
+  // Named arguments, value parameters and a default naming another parameter
+  // give no reference; a forward class typedef does not hide the class.
+  EXPECT_EQ(refs(x->s),
+            "class B @u0.sv:5:18-5:27 owner=- -> B k3 u0.sv u0.sv:1:7-1:8\n"
+            "class X @u0.sv:5:22-5:23 owner=- -> X k3 u0.sv u0.sv:3:7-3:8\n"
+            "class Y @u0.sv:5:25-5:26 owner=- -> Y k3 u0.sv u0.sv:4:7-4:8\n"
+            "class B @u0.sv:6:18-6:28 owner=- -> B k3 u0.sv u0.sv:1:7-1:8\n"
+            "class V @u0.sv:7:18-7:24 owner=- -> V k3 u0.sv u0.sv:2:7-2:8\n"
+            "class X @u0.sv:8:21-8:22 owner=- -> X k3 u0.sv u0.sv:3:7-3:8\n"
+            "class Y @u0.sv:9:32-9:33 owner=- -> Y k3 u0.sv u0.sv:4:7-4:8\n"
+            "class Z @u0.sv:12:21-12:22 owner=- -> Z k3 u0.sv u0.sv:11:7-11:8\n");
+}
+
+TEST(SemanticSnapshot, UsesInsideExcludedRegionsAreSkipped) {
+  auto x = snapshot_of({"module m;\n"
+                        "  logic a;\n"
+                        "  `UNDEF_MACRO\n"
+                        "  assign a = b;\n"
+                        "  class K; int k; function void f(); a = 1; endfunction endclass\n"
+                        "  always_comb begin a = ; end\n"
+                        "endmodule\n"});
+  EXPECT_EQ(refs(x->s),
+            "name a @u0.sv:4:10-4:11 owner=m -> a k5 u0.sv u0.sv:2:9-2:10\n"
+            "name b @u0.sv:4:14-4:15 owner=m unresolved name-not-resolved\n"
+            "name a @u0.sv:5:38-5:39 owner=m skipped class-semantics-not-in-snapshot\n"
+            "name a @u0.sv:6:21-6:22 owner=m -> a k5 u0.sv u0.sv:2:9-2:10\n");
+  EXPECT_EQ(located_gaps(x->s),
+            "preproc-unresolved u0.sv u0.sv:3:1-4:1\n"
+            "class-semantics-not-in-snapshot u0.sv u0.sv:5:3-5:65\n"
+            "parse-error u0.sv u0.sv:6:25-6:26\n");
+}
+
 TEST(SemanticSnapshot, GenerateRecordsAndExcludedRegions) {
   auto x = snapshot_of({"module g #(parameter N = 2);\n"
                         "  for (genvar i = 0; i < N; i++) begin : b\n"
