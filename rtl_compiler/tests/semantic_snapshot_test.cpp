@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "base/testing/testing.hpp"
 #include "rtl_compiler/tests/snapshot_support.hpp"
 
 namespace {
@@ -327,6 +328,31 @@ TEST(SemanticSnapshot, RunWithSourceErrorsAndNoUnits) {
   EXPECT_EQ(located_gaps(x->s), "semantic-source-invalid - -\n");
   EXPECT_EQ(x->s.gap_count, 1u);
   EXPECT_EQ(x->s.file_count + x->s.symbol_count + x->s.reference_count + x->s.container_count, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SemanticSnapshot, CheckRunHandsBackTheSnapshotBesideTheFindings) {
+  quor_testing::TempWorkspace ws;
+  ws.write("a.sv", "module a(input logic i);\nendmodule\n");
+  ws.write("b.sv", "module b;\n  logic x\n  a u(.i(x));\nendmodule\n");
+  const std::vector<std::string> paths = {ws.file("a.sv"), ws.file("b.sv")};
+  auto r = quor_rtl_compiler::check_files_with_semantic_snapshot(paths, {});
+  ASSERT_TRUE(r.has_value());
+  EXPECT_TRUE(r->result.has_errors());
+  const ss::SemanticSnapshot& s = r->snapshot;
+  ASSERT_FALSE(s.gaps.empty());
+  EXPECT_EQ(s.gaps.front().gap.code, "semantic-source-invalid");
+  EXPECT_FALSE(s.gaps.front().unit);
+  EXPECT_EQ(s.file_count, 2u);
+  EXPECT_EQ(s.unit_root_count, 2u);
+  EXPECT_EQ(s.container_count, 2u);
+  // The same run without a snapshot request gives the same findings.
+  auto plain = quor_rtl_compiler::check_files(paths, {});
+  ASSERT_TRUE(plain.has_value());
+  EXPECT_EQ(plain->diagnostics.size(), r->result.diagnostics.size());
 }
 
 }  // namespace
