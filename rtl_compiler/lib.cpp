@@ -11,6 +11,7 @@
 #include "base/err/error.hpp"
 #include "base/io/io.hpp"
 #include "base/text/text.hpp"
+#include "rtl_compiler/coverage/collect.hpp"
 #include "rtl_compiler/lex/lexer.hpp"
 #include "rtl_compiler/parse/parser.hpp"
 #include "rtl_compiler/design/context.hpp"
@@ -116,6 +117,17 @@ class WidthVerdicts final : public rules::ctx::ContextWidthIndex {
     if (unknown == nullptr) return std::nullopt;
     return unknown->reasons;
   }
+  std::optional<std::vector<rules::ctx::ContextWidthFinding>> widths_known(source::PSpan span) const override {
+    const auto* v = index_.verdict(span);
+    if (v == nullptr) return std::nullopt;
+    const auto* known = std::get_if<design::context::WidthsKnown>(v);
+    if (known == nullptr) return std::nullopt;
+    std::vector<rules::ctx::ContextWidthFinding> out;
+    for (const design::context::WidthFinding& f : known->findings) {
+      out.push_back({f.span, f.port, f.module, f.destination_width, f.source_width});
+    }
+    return out;
+  }
 
  private:
   const design::context::ContextIndex& index_;
@@ -191,13 +203,31 @@ void analyze(const source::SourceMap& map, std::span<const design::UnitFront> un
     class_units.push_back({&map, &u.tokens, &u.cst});
   }
   const sem::ClassWorld class_world = sem::ClassWorld::from_units(class_units);
+  design::ContractCache contracts;
   const WidthVerdicts verdicts(widths);
-  const rules::engine::RunWorlds worlds{refs, &interfaces, &class_world, &verdicts, &index};
+  const rules::engine::RunWorlds worlds{refs, &interfaces, &class_world, &verdicts, &index, &contracts};
   for (std::size_t i = 0; i < units.size(); ++i) {
     const design::UnitFront& u = units[i];
     auto r = rules::engine::lint_unit(map, u.tokens, u.cst, u.sem, i, worlds, *sink, timings);
     if (lint_results != nullptr) lint_results->push_back(std::move(r));
   }
+}
+
+coverage::CoverageReport cover_units(const source::SourceMap& map, std::span<const design::UnitFront> units,
+                                     std::vector<rules::engine::UnitLintResult> lint_results,
+                                     timing::StageTimings& timings) {
+  coverage::CoverageReport run_report;
+  timing::time_into(timings.coverage, [&] {
+    for (std::size_t i = 0; i < units.size() && i < lint_results.size(); ++i) {
+      const design::UnitFront& u = units[i];
+      rules::engine::UnitLintResult& lint = lint_results[i];
+      coverage::CoverageReport report =
+          coverage::collect(u.sem.view(map, u.tokens, u.cst), u.unit, lint.models, std::move(lint.census));
+      report.rule_reasons = std::move(lint.reasons);
+      run_report.merge(std::move(report));
+    }
+  });
+  return run_report;
 }
 
 std::expected<CheckResult, IoError> check_files_impl(std::span<const std::string> paths, const CheckOptions& options,
@@ -224,8 +254,10 @@ std::expected<CheckResult, IoError> check_files_impl(std::span<const std::string
   const bool front_end_errors = std::any_of(sink.diagnostics.begin(), sink.diagnostics.end(), [](const auto& d) {
     return d.severity == diag::Severity::Error;
   });
+  std::vector<rules::engine::UnitLintResult> lint_results;
   analyze(result.source_map, sems.units, sems.packages, sems.interfaces, front_end_errors, timings, hierarchy,
-          &result.hierarchy, &sink, nullptr, snapshot);
+          &result.hierarchy, &sink, &lint_results, snapshot);
+  result.coverage = cover_units(result.source_map, sems.units, std::move(lint_results), timings);
   for (const design::UnitFront& u : sems.units) result.units.push_back(u.unit);
 
   sort_findings(sink.diagnostics);
@@ -264,6 +296,8 @@ std::expected<CheckResult, IoError> check_files_with_hierarchy_from_tops(std::sp
 diag::DiagnosticEnvelope CheckResult::envelope() const {
   return diag::envelope(source_map, diagnostics, withheld_unknown, withheld_poisoned);
 }
+
+coverage::CoverageEnvelope CheckResult::coverage_envelope() const { return coverage.envelope(diagnostics); }
 
 bool CheckResult::has_errors() const {
   return std::any_of(diagnostics.begin(), diagnostics.end(),

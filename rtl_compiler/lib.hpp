@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "rtl_compiler/coverage/report.hpp"
 #include "rtl_compiler/cst.hpp"
 #include "rtl_compiler/design/design.hpp"
 #include "rtl_compiler/design/hierarchy.hpp"
@@ -54,11 +55,14 @@ struct CheckResult {
   std::vector<diag::Diagnostic> diagnostics;   // sorted
   // Built only on request; otherwise an empty report marked not computed.
   design::hierarchy::HierarchyReport hierarchy;
+  // The merged coverage report of all units.
+  coverage::CoverageReport coverage;
   timing::StageTimings timings;
   std::uint32_t withheld_unknown = 0;
   std::uint32_t withheld_poisoned = 0;
 
   diag::DiagnosticEnvelope envelope() const;
+  coverage::CoverageEnvelope coverage_envelope() const;
   bool has_errors() const;
 };
 
@@ -106,6 +110,13 @@ void analyze(const source::SourceMap& map, std::span<const design::UnitFront> un
              design::hierarchy::HierarchyReport* report, diag::DiagSink* sink = nullptr,
              std::vector<rules::engine::UnitLintResult>* lint_results = nullptr,
              semantic_snapshot::SemanticSnapshot* snapshot = nullptr);
+
+// The coverage report of every unit from its lint result (in unit order,
+// one result per unit), folded into the run's report.
+[[nodiscard]] coverage::CoverageReport cover_units(const source::SourceMap& map,
+                                                   std::span<const design::UnitFront> units,
+                                                   std::vector<rules::engine::UnitLintResult> lint_results,
+                                                   timing::StageTimings& timings);
 
 // Reads a whole source file as UTF-8 text, at most `limit` bytes.
 [[nodiscard]] std::expected<std::string, IoError> read_source_file(const std::string& path, std::uint64_t limit);

@@ -202,6 +202,11 @@ std::optional<std::vector<coverage::Suppression>> Ctx::contextual_width_unknown(
   return width_index->widths_unknown(span);
 }
 
+std::optional<std::vector<ContextWidthFinding>> Ctx::contextual_width_findings(PSpan span) const {
+  if (width_index == nullptr) return std::nullopt;
+  return width_index->widths_known(span);
+}
+
 bool Ctx::passes_inactive_gate(PSpan span) const {
   for (PSpan in : inactive_) {
     if (in.unit == span.unit && in.start < span.end && span.start < in.end) {

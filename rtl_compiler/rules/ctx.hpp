@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -25,12 +26,24 @@ namespace quor_rtl_compiler::rules::ctx {
 using cst::NodeId;
 using source::PSpan;
 
+// One connection that loses bits in every context that reaches it.
+struct ContextWidthFinding {
+  PSpan span;
+  std::string port;
+  std::string module;
+  std::uint32_t destination_width = 0;
+  std::uint32_t source_width = 0;
+};
+
 // What the rules need of the contextual width index of the run: the instance
-// spans that are live in some instance context, and the verdicts of widths
-// that are unknown in context.
+// spans that are live in some instance context, and its verdict on the
+// connection widths of an instance: known (with what loses bits) or unknown.
 class ContextWidthIndex {
  public:
   virtual ~ContextWidthIndex() = default;
+  // The findings of a widths-known verdict for exactly this span (an empty
+  // list is a verdict too); nothing without such a verdict.
+  virtual std::optional<std::vector<ContextWidthFinding>> widths_known(PSpan) const { return std::nullopt; }
   virtual std::span<const PSpan> context_live_spans() const = 0;
   // Some context-live instance span of the same unit contains the span.
   virtual bool contains_context_live_span(PSpan span) const = 0;
@@ -81,6 +94,7 @@ class Ctx {
   bool interface_ports_understood(NodeId module) const;
   std::optional<std::vector<Env>> iteration_envs(NodeId node) const;
   std::optional<std::vector<coverage::Suppression>> contextual_width_unknown(PSpan span) const;
+  std::optional<std::vector<ContextWidthFinding>> contextual_width_findings(PSpan span) const;
   // The finding survives the inactive-region gate.
   bool passes_inactive_gate(PSpan span) const;
 

@@ -45,7 +45,12 @@ TEST(LintRegistry, FindingsOnOneCaseStatementComeInRegistryOrder) {
       "  always_comb unique case (s) 3'd5: y = 0; endcase\n"
       "endmodule\n");
   std::vector<std::string> got;
-  for (const auto& d : r->sink.diagnostics) got.push_back(quor_rtl_compiler::diag::rule_id_text(d.code) + " " + r->at(d));
+  for (const auto& d : r->sink.diagnostics) {
+    // The model pass speaks first, about drivers and latches; only the node
+    // rules judge the case statements.
+    if (d.code < 6100) continue;
+    got.push_back(quor_rtl_compiler::diag::rule_id_text(d.code) + " " + r->at(d));
+  }
   EXPECT_EQ(got, (std::vector<std::string>{"SV6101 casex", "SV6103 default: y = 0;", "SV6104 unique", "SV6212 3'd5"}));
 }
 

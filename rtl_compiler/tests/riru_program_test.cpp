@@ -243,7 +243,6 @@ TEST(RiruProgram, StagesNotYetBuiltSayWhatIsMissing) {
     std::string_view message;
   };
   const Case cases[] = {
-      {{"coverage", "clean.sv"}, "the coverage report is not part of this build of quor-rtlc yet"},
       {{"schematic", "clean.sv", "--top", "reg_en"},
        "the structural schematic is not part of this build of quor-rtlc yet"},
   };

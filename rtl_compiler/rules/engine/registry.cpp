@@ -1,7 +1,11 @@
 #include "rtl_compiler/rules/engine/registry.hpp"
 
 #include "rtl_compiler/rules/lints/casestmt.hpp"
+#include "rtl_compiler/rules/lints/comb.hpp"
+#include "rtl_compiler/rules/lints/dataflow.hpp"
+#include "rtl_compiler/rules/lints/drivers.hpp"
 #include "rtl_compiler/rules/lints/expr.hpp"
+#include "rtl_compiler/rules/lints/port.hpp"
 #include "rtl_compiler/rules/lints/proc.hpp"
 #include "rtl_compiler/rules/lints/sv6105_equality_with_x_literal.hpp"
 #include "rtl_compiler/rules/lints/sv6222_part_select_range.hpp"
@@ -39,6 +43,27 @@ const RuleSet& engine_rules() {
     static const lints::proc::BlockingInFf blocking_in_ff;
     s.timing = &timing;
     s.blocking_in_ff = &blocking_in_ff;
+    static const lints::drivers::MultiDriver multi_driver;
+    static const lints::dataflow::Undriven undriven;
+    static const lints::dataflow::CombLoop comb_loop;
+    static const lints::dataflow::BitOverlap bit_overlap;
+    static const lints::dataflow::SelfLoop self_loop;
+    static const lints::comb::AlwaysStar always_star;
+    static const lints::comb::NonBlockingInComb nonblocking_in_comb;
+    static const lints::comb::InferredLatch inferred_latch;
+    s.multi_driver = &multi_driver;
+    s.undriven = &undriven;
+    s.comb_loop = &comb_loop;
+    s.bit_overlap = &bit_overlap;
+    s.self_loop = &self_loop;
+    s.always_star = &always_star;
+    s.nonblocking_in_comb = &nonblocking_in_comb;
+    s.inferred_latch = &inferred_latch;
+    static const lints::port::ConnectionWidth connection_width;
+    static const lints::port::UnconnectedInput unconnected_input;
+    static const lints::port::NoSuchPort no_such_port;
+    static const lints::port::TooManyPositional too_many_positional;
+    s.instance_rules = {&connection_width, &unconnected_input, &no_such_port, &too_many_positional};
     return s;
   }();
   return rules;

@@ -1,5 +1,6 @@
 #include "rtl_compiler/rules/engine/unit.hpp"
 
+#include "rtl_compiler/rules/engine/instances.hpp"
 #include "rtl_compiler/rules/engine/run.hpp"
 #include "rtl_compiler/rules/model/module.hpp"
 
@@ -24,7 +25,11 @@ UnitLintResult lint_unit(const source::SourceMap& src, const lex::TokenStream& t
   ctx.width_index = worlds.widths;
   ctx.design_index = worlds.design_index;
   Ledger ledger;
-  timing::time_into(timings.rules, [&] { run_timed_with_contracts(ctx, sink, ledger, timings.rules_detail, rules); });
+  std::optional<ContractAnalyzer> instances;
+  if (worlds.contracts != nullptr) instances.emplace(*worlds.contracts);
+  timing::time_into(timings.rules, [&] {
+    run_timed_with_contracts(ctx, sink, ledger, timings.rules_detail, rules, instances ? &*instances : nullptr);
+  });
   return UnitLintResult{ledger.census(), ledger.reasons(), std::move(models)};
 }
 

@@ -22,6 +22,9 @@ struct RunWorlds {
   const sem::ClassWorld* classes = nullptr;
   const ctx::ContextWidthIndex* widths = nullptr;
   const design::DesignIndex* design_index = nullptr;
+  // The port contracts of the whole analysis, shared by every unit's
+  // instance views; without it no instance is analysed.
+  design::ContractCache* contracts = nullptr;
 };
 
 // What the coverage collection of the unit reads after the rule run.
