@@ -83,13 +83,11 @@ std::optional<PSpan> direct_class_member_declaration(const UnitWalk& w, NodeId m
     return std::nullopt;
   }
   if (first_covering(w.excluded, s.span) || w.src.is_suppressed(s.span)) return std::nullopt;
-  std::optional<NodeId> d;
-  for (NodeId n : tree.descendants(tree.root)) {
-    if (w.kind(n) != NodeKind::VarDeclarator || w.span(n) != s.span) continue;
-    if (d) return std::nullopt;
-    d = n;
-  }
-  if (!d || !sem::child_nodes(tree, *d).empty()) return std::nullopt;
+  if (s.span.unit != tree.node(tree.root).span.unit) return std::nullopt;
+  const auto [first, last] = w.declarators.equal_range({s.span.start, s.span.end});
+  if (first == last || std::next(first) != last) return std::nullopt;
+  const std::optional<NodeId> d = first->second;
+  if (!sem::child_nodes(tree, *d).empty()) return std::nullopt;
   auto v = tree.node(*d).parent_id();
   if (!v || w.kind(*v) != NodeKind::VarDecl) return std::nullopt;
   auto vp = tree.node(*v).parent_id();
@@ -103,7 +101,7 @@ std::optional<PSpan> direct_class_member_declaration(const UnitWalk& w, NodeId m
 
   auto ct = ordinary_class_type_syntax(w.src, w.unit, *t, *t);
   if (!ct) return std::nullopt;
-  const auto [path_kind, nested] = ordinary_class_path_kind(w.src, w.units, w.unit, w.classes, *t, ct->path);
+  const auto [path_kind, nested] = ordinary_class_path_kind(w.units, w.names, w.unit, w.classes, *t, ct->path);
   if (path_kind == ClassPathKind::Rejected) return std::nullopt;
   std::string joined;
   for (const std::string& seg : ct->path) joined += (joined.empty() ? "" : "::") + seg;

@@ -89,7 +89,7 @@ void collect_variable_class_type(UnitWalk& w, NodeId data_type) {
   if (!declarator || !sem::child_nodes(tree, *declarator).empty()) return;
   auto ct = ordinary_class_type_syntax(w.src, w.unit, type_node, data_type);
   if (!ct || ct->path.empty()) return;
-  const auto [path_kind, nested] = ordinary_class_path_kind(w.src, w.units, w.unit, w.classes, data_type, ct->path);
+  const auto [path_kind, nested] = ordinary_class_path_kind(w.units, w.names, w.unit, w.classes, data_type, ct->path);
   if (path_kind == ClassPathKind::Rejected) return;
   std::string text = ct->path.back();
   std::string joined;

@@ -35,33 +35,6 @@ std::optional<NodeId> ancestor_of_kind(const cst::Cst& tree, NodeId node, NodeKi
   return std::nullopt;
 }
 
-// Whether some interface of the design bears this one- or two-segment name
-// (a package-qualified interface for two segments).
-bool names_interface(const source::SourceMap& src, std::span<const design::UnitFront> units,
-                     std::span<const std::string> segments) {
-  if (segments.empty() || segments.size() > 2) return false;
-  for (const design::UnitFront& u : units) {
-    for (NodeId n : u.cst.descendants(u.cst.root)) {
-      if (u.cst.node(n).kind != NodeKind::InterfaceDecl) continue;
-      auto header = u.cst.first_child_of(n, NodeKind::ModuleHeader);
-      if (!header) continue;
-      auto name_node = u.cst.first_child_of(*header, NodeKind::ModuleName);
-      if (!name_node) continue;
-      auto tok = first_ident_token(u.cst, u.tokens, *name_node);
-      if (!tok) continue;
-      const std::string_view name = u.tokens.text(src, *tok);
-      if (auto pkg = ancestor_of_kind(u.cst, n, NodeKind::PackageDecl)) {
-        auto pkg_name = first_direct_ident_text(src, u, *pkg);
-        if (segments.size() == 1 && !pkg_name && name == segments[0]) return true;
-        if (segments.size() == 2 && pkg_name && *pkg_name == segments[0] && name == segments[1]) return true;
-      } else if (segments.size() == 1 && name == segments[0]) {
-        return true;
-      }
-    }
-  }
-  return false;
-}
-
 bool param_or_typedef(const sem::ScopeTree& scopes, std::optional<sem::SymbolId> id) {
   if (!id) return false;
   const sem::SymbolKind k = scopes.symbol(*id).kind;
@@ -217,6 +190,50 @@ std::optional<sem::ClassType> ordinary_class_type_syntax(const source::SourceMap
   return std::move(parsed.cls);
 }
 
+DesignNames DesignNames::of(const source::SourceMap& src, std::span<const design::UnitFront> units) {
+  DesignNames out;
+  for (const design::UnitFront& u : units) {
+    for (NodeId n : u.cst.descendants(u.cst.root)) {
+      if (u.cst.node(n).kind == NodeKind::PackageDecl) {
+        if (auto pkg = first_direct_ident_text(src, u, n)) ++out.package_counts[*pkg];
+        continue;
+      }
+      if (u.cst.node(n).kind != NodeKind::InterfaceDecl) continue;
+      auto header = u.cst.first_child_of(n, NodeKind::ModuleHeader);
+      if (!header) continue;
+      auto name_node = u.cst.first_child_of(*header, NodeKind::ModuleName);
+      if (!name_node) continue;
+      auto tok = first_ident_token(u.cst, u.tokens, *name_node);
+      if (!tok) continue;
+      Interface i;
+      i.name = std::string(u.tokens.text(src, *tok));
+      if (auto pkg = ancestor_of_kind(u.cst, n, NodeKind::PackageDecl)) {
+        i.in_package = true;
+        i.package = first_direct_ident_text(src, u, *pkg);
+      }
+      out.interfaces.push_back(std::move(i));
+    }
+  }
+  return out;
+}
+
+bool DesignNames::names_interface(std::span<const std::string> segments) const {
+  for (const Interface& i : interfaces) {
+    if (i.in_package) {
+      if (segments.size() == 1 && !i.package && i.name == segments[0]) return true;
+      if (segments.size() == 2 && i.package && *i.package == segments[0] && i.name == segments[1]) return true;
+    } else if (segments.size() == 1 && i.name == segments[0]) {
+      return true;
+    }
+  }
+  return false;
+}
+
+std::size_t DesignNames::package_count(std::string_view name) const {
+  auto it = package_counts.find(name);
+  return it == package_counts.end() ? 0 : it->second;
+}
+
 std::size_t package_declaration_count(const source::SourceMap& src, std::span<const design::UnitFront> units,
                                       std::string_view name) {
   std::size_t n = 0;
@@ -251,21 +268,21 @@ std::pair<bool, std::optional<sem::ClassId>> exact_direct_nested_class(std::span
   return {found.size() == 1, found.front()};
 }
 
-std::pair<ClassPathKind, sem::ClassId> ordinary_class_path_kind(const source::SourceMap& src,
-                                                                std::span<const design::UnitFront> units,
+std::pair<ClassPathKind, sem::ClassId> ordinary_class_path_kind(std::span<const design::UnitFront> units,
+                                                                const DesignNames& names,
                                                                 const design::UnitFront& u,
                                                                 const sem::ClassWorld& classes, NodeId node,
                                                                 std::span<const std::string> segments) {
   constexpr std::pair<ClassPathKind, sem::ClassId> kRejected{ClassPathKind::Rejected, 0};
   if (segments.size() != 1 && segments.size() != 2) return kRejected;
-  if (names_interface(src, units, segments)) return kRejected;
+  if (names.names_interface(segments)) return kRejected;
   const sem::ScopeTree& scopes = u.sem.scopes;
   auto scope = scopes.scope_of(node);
   if (!scope) return kRejected;
   if (param_or_typedef(scopes, scopes.resolve(*scope, segments[0]))) return kRejected;
   if (segments.size() == 1) return {ClassPathKind::Simple, 0};
-  if (names_interface(src, units, segments.first(1))) return kRejected;
-  const std::size_t n = package_declaration_count(src, units, segments[0]);
+  if (names.names_interface(segments.first(1))) return kRejected;
+  const std::size_t n = names.package_count(segments[0]);
   const auto [unique, id] = exact_direct_nested_class(units, classes, segments[0], segments[1]);
   if (n >= 1 && unique) return kRejected;
   if (n == 0) return unique ? std::pair{ClassPathKind::Nested, *id} : kRejected;
@@ -275,13 +292,14 @@ std::pair<ClassPathKind, sem::ClassId> ordinary_class_path_kind(const source::So
 }
 
 bool class_header_type_is_shadowed(const source::SourceMap& src, std::span<const design::UnitFront> units,
-                                   const design::UnitFront& u, std::span<const sem::ClassParam> params, NodeId node,
+                                   const DesignNames& names, const design::UnitFront& u,
+                                   std::span<const sem::ClassParam> params, NodeId node,
                                    std::span<const std::string> segments) {
   if (segments.empty()) return true;
   for (const sem::ClassParam& p : params) {
     if (p.name == segments[0]) return true;
   }
-  if (names_interface(src, units, segments)) return true;
+  if (names.names_interface(segments)) return true;
   const sem::ScopeTree& scopes = u.sem.scopes;
   auto scope = scopes.scope_of(node);
   if (!scope) return false;
@@ -397,7 +415,7 @@ void collect_class_type_formal_reference(UnitWalk& w, NodeId node) {
     if (!id) return;
     c = &w.classes.classes.at(*id);
     if (!c->extends) return;
-    if (class_header_type_is_shadowed(w.src, w.units, w.unit, c->params, *ref, c->extends->path)) return;
+    if (class_header_type_is_shadowed(w.src, w.units, w.names, w.unit, c->params, *ref, c->extends->path)) return;
     auto base = resolve_class_path_in_unit(w.classes, w.unit, *ref, c->namespace_, c->extends->path);
     if (!base) return;
     const sem::ClassInfo& b = w.classes.classes.at(*base);
@@ -411,7 +429,7 @@ void collect_class_type_formal_reference(UnitWalk& w, NodeId node) {
   if (!clean(tree, node)) return;
   auto t = ordinary_class_type_syntax(w.src, w.unit, node, node);
   if (!t || !argument_count_matches(w.unit, node, *t)) return;
-  if (class_header_type_is_shadowed(w.src, w.units, w.unit, c->params, node, t->path)) return;
+  if (class_header_type_is_shadowed(w.src, w.units, w.names, w.unit, c->params, node, t->path)) return;
   auto k = resolve_class_path_in_unit(w.classes, w.unit, node, c->namespace_, t->path);
   if (!k) return;
   auto d = exact_class_declaration(w.src, w.units, w.classes, *k, w.unit_index, node);

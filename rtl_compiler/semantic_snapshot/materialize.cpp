@@ -31,6 +31,7 @@ struct UnitCollector {
   const design::UnitFront& u;
   const design::DesignIndex& index;
   const sem::ClassWorld& classes;
+  const DesignNames& names;
   PortContractCache& cache;
   SemanticSnapshot& out;
 
@@ -178,7 +179,14 @@ struct UnitCollector {
       if (s.kind != SemanticContainerKind::Package) generate(s);
     }
     declarations();
-    UnitWalk walk{src, units, unit_index, u, index, classes, cache, unit_path, sites, excluded, out.references};
+    DeclaratorsBySpan declarators;
+    for (NodeId n : tree().descendants(tree().root)) {
+      if (tree().node(n).kind == NodeKind::VarDeclarator) {
+        declarators.emplace(std::make_pair(tree().node(n).span.start, tree().node(n).span.end), n);
+      }
+    }
+    UnitWalk walk{src,      units,     unit_index, u,        index,    classes,       names,
+                  declarators, cache, unit_path,  sites,    excluded, out.references};
     collect_references(walk);
   }
 };
@@ -350,8 +358,9 @@ SemanticSnapshot materialize(const source::SourceMap& src, std::span<const desig
   }
   if (sources_have_errors) out.gaps.push_back({SemanticGap::plain(gap::kSourceInvalid), std::nullopt, std::nullopt});
   PortContractCache cache;
+  const DesignNames names = DesignNames::of(src, units);
   for (std::size_t i = 0; i < units.size(); ++i) {
-    UnitCollector c{src, units, static_cast<std::uint32_t>(i), units[i], index, classes, cache, out, {}, {}, {}};
+    UnitCollector c{src, units, static_cast<std::uint32_t>(i), units[i], index, classes, names, cache, out, {}, {}, {}};
     c.run();
   }
   repair_repeated_packages(out);

@@ -4,6 +4,7 @@
 // port connections and class type names. Every query accepts one plain shape
 // and refuses everything else silently; only what is certain resolves.
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -18,6 +19,27 @@
 
 namespace quor_rtl_compiler::semantic_snapshot {
 
+// The interface and package names of the whole design, gathered once per
+// snapshot: the class path queries ask them for every candidate use.
+struct DesignNames {
+  struct Interface {
+    bool in_package = false;
+    std::optional<std::string> package;   // the enclosing package's name, when it has one
+    std::string name;
+  };
+  std::vector<Interface> interfaces;
+  std::map<std::string, std::size_t, std::less<>> package_counts;
+
+  static DesignNames of(const source::SourceMap& src, std::span<const design::UnitFront> units);
+  // A one-segment name of an interface outside every package (or in an
+  // unnamed one), or a two-segment package::interface name.
+  bool names_interface(std::span<const std::string> segments) const;
+  std::size_t package_count(std::string_view name) const;
+};
+
+// Variable declarators of one unit by their span.
+using DeclaratorsBySpan = std::multimap<std::pair<std::uint32_t, std::uint32_t>, NodeId>;
+
 // What one unit's walk reads, and the list it appends to.
 struct UnitWalk {
   const source::SourceMap& src;
@@ -26,6 +48,8 @@ struct UnitWalk {
   const design::UnitFront& unit;
   const design::DesignIndex& index;
   const sem::ClassWorld& classes;
+  const DesignNames& names;
+  const DeclaratorsBySpan& declarators;
   PortContractCache& cache;
   std::string_view unit_path;
   std::span<const ContainerSite> containers;
@@ -77,14 +101,15 @@ std::size_t package_declaration_count(const source::SourceMap& src, std::span<co
 std::pair<bool, std::optional<sem::ClassId>> exact_direct_nested_class(std::span<const design::UnitFront> units,
                                                                        const sem::ClassWorld& classes,
                                                                        std::string_view outer, std::string_view inner);
-std::pair<ClassPathKind, sem::ClassId> ordinary_class_path_kind(const source::SourceMap& src,
-                                                                std::span<const design::UnitFront> units,
+std::pair<ClassPathKind, sem::ClassId> ordinary_class_path_kind(std::span<const design::UnitFront> units,
+                                                                const DesignNames& names,
                                                                 const design::UnitFront& unit,
                                                                 const sem::ClassWorld& classes, NodeId node,
                                                                 std::span<const std::string> segments);
 bool class_header_type_is_shadowed(const source::SourceMap& src, std::span<const design::UnitFront> units,
-                                   const design::UnitFront& unit, std::span<const sem::ClassParam> params,
-                                   NodeId node, std::span<const std::string> segments);
+                                   const DesignNames& names, const design::UnitFront& unit,
+                                   std::span<const sem::ClassParam> params, NodeId node,
+                                   std::span<const std::string> segments);
 std::optional<sem::ClassId> resolve_class_path_in_unit(const sem::ClassWorld& classes, const design::UnitFront& unit,
                                                        NodeId node, std::span<const std::string> ns,
                                                        std::span<const std::string> segments);
