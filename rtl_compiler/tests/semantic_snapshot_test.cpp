@@ -207,6 +207,29 @@ TEST(SemanticSnapshot, ClassTypesAndMembers) {
       "class-semantics-not-in-snapshot u0.sv u0.sv:6:3-6:27\n");
 }
 
+TEST(SemanticSnapshot, VariablesOfClassTypeInPackagesAndModules) {
+  auto x = snapshot_of({"class C #(int N = 1); endclass\n",
+                        "class C #(int N = 1); endclass\nclass K; endclass\n",
+                        "package p;\n"
+                        "  C c;\n"
+                        "  C #(2) c2;\n"
+                        "  K k;\n"
+                        "  K k2, k3;\n"
+                        "  K k4 = null;\n"
+                        "  logic [3:0] v;\n"
+                        "endpackage\n"
+                        "module m;\n"
+                        "  p::K pk;\n"
+                        "  gen_t g;\n"
+                        "endmodule\n"});
+  // An ambiguous class name is never narrowed down; several declarators, an
+  // initialiser, a parameter list written as tokens and names that are no
+  // class give no reference at all.
+  EXPECT_EQ(refs(x->s),
+            "class C @u2.sv:2:3-2:4 owner=p skipped class-semantics-not-in-snapshot\n"
+            "class K @u2.sv:4:3-4:4 owner=p -> K k3 u1.sv u1.sv:2:7-2:8\n");
+}
+
 TEST(SemanticSnapshot, ClassHeaderTypeReferences) {
   auto x = snapshot_of({"class B #(type T = int, type U = int); endclass\n"
                         "class V #(int N = 1); endclass\n"
