@@ -56,6 +56,29 @@ TEST(SemanticSnapshotModel, LocatedGapsSortRunLevelFirstThenDetailAfterPlain) {
             "g(d) u.sv u.sv:0:0-0:0\n");
 }
 
+TEST(SemanticSnapshotModel, OwnerIsTheInnermostContainerFirstInTreeOrder) {
+  const auto site = [](std::string name, std::uint32_t unit, std::uint32_t start, std::uint32_t end) {
+    ss::ContainerSite s;
+    s.name = std::move(name);
+    s.unit_span = {unit, start, end};
+    return s;
+  };
+  const std::vector<ss::ContainerSite> sites = {site("outer", 0, 0, 100), site("inner", 0, 10, 50),
+                                                site("twin", 0, 20, 60), site("other", 1, 0, 100)};
+  struct Case {
+    ss::PSpan span;
+    const char* owner;
+  };
+  const Case cases[] = {
+      {{0, 20, 30}, "inner"}, {{0, 55, 58}, "twin"}, {{0, 5, 8}, "outer"},
+      {{0, 90, 120}, "-"},    {{1, 0, 0}, "other"},  {{2, 0, 0}, "-"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.owner);
+    EXPECT_EQ(snapshot_support::owner(ss::owner_at(sites, c.span)), c.owner);
+  }
+}
+
 sem::Type integral(std::uint32_t base, std::vector<sem::Width> packed) {
   sem::Type t = sem::Type::integral(sem::Width::known(base), sem::Signedness::Unsigned);
   t.packed = std::move(packed);

@@ -108,6 +108,37 @@ TEST(SemanticSnapshot, ReferencesThroughTheHierarchy) {
       "member h @u0.sv:13:54-13:55 owner=top skipped member-declaration-location-unavailable\n");
 }
 
+TEST(SemanticSnapshot, HierarchicalNamesFollowOnlyPlainInstancesAndMembers) {
+  auto x = snapshot_of({"module leaf;\n"
+                        "  logic sig;\n"
+                        "  if (1) begin : g\n"
+                        "    logic gs;\n"
+                        "  end\n"
+                        "endmodule\n"
+                        "interface ifc;\n"
+                        "  logic s;\n"
+                        "endinterface\n"
+                        "module top;\n"
+                        "  logic x;\n"
+                        "  leaf arr[2]();\n"
+                        "  leaf one();\n"
+                        "  ifc i();\n"
+                        "  assign x = arr.sig | one.gs | one.sig | i.s;\n"
+                        "endmodule\n"});
+  std::string members;
+  for (const auto& r : x->s.references) {
+    if (r.kind == ss::SemanticReferenceKind::MemberSelect) members += r.text + " " + resolution(r.resolution) + "\n";
+  }
+  // An array of instances and a member declared in a generate block are not
+  // followed; an interface instance is not an instance target, its signals
+  // are reached through the interface's member layout.
+  EXPECT_EQ(members,
+            "sig skipped member-declaration-location-unavailable\n"
+            "gs skipped member-declaration-location-unavailable\n"
+            "sig -> sig k5 u0.sv u0.sv:2:9-2:12\n"
+            "s -> s k5 u0.sv u0.sv:8:9-8:10\n");
+}
+
 TEST(SemanticSnapshot, PackageNamesModulesAndInterfaces) {
   auto x = snapshot_of({"package p;\n"
                         "  parameter int W = 4;\n"
