@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "base/testing/testing.hpp"
+#include "rtl_compiler/semantic_snapshot/walk.hpp"
 #include "rtl_compiler/tests/snapshot_support.hpp"
 
 namespace {
@@ -166,6 +167,52 @@ TEST(SemanticSnapshot, PackageNamesModulesAndInterfaces) {
             x->s.reference_count);
   EXPECT_EQ(x->s.unresolved_reference_count, 4u);
   EXPECT_EQ(x->s.resolved_reference_count, 4u);
+}
+
+// A contract as "name=line:column ..." and whether positional targets exist.
+std::string contract_text(const ss::CachedNamedPortContract& c) {
+  if (const auto* g = std::get_if<ss::SemanticGap>(&c.value)) return "gap " + gap(*g);
+  const auto& ports = std::get<ss::CachedNamedPortContract::Ports>(c.value);
+  std::string out;
+  for (const auto& [name, entry] : ports.named) {
+    if (const auto* t = std::get_if<ss::SemanticTarget>(&entry)) {
+      out += name + "=" + std::to_string(t->span.start_line) + ":" + std::to_string(t->span.start_column) + " k" +
+             std::to_string(t->kind) + " ";
+    } else {
+      out += name + "=gap " + gap(std::get<ss::SemanticGap>(entry)) + " ";
+    }
+  }
+  return out + (ports.positional ? "positional " + std::to_string(ports.positional->size()) : "no positional");
+}
+
+TEST(SemanticSnapshot, NamedPortContracts) {
+  auto x = snapshot_of({"module a(input logic p, output logic q); endmodule\n"
+                        "module d(input logic p, input logic p); endmodule\n"
+                        "module two; endmodule\n"
+                        "module two; endmodule\n"
+                        "interface i(input logic clk); endinterface\n"
+                        "module n(p, q); input p; output q; endmodule\n"});
+  struct Case {
+    const char* module;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"a", "p=1:22 k6 q=1:38 k6 positional 2"},
+      {"d", "gap port-list-shape-not-modelled(duplicate port declaration `p`)"},
+      {"two", "gap instantiated-module-declared-twice"},
+      {"i", "clk=5:25 k6 positional 1"},
+      {"n", "p=6:23 k6 q=6:33 k6 positional 2"},
+      {"none", "gap instantiated-module-not-given"},
+  };
+  ss::PortContractCache cache;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.module);
+    EXPECT_EQ(contract_text(ss::cached_contract(x->d->map, x->d->index, cache, c.module)), c.expected);
+  }
+  // Built once: a second request is served from the cache unchanged.
+  EXPECT_EQ(cache.size(), 6u);
+  EXPECT_EQ(&ss::cached_contract(x->d->map, x->d->index, cache, "a"), &cache.at("a"));
+  EXPECT_FALSE(ss::positional_port_targets(x->d->map, x->d->index, cache, "two"));
 }
 
 TEST(SemanticSnapshot, PortConnections) {
