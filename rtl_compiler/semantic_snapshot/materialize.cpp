@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <tuple>
 
 #include "rtl_compiler/rules/model/tokens.hpp"
 #include "rtl_compiler/sem/elab.hpp"
@@ -142,9 +143,14 @@ struct UnitCollector {
     // declaration twice. Only scopes some node of this tree lies in count.
     std::set<sem::ScopeId> walked;
     for (const auto& [node, scope] : scopes.node_scopes) walked.insert(scope);
+    // One declaration entered twice into its scope (a header parameter seen
+    // from its list and from its declaration) is still one declaration.
+    std::set<std::tuple<sem::ScopeId, std::uint32_t, std::uint32_t, std::string_view, sem::SymbolKind>> seen;
     for (sem::SymbolId id = 0; id < scopes.symbols.size(); ++id) {
       const sem::Symbol& sym = scopes.symbols[id];
-      if (sym.span.unit != u.unit || !walked.contains(scopes.symbol_scopes.at(id))) continue;
+      const sem::ScopeId scope_id = scopes.symbol_scopes.at(id);
+      if (sym.span.unit != u.unit || !walked.contains(scope_id)) continue;
+      if (!seen.emplace(scope_id, sym.span.start, sym.span.end, sym.name, sym.kind).second) continue;
       SemanticSymbol rec;
       rec.unit = unit_path;
       rec.name = sym.name;

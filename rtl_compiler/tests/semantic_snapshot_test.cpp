@@ -397,6 +397,8 @@ TEST(SemanticSnapshot, GenerateRecordsAndExcludedRegions) {
       "container-name-unavailable u0.sv u0.sv:18:1-19:10\n"
       "parse-error u0.sv u0.sv:18:10-18:11\n");
   EXPECT_EQ(x->s.generate_count, 2u);
+  // The header parameter is one declaration, listed once.
+  EXPECT_EQ(std::count_if(x->s.symbols.begin(), x->s.symbols.end(), [](const auto& s) { return s.name == "N"; }), 1);
 }
 
 TEST(SemanticSnapshot, MacroSpansCarryTheirExpansion) {
