@@ -234,19 +234,6 @@ std::size_t DesignNames::package_count(std::string_view name) const {
   return it == package_counts.end() ? 0 : it->second;
 }
 
-std::size_t package_declaration_count(const source::SourceMap& src, std::span<const design::UnitFront> units,
-                                      std::string_view name) {
-  std::size_t n = 0;
-  for (const design::UnitFront& u : units) {
-    for (NodeId id : u.cst.descendants(u.cst.root)) {
-      if (u.cst.node(id).kind != NodeKind::PackageDecl) continue;
-      auto pkg = first_direct_ident_text(src, u, id);
-      if (pkg && *pkg == name) ++n;
-    }
-  }
-  return n;
-}
-
 std::pair<bool, std::optional<sem::ClassId>> exact_direct_nested_class(std::span<const design::UnitFront> units,
                                                                        const sem::ClassWorld& classes,
                                                                        std::string_view outer, std::string_view inner) {

@@ -96,8 +96,6 @@ std::optional<std::vector<NodeId>> plain_positional_class_type_arguments(const d
                                                                          NodeId arg_list);
 std::optional<sem::ClassType> ordinary_class_type_syntax(const source::SourceMap& src, const design::UnitFront& unit,
                                                          NodeId token_node, NodeId text_node);
-std::size_t package_declaration_count(const source::SourceMap& src, std::span<const design::UnitFront> units,
-                                      std::string_view name);
 std::pair<bool, std::optional<sem::ClassId>> exact_direct_nested_class(std::span<const design::UnitFront> units,
                                                                        const sem::ClassWorld& classes,
                                                                        std::string_view outer, std::string_view inner);
