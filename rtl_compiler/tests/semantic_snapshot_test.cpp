@@ -308,6 +308,53 @@ TEST(SemanticSnapshot, VariablesOfClassTypeInPackagesAndModules) {
             "class K @u2.sv:4:3-4:4 owner=p -> K k3 u1.sv u1.sv:2:7-2:8\n");
 }
 
+TEST(SemanticSnapshot, ClassPathKinds) {
+  auto x = snapshot_of({"package two; endpackage\n"
+                        "package two; endpackage\n"
+                        "package one; class C; endclass typedef int T; endpackage\n"
+                        "class Outer; class Inner; endclass endclass\n"
+                        "package Both; endpackage\n"
+                        "class Both; class Inner; endclass endclass\n"
+                        "package holder; class Held; class Inner; endclass endclass endpackage\n"
+                        "interface ifc; endinterface\n"
+                        "module m;\n"
+                        "  parameter P = 1;\n"
+                        "  logic v;\n"
+                        "endmodule\n"});
+  const auto& u = x->d->unit(0);
+  namespace cst = quor_rtl_compiler::cst;
+  // The type of `v`, the last type in the unit: it sees the module's names.
+  cst::NodeId node = 0;
+  for (cst::NodeId n : u.cst.descendants(u.cst.root)) {
+    if (u.cst.node(n).kind == cst::NodeKind::DataType) node = n;
+  }
+  const ss::DesignNames names = ss::DesignNames::of(x->d->map, x->d->sems.units);
+  struct Case {
+    std::vector<std::string> path;
+    ss::ClassPathKind expected;
+  };
+  const Case cases[] = {
+      {{"C"}, ss::ClassPathKind::Simple},
+      {{"P"}, ss::ClassPathKind::Rejected},
+      {{"ifc"}, ss::ClassPathKind::Rejected},
+      {{"one", "C"}, ss::ClassPathKind::PackageScoped},
+      {{"one", "T"}, ss::ClassPathKind::Rejected},
+      {{"two", "C"}, ss::ClassPathKind::Rejected},
+      {{"Outer", "Inner"}, ss::ClassPathKind::Nested},
+      {{"Both", "Inner"}, ss::ClassPathKind::Rejected},
+      {{"Held", "Inner"}, ss::ClassPathKind::Rejected},
+      {{"a", "b", "c"}, ss::ClassPathKind::Rejected},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path.back());
+    const auto [kind, id] = ss::ordinary_class_path_kind(x->d->sems.units, names, u, x->classes, node, c.path);
+    EXPECT_EQ(kind, c.expected);
+    if (kind == ss::ClassPathKind::Nested) {
+      EXPECT_EQ(x->classes.classes.at(id).name, "Inner");
+    }
+  }
+}
+
 TEST(SemanticSnapshot, ClassHeaderTypeReferences) {
   auto x = snapshot_of({"class B #(type T = int, type U = int); endclass\n"
                         "class V #(int N = 1); endclass\n"
