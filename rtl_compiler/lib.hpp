@@ -5,6 +5,7 @@
 // call; nothing is kept between runs.
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "rtl_compiler/lex/token.hpp"
 #include "rtl_compiler/preproc/driver.hpp"
 #include "rtl_compiler/rules/engine/unit.hpp"
+#include "rtl_compiler/schematic/document.hpp"
 #include "rtl_compiler/semantic_snapshot/model.hpp"
 #include "rtl_compiler/source.hpp"
 #include "rtl_compiler/timing.hpp"
@@ -117,6 +119,12 @@ void analyze(const source::SourceMap& map, std::span<const design::UnitFront> un
                                                    std::span<const design::UnitFront> units,
                                                    std::vector<rules::engine::UnitLintResult> lint_results,
                                                    timing::StageTimings& timings);
+
+// The structural schematic of one top module of the files: the same front
+// end as a check run, then schematic extraction instead of the rules. The
+// front end's findings are not returned; they only mark the source invalid.
+[[nodiscard]] std::expected<schematic::SchematicDocument, IoError> schematic_files(
+    std::span<const std::string> paths, const CheckOptions& options, const std::optional<std::string>& top);
 
 // Reads a whole source file as UTF-8 text, at most `limit` bytes.
 [[nodiscard]] std::expected<std::string, IoError> read_source_file(const std::string& path, std::uint64_t limit);
