@@ -6,6 +6,7 @@
 #include "base/text/text.hpp"
 #include "cli/dispatch/dispatch.hpp"
 #include "cli/dispatch/paths.hpp"
+#include "cli/dispatch/physical_readback.hpp"
 #include "cli/runner/passthrough.hpp"
 
 namespace quor_cli::dispatch {
@@ -175,8 +176,12 @@ Outcome run_physical_command(const Context& ctx, quor_cli::physical::PhysicalCom
         } else if constexpr (std::is_same_v<T, P::RouteEvidenceClosure>) {
           const std::string& project = std::visit([](auto& form) -> const std::string& { return form.project; },
                                                   c.args.choice);
-          if (auto p = readback_project_utf8(project, kClosureLabel, false); !p) return fail(p.error());
-          return no_readback("route-evidence-closure");
+          auto canonical = readback_project_utf8(project, kClosureLabel, false);
+          if (!canonical) return fail(canonical.error());
+          std::optional<std::string> key;
+          if (auto* read = std::get_if<quor_cli::physical::PhysicalRouteEvidenceClosureCommand::Read>(&c.args.choice))
+            key = read->identity_key_sha256;
+          return physical_readback::run_route_evidence_closure(ctx, *canonical, key);
         } else if constexpr (std::is_same_v<T, P::Artifact>) {
           return run_local_artifact_command(ctx, "physical", program, "--workspace-root", std::move(c.args));
         } else if constexpr (std::is_same_v<T, P::Run>) {
