@@ -168,8 +168,10 @@ Outcome run_physical_command(const Context& ctx, quor_cli::physical::PhysicalCom
           if (auto p = readback_project_utf8(c.args.project, kSemanticLabel, false); !p) return fail(p.error());
           return no_readback("routed-layout-ir-logic-netlist-verify");
         } else if constexpr (std::is_same_v<T, P::RouteSearchPolicyMaterializationReadback>) {
-          if (auto p = readback_project_utf8(c.args.project, kPolicyLabel, true); !p) return fail(p.error());
-          return no_readback("route-search-policy-materialization-readback");
+          auto canonical = readback_project_utf8(c.args.project, kPolicyLabel, true);
+          if (!canonical) return fail(canonical.error());
+          return physical_readback::read_route_search_policy_receipt(ctx, *canonical, c.args.job_sha256,
+                                                                     c.args.set_sha256);
         } else if constexpr (std::is_same_v<T, P::RoutedLayoutIrTerminalAnchorVerify>) {
           if (auto ok = check_terminal_anchor_arguments(c.args); !ok) return fail(ok.error());
           return no_readback("routed-layout-ir-terminal-anchor-verify");

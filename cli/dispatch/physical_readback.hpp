@@ -7,6 +7,7 @@
 
 #include "base/json/json.hpp"
 #include "cli/dispatch/engine_run.hpp"
+#include "cli/dispatch/physical_records.hpp"
 
 namespace quor_cli::dispatch::physical_readback {
 
@@ -38,6 +39,49 @@ std::expected<void, std::string> check_closure_list(const PublicPhysicalRouteEvi
 std::string closure_entry_encoding(const PublicPhysicalRouteEvidenceIdentityEntryV0& entry);
 std::expected<PublicPhysicalRouteEvidenceIdentityListV0, std::string> read_closure_list(std::string_view bytes);
 std::expected<PublicPhysicalRouteEvidenceIdentityEntryV0, std::string> read_closure_entry(std::string_view bytes);
+
+// The runner's route-search policy readback receipt, read through quor's own
+// mirror of it; the manifest, its artifact and the producer are the shared
+// readback records.
+struct PublicPhysicalRouteSearchPolicyWorkBudgetV0 {
+  std::uint64_t max_frontier_states = 0, max_expanded_states_per_connection = 0, max_total_expanded_states = 0;
+  void write_json(quor_json::Writer& w) const;
+};
+struct PublicPhysicalRouteSearchPolicyV0 {
+  std::string schema;
+  physical::PublicPhysicalRouteSearchPolicyProducerV0 producer;
+  std::uint64_t deterministic_seed = 0;
+  std::string route_search_problem_sha256;
+  PublicPhysicalRouteSearchPolicyWorkBudgetV0 work_budget;
+  void write_json(quor_json::Writer& w) const;
+};
+struct PublicPhysicalRouteSearchPolicyReadbackV0 {
+  std::string job_sha256, set_sha256;
+  physical::PublicPhysicalRouteSearchPolicyManifestV0 manifest;
+  PublicPhysicalRouteSearchPolicyV0 route_search_policy;
+  void write_json(quor_json::Writer& w) const;
+};
+
+inline constexpr std::uint64_t kPolicyReceiptMaxBytes = 131269;
+inline constexpr std::uint64_t kPolicyRunnerStderrMaxBytes = 65536;
+inline constexpr std::uint64_t kPolicyPartMaxBytes = 65536;
+
+// True for 20 to 275 bytes ending in "-source-unqualified" whose stem holds
+// only ASCII letters, digits, "+", "-", "." and "_".
+bool is_source_unqualified_policy_id(std::string_view text);
+
+// The receipt bytes as the runner printed them: size, one final line feed,
+// the exact canonical form, every fixed and ranged field and both digest
+// bindings. The message of the first failing check.
+std::expected<void, std::string> check_route_search_policy_receipt(std::string_view receipt,
+                                                                   std::string_view job_sha256,
+                                                                   std::string_view set_sha256);
+
+// Runs the sealed runner beside quor in the pinned project and prints the
+// receipt only once it passed every check; a failed run passes its standard
+// error and status through.
+Outcome read_route_search_policy_receipt(const Context& ctx, const std::string& canonical_project,
+                                         const std::string& job_sha256, const std::string& set_sha256);
 
 // The list (no key) or list-then-read protocol in the canonical project.
 Outcome run_route_evidence_closure(const Context& ctx, const std::string& canonical_project,
@@ -72,3 +116,52 @@ struct quor_json::Describe<quor_cli::dispatch::physical_readback::PublicPhysical
                                          field<&T::identities>("identities"));
 };
 
+template <>
+struct quor_json::Describe<quor_cli::dispatch::physical::PublicPhysicalRouteSearchPolicyManifestArtifactV0> {
+  using T = quor_cli::dispatch::physical::PublicPhysicalRouteSearchPolicyManifestArtifactV0;
+  static constexpr auto json = record<T>(
+      "PublicPhysicalRouteSearchPolicyManifestArtifactV0", field<&T::artifact_id>("artifact_id"),
+      field<&T::role>("role"), field<&T::artifact_schema>("artifact_schema"), field<&T::sha256>("sha256"),
+      field<&T::size_bytes>("size_bytes"), field<&T::file_name>("file_name"));
+};
+template <>
+struct quor_json::Describe<quor_cli::dispatch::physical::PublicPhysicalRouteSearchPolicyManifestV0> {
+  using T = quor_cli::dispatch::physical::PublicPhysicalRouteSearchPolicyManifestV0;
+  static constexpr auto json =
+      record<T>("PublicPhysicalRouteSearchPolicyManifestV0", field<&T::schema>("schema"),
+                field<&T::job_sha256>("job_sha256"), field<&T::operation_contract_id>("operation_contract_id"),
+                field<&T::numeric_policy_id>("numeric_policy_id"), field<&T::runner_version>("runner_version"),
+                field<&T::artifact>("artifact"));
+};
+template <>
+struct quor_json::Describe<quor_cli::dispatch::physical::PublicPhysicalRouteSearchPolicyProducerV0> {
+  using T = quor_cli::dispatch::physical::PublicPhysicalRouteSearchPolicyProducerV0;
+  static constexpr auto json =
+      record<T>("PublicPhysicalRouteSearchPolicyProducerV0", field<&T::id>("id"), field<&T::version>("version"),
+                field<&T::algorithm_id>("algorithm_id"), field<&T::algorithm_version>("algorithm_version"));
+};
+template <>
+struct quor_json::Describe<quor_cli::dispatch::physical_readback::PublicPhysicalRouteSearchPolicyWorkBudgetV0> {
+  using T = quor_cli::dispatch::physical_readback::PublicPhysicalRouteSearchPolicyWorkBudgetV0;
+  static constexpr auto json = record<T>(
+      "PublicPhysicalRouteSearchPolicyWorkBudgetV0", field<&T::max_frontier_states>("max_frontier_states"),
+      field<&T::max_expanded_states_per_connection>("max_expanded_states_per_connection"),
+      field<&T::max_total_expanded_states>("max_total_expanded_states"));
+};
+template <>
+struct quor_json::Describe<quor_cli::dispatch::physical_readback::PublicPhysicalRouteSearchPolicyV0> {
+  using T = quor_cli::dispatch::physical_readback::PublicPhysicalRouteSearchPolicyV0;
+  static constexpr auto json =
+      record<T>("PublicPhysicalRouteSearchPolicyV0", field<&T::schema>("schema"), field<&T::producer>("producer"),
+                field<&T::deterministic_seed>("deterministic_seed"),
+                field<&T::route_search_problem_sha256>("route_search_problem_sha256"),
+                field<&T::work_budget>("work_budget"));
+};
+template <>
+struct quor_json::Describe<quor_cli::dispatch::physical_readback::PublicPhysicalRouteSearchPolicyReadbackV0> {
+  using T = quor_cli::dispatch::physical_readback::PublicPhysicalRouteSearchPolicyReadbackV0;
+  static constexpr auto json =
+      record<T>("PublicPhysicalRouteSearchPolicyReadbackV0", field<&T::job_sha256>("job_sha256"),
+                field<&T::set_sha256>("set_sha256"), field<&T::manifest>("manifest"),
+                field<&T::route_search_policy>("route_search_policy"));
+};
