@@ -162,8 +162,10 @@ Outcome run_physical_command(const Context& ctx, quor_cli::physical::PhysicalCom
         if constexpr (std::is_same_v<T, P::Capabilities>) {
           return run_engine(ctx, "physical", "capabilities", program, "--capabilities-json", {}, std::nullopt);
         } else if constexpr (std::is_same_v<T, P::RoutedLayoutIrSemanticVerify>) {
-          if (auto p = readback_project_utf8(c.args.project, kSemanticLabel, false); !p) return fail(p.error());
-          return no_readback("routed-layout-ir-semantic-verify");
+          auto canonical = readback_project_utf8(c.args.project, kSemanticLabel, false);
+          if (!canonical) return fail(canonical.error());
+          return physical_readback::read_semantic_verification_receipt(ctx, *canonical, c.args.job_sha256,
+                                                                       c.args.set_sha256);
         } else if constexpr (std::is_same_v<T, P::RoutedLayoutIrLogicNetlistVerify>) {
           if (auto p = readback_project_utf8(c.args.project, kSemanticLabel, false); !p) return fail(p.error());
           return no_readback("routed-layout-ir-logic-netlist-verify");

@@ -83,6 +83,55 @@ std::expected<void, std::string> check_route_search_policy_receipt(std::string_v
 Outcome read_route_search_policy_receipt(const Context& ctx, const std::string& canonical_project,
                                          const std::string& job_sha256, const std::string& set_sha256);
 
+// The semantic verification receipt of one routed layout output set.
+struct PublicPhysicalRoutedLayoutIrSemanticRectV0 {
+  std::int64_t x_min = 0, y_min = 0, x_max = 0, y_max = 0;
+  void write_json(quor_json::Writer& w) const;
+};
+struct PublicPhysicalRoutedLayoutIrSemanticCountsV0 {
+  std::uint32_t rows = 0, blockages = 0, placement_blockages = 0, routing_blockages = 0, io_terminals = 0,
+                routing_layers = 0, instances = 0, nets = 0;
+  std::uint64_t endpoints = 0;
+  std::uint32_t projected_nets = 0, projected_wires = 0, projected_vias = 0, routed_segments = 0, stage_evidence = 0,
+                distinct_routed_layers = 0;
+  std::uint64_t segment_blockage_work = 0;
+  void write_json(quor_json::Writer& w) const;
+};
+struct PublicPhysicalRoutedLayoutIrSemanticReceiptV0 {
+  std::string schema, job_sha256, set_sha256;
+  physical::PublicPhysicalRoutedLayoutIrSemanticManifestV0 manifest;
+  std::vector<physical::PublicPhysicalRoutedLayoutIrSemanticArtifactV0> outputs;
+  std::vector<physical::PublicPhysicalRoutedLayoutIrSemanticInputV0> inputs;
+  std::string materialization_input_sha256;
+  physical::PublicPhysicalRoutedLayoutIrSemanticInputLogicV0 input_logic;
+  std::uint32_t dbu_per_micron = 0;
+  PublicPhysicalRoutedLayoutIrSemanticRectV0 die, core;
+  PublicPhysicalRoutedLayoutIrSemanticCountsV0 counts;
+  std::uint64_t total_wire_length_dbu = 0;
+  std::string geometry_sha256, connectivity_sha256;
+  physical::PublicPhysicalRoutedLayoutIrSemanticAuthorityV0 authority;
+  static std::expected<PublicPhysicalRoutedLayoutIrSemanticReceiptV0, std::string> from_json_bytes(std::string_view);
+  void write_json(quor_json::Writer& w) const;
+};
+
+inline constexpr std::uint64_t kSemanticReceiptMaxBytes = 65536;
+inline constexpr std::uint64_t kSemanticRunnerStreamMaxBytes = 65536;
+
+bool semantic_rect_is_valid(const PublicPhysicalRoutedLayoutIrSemanticRectV0& rect);
+bool authority_flags_equal(const physical::PublicPhysicalRoutedLayoutIrSemanticAuthorityV0& a,
+                           const physical::PublicPhysicalRoutedLayoutIrSemanticAuthorityV0& b);
+// Content rules against the requested identities; the message of the first
+// failing rule.
+std::expected<void, std::string> check_semantic_verification_receipt(
+    const PublicPhysicalRoutedLayoutIrSemanticReceiptV0& receipt, std::string_view job_sha256,
+    std::string_view set_sha256);
+// The runner's output bytes: size, one final line feed, exact canonical form,
+// then the content rules.
+std::expected<void, std::string> check_semantic_verification_output(std::string_view out, std::string_view job_sha256,
+                                                                    std::string_view set_sha256);
+Outcome read_semantic_verification_receipt(const Context& ctx, const std::string& canonical_project,
+                                           const std::string& job_sha256, const std::string& set_sha256);
+
 // The list (no key) or list-then-read protocol in the canonical project.
 Outcome run_route_evidence_closure(const Context& ctx, const std::string& canonical_project,
                                    const std::optional<std::string>& identity_key);

@@ -189,9 +189,9 @@ TEST(DispatchPhysical, ReadbackProjectRulesFollowTheirComparison) {
     std::string message;
   } cases[] = {
       {"semantic rules accept a trailing slash and stop at the missing verifier", p + "/",
-       "routed-layout-ir-semantic-verify",
-       "the `quor physical routed-layout-ir-semantic-verify` readback has no verifier in this build; nothing was "
-       "launched"},
+       "routed-layout-ir-logic-netlist-verify",
+       "the `quor physical routed-layout-ir-logic-netlist-verify` readback has no verifier in this build; nothing "
+       "was launched"},
       {"a link to a directory is not a real directory", link, "routed-layout-ir-logic-netlist-verify",
        "Physical routed LayoutIR semantic verification project must be a real directory"},
       {"a directory below a link is not canonical", link + "/.", "routed-layout-ir-semantic-verify",

@@ -1,0 +1,248 @@
+// The semantic verification readback: a stand-in runner beside quor prints
+// receipt.txt from the project; quor prints it only when it is the exact
+// canonical receipt whose identities, files, inputs and counts hold.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <limits>
+
+#include "base/hash/sha256.hpp"
+#include "cli/dispatch/physical_readback.hpp"
+#include "cli/tests/dispatch_support.hpp"
+
+namespace {
+
+using namespace quor_cli::dispatch::physical_readback;
+using quor_cli::dispatch::physical::compact_json;
+using Receipt = PublicPhysicalRoutedLayoutIrSemanticReceiptV0;
+
+const std::string kRunner = R"SH(#!/bin/sh
+[ "$1 $2 $3 $4 $6" = "routed-layout-ir-semantic-verify --workspace-root . --job-sha256 --set-sha256" ] || exit 9
+[ -f stderr.txt ] && printf '%s' "$(cat stderr.txt)" >&2
+[ -f status ] && exit "$(cat status)"
+cat receipt.txt
+)SH";
+
+struct Fixture {
+  dispatch_test::Installation inst;
+  std::string project;
+  Fixture() {
+    const std::string runner = inst.bin() + "/quor-physical-runner";
+    std::ofstream(runner) << kRunner;
+    ::chmod(runner.c_str(), 0755);
+    project = inst.root() + "/project";
+    std::filesystem::create_directory(project);
+  }
+  void put(const std::string& name, const std::string& bytes) const { std::ofstream(project + "/" + name) << bytes; }
+  void reset() const {
+    for (const char* f : {"status", "stderr.txt", "receipt.txt"}) std::filesystem::remove(project + "/" + f);
+  }
+  quor_testing::ProgramRun verify(const std::string& job, const std::string& set, bool json = false) const {
+    std::vector<std::string> args = {"physical", "routed-layout-ir-semantic-verify", "--project", project,
+                                     "--job-sha256", job, "--set-sha256", set};
+    if (json) args.insert(args.begin(), "--json");
+    return inst.quor(args);
+  }
+};
+
+const Fixture& fixture() {
+  static const auto* f = new Fixture();
+  return *f;
+}
+
+const std::string kJob = std::string(64, 'a');
+const std::string kSet = std::string(64, 'b');
+std::string h(char c) { return std::string(64, c); }
+
+void rebind(Receipt& r) {
+  std::vector<quor_cli::dispatch::physical::PublicPhysicalMaterializationInput> inputs;
+  for (const auto& in : r.inputs) inputs.push_back({in.role, in.artifact_schema, in.sha256});
+  r.materialization_input_sha256 =
+      quor_base::hash::sha256_hex(quor_cli::dispatch::physical::materialization_input_identity_json(inputs));
+}
+
+Receipt receipt() {
+  Receipt r;
+  r.schema = "tessavirn.physical.local-routed-layout-ir-semantic-verification.v0";
+  r.job_sha256 = kJob;
+  r.set_sha256 = kSet;
+  r.manifest = {".tessavirn-output-set.json", 900, kSet};
+  r.outputs = {
+      {"physical-synthetic-route-centerline-projection.json", "physical-synthetic-route-centerline-projection",
+       "route_centerline_projection", "physical-synthetic-route-centerline-projection.v0", 10, h('1')},
+      {"layout-ir.json", "physical-layout-ir", "layout_ir", "layout-ir-0", 8388608, h('2')},
+      {"physical-routed-layout-ir-materialization-evidence.json", "physical-routed-layout-ir-materialization-evidence",
+       "materialization_evidence", "physical-routed-layout-ir-materialization-evidence.v0", 30, h('3')},
+      {"physical-routed-layout-ir-materialization-run-envelope.json",
+       "physical-routed-layout-ir-materialization-run-envelope", "run_evidence",
+       "physical-routed-layout-ir-materialization-run-envelope.v0", 40, h('4')},
+  };
+  r.inputs = {
+      {"physical-layout-ir", "base_layout_ir", "layout-ir-0", h('5')},
+      {"physical-synthetic-route-search-problem", "route_search_problem",
+       "physical-synthetic-route-search-problem.v0", h('6')},
+      {"physical-synthetic-route-demand-track-graph", "route_demand_track_graph",
+       "physical-synthetic-route-demand-track-graph.v0", h('7')},
+      {"physical-synthetic-route-tree", "route_tree", "physical-synthetic-route-tree.v0", h('8')},
+      {"physical-synthetic-route-congestion-summary", "route_congestion_summary",
+       "physical-synthetic-route-congestion-summary.v0", h('9')},
+      {"physical-synthetic-route-congestion-screening-certificate", "route_congestion_screening_certificate",
+       "physical-synthetic-route-congestion-screening-certificate.v0", h('0')},
+  };
+  r.input_logic = {"tessavirn.logic-netlist.v0", "top \u00e9", h('c'), 12, 4096};
+  r.dbu_per_micron = 1000;
+  r.die = {-1000000000000000, -5, 1000000000000000, 100};
+  r.core = r.die;
+  r.counts.rows = 3;
+  r.counts.placement_blockages = 2;
+  r.counts.routing_blockages = 1;
+  r.counts.blockages = 3;
+  r.counts.routing_layers = 256;
+  r.counts.nets = 12;
+  r.counts.endpoints = 262144;
+  r.counts.projected_nets = 12;
+  r.counts.projected_wires = 7;
+  r.counts.routed_segments = 7;
+  r.counts.stage_evidence = 16;
+  r.counts.distinct_routed_layers = 1;
+  r.counts.segment_blockage_work = 21;
+  r.total_wire_length_dbu = 1;
+  r.geometry_sha256 = h('d');
+  r.connectivity_sha256 = h('e');
+  for (std::size_t i = 0; i < 5; ++i) r.authority.flags[i] = true;
+  rebind(r);
+  return r;
+}
+
+std::string line(const Receipt& r) { return compact_json(r) + "\n"; }
+
+TEST(DispatchPhysicalSemantic, AnExactReceiptIsPrintedAsReceived) {
+  const auto& f = fixture();
+  f.reset();
+  f.put("receipt.txt", line(receipt()));
+  for (bool json : {false, true}) {
+    SCOPED_TRACE(json);
+    auto run = f.verify(kJob, kSet, json);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, line(receipt()));
+    EXPECT_EQ(run.err, "");
+  }
+}
+
+struct Case {
+  const char* name;
+  std::function<void(Receipt&)> change;
+  std::string message;
+};
+
+TEST(DispatchPhysicalSemantic, ContentRules) {
+  const std::string receipt_rule = "invalid Physical routed LayoutIR semantic verification receipt";
+  const std::string counts_rule = "invalid Physical routed LayoutIR semantic counts";
+  const Case cases[] = {
+      {"the job in upper case", [](Receipt& r) { r.job_sha256 = std::string(64, 'A'); }, receipt_rule},
+      {"core one unit beyond the die", [](Receipt& r) { r.core.y_max = 101; },
+       receipt_rule},
+      {"a coordinate beyond 10^15", [](Receipt& r) { r.die.x_max = 1000000000000001; }, receipt_rule},
+      {"the most negative coordinate",
+       [](Receipt& r) { r.die.x_min = std::numeric_limits<std::int64_t>::min(); }, receipt_rule},
+      {"a label with a leading space", [](Receipt& r) { r.input_logic.top = " top"; }, receipt_rule},
+      {"one more authority claim", [](Receipt& r) { r.authority.flags[5] = true; }, receipt_rule},
+      {"outputs in another order", [](Receipt& r) { std::swap(r.outputs[0], r.outputs[1]); },
+       "invalid Physical routed LayoutIR output identity"},
+      {"a fifth output", [](Receipt& r) { r.outputs.push_back(r.outputs[0]); },
+       "invalid Physical routed LayoutIR output identities"},
+      {"a layout above its cap", [](Receipt& r) { r.outputs[1].size_bytes = 8388609; },
+       "invalid Physical routed LayoutIR output identity"},
+      {"an input with another id",
+       [](Receipt& r) {
+         r.inputs[2].artifact_id = "x";
+         rebind(r);
+       },
+       "invalid Physical routed LayoutIR input identity"},
+      {"an input digest the identity does not cover", [](Receipt& r) { r.inputs[3].sha256 = h('f'); },
+       "invalid Physical routed LayoutIR materialization input identity"},
+      {"blockages overflowing 32 bits",
+       [](Receipt& r) {
+         r.counts.placement_blockages = 4294967295u;
+         r.counts.routing_blockages = 1;
+       },
+       "invalid Physical routed LayoutIR blockage count arithmetic"},
+      {"no routing layer", [](Receipt& r) { r.counts.routing_layers = 0; }, counts_rule},
+      {"a via", [](Receipt& r) { r.counts.projected_vias = 1; }, counts_rule},
+      {"two routed layers", [](Receipt& r) { r.counts.distinct_routed_layers = 2; }, counts_rule},
+      {"work not the product", [](Receipt& r) { r.counts.segment_blockage_work = 22; }, counts_rule},
+      {"no wire", [](Receipt& r) { r.total_wire_length_dbu = 0; }, counts_rule},
+  };
+  const auto& f = fixture();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    f.reset();
+    Receipt r = receipt();
+    c.change(r);
+    f.put("receipt.txt", line(r));
+    auto run = f.verify(kJob, kSet);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "error: " + c.message + "\n");
+  }
+}
+
+TEST(DispatchPhysicalSemantic, ByteFormAndRunnerStreams) {
+  const auto& f = fixture();
+  const std::string exact = compact_json(receipt());
+  struct Form {
+    const char* name;
+    std::string bytes;
+    std::string message;
+  } forms[] = {
+      {"empty output", "", "invalid Physical routed LayoutIR semantic verification receipt size"},
+      {"no final line feed", exact, "Physical routed LayoutIR semantic verification receipt must have one newline"},
+      {"two line feeds", exact + "\n\n", "noncanonical Physical routed LayoutIR semantic verification receipt"},
+      {"a space after a colon", "{\"schema\": " + exact.substr(10) + "\n",
+       "noncanonical Physical routed LayoutIR semantic verification receipt"},
+      {"a repeated member", exact.substr(0, exact.size() - 1) + ",\"schema\":\"x\"}\n", "duplicate field `schema`"},
+  };
+  for (const auto& c : forms) {
+    SCOPED_TRACE(c.name);
+    f.reset();
+    f.put("receipt.txt", c.bytes);
+    auto run = f.verify(kJob, kSet);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(run.err.starts_with("error: " + c.message)) << run.err;
+  }
+
+  f.reset();
+  f.put("status", "3");
+  f.put("stderr.txt", "set not found");
+  auto failed = f.verify(kJob, kSet);
+  EXPECT_EQ(failed.status, 3);
+  EXPECT_EQ(failed.out, "");
+  EXPECT_EQ(failed.err, "set not found\n");
+
+  f.reset();
+  f.put("receipt.txt", line(receipt()));
+  f.put("stderr.txt", "note");
+  auto noisy = f.verify(kJob, kSet);
+  EXPECT_EQ(noisy.status, 1);
+  EXPECT_EQ(noisy.err, "error: Physical routed LayoutIR semantic runner wrote stderr on success\n");
+  f.reset();
+}
+
+TEST(DispatchPhysicalSemantic, OnlyTheSiblingRunnerIsStarted) {
+  // A runner on PATH only: nothing starts.
+  dispatch_test::Installation bare;
+  quor_testing::TempWorkspace path_dir;
+  path_dir.write("quor-physical-runner", kRunner);
+  ::chmod(path_dir.file("quor-physical-runner").c_str(), 0755);
+  auto r = bare.quor({"physical", "routed-layout-ir-semantic-verify", "--project", bare.work(), "--job-sha256", kJob,
+                      "--set-sha256", kSet},
+                     "", {{"PATH", path_dir.path() + ":/usr/bin:/bin"}});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "error: Physical routed LayoutIR semantic verification requires the installed sibling runner\n");
+}
+
+}  // namespace
