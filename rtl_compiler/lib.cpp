@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <set>
 #include <utility>
 
 #include "base/err/error.hpp"
@@ -12,6 +13,7 @@
 #include "base/text/text.hpp"
 #include "rtl_compiler/lex/lexer.hpp"
 #include "rtl_compiler/parse/parser.hpp"
+#include "rtl_compiler/sem/pkg.hpp"
 
 namespace quor_rtl_compiler {
 
@@ -55,8 +57,79 @@ void sort_findings(std::vector<diag::Diagnostic>& findings) {
   });
 }
 
+namespace {
+
+// Package worlds that keep changing stop after this many rounds.
+constexpr int kPackageRounds = 6;
+
+std::string package_order_key(const source::SourceMap& map, const Parsed& p) {
+  const std::string& path = map.file(map.unit(p.unit).root_file).path;
+  return source::normalize_logical_path(path).value_or(path);
+}
+
+sem::PackageWorld build_package_world(const source::SourceMap& map, const std::vector<Parsed>& parsed) {
+  std::vector<const Parsed*> order;
+  for (const Parsed& p : parsed) {
+    if (sem::pkg::declares_package(p.cst)) order.push_back(&p);
+  }
+  if (order.size() >= 2) {
+    std::stable_sort(order.begin(), order.end(), [&](const Parsed* a, const Parsed* b) {
+      const std::string ka = package_order_key(map, *a), kb = package_order_key(map, *b);
+      if (ka != kb) return ka < kb;
+      return map.file(map.unit(a->unit).root_file).path < map.file(map.unit(b->unit).root_file).path;
+    });
+  }
+  sem::PackageWorld current;
+  if (order.empty()) return current;
+  for (int round = 0; round < kPackageRounds; ++round) {
+    sem::PackageWorld next;
+    for (const Parsed* p : order) {
+      const sem::SemModel m = sem::build_inner(map, p->tokens, p->cst, sem::BuildContext{}, current);
+      sem::pkg::export_packages(m.view(map, p->tokens, p->cst), next);
+    }
+    if (sem::PackageWorld::same_signature(next, current)) break;
+    current = std::move(next);
+  }
+  return current;
+}
+
+}  // namespace
+
+Sems build_sems(const source::SourceMap& map, std::vector<Parsed> parsed, timing::StageTimings& timings) {
+  Sems out;
+  out.packages = timing::time_into(timings.packages, [&] { return build_package_world(map, parsed); });
+  timing::time_into(timings.scopes, [&] {
+    for (Parsed& p : parsed) {
+      design::UnitFront u;
+      u.sem = sem::build_inner(map, p.tokens, p.cst, sem::BuildContext{}, out.packages);
+      u.tokens = std::move(p.tokens);
+      u.cst = std::move(p.cst);
+      u.unit = p.unit;
+      out.units.push_back(std::move(u));
+    }
+  });
+  return out;
+}
+
+void analyze(const source::SourceMap& map, std::span<const design::UnitFront> units, const sem::PackageWorld& packages,
+             bool front_end_errors, timing::StageTimings& timings, const HierarchyRequest& hierarchy,
+             design::hierarchy::HierarchyReport* report) {
+  const design::DesignIndex index = timing::time_into(
+      timings.design_index, [&] { return design::DesignIndex::build(map, units, packages); });
+  if (report != nullptr && hierarchy.kind != HierarchyRequest::Kind::None) {
+    namespace h = design::hierarchy;
+    *report = timing::time_into(timings.hierarchy, [&] {
+      if (hierarchy.kind == HierarchyRequest::Kind::All) return h::build_timed(index, timings.hierarchy_detail);
+      std::set<std::string> sorted(hierarchy.tops.begin(), hierarchy.tops.end());
+      return h::build_named_tops(index, std::vector<std::string>(sorted.begin(), sorted.end()),
+                                 timings.hierarchy_detail);
+    });
+    if (front_end_errors) report->global_gaps.push_back(coverage::Suppression::plain(h::reason::kSourceInvalid));
+  }
+}
+
 std::expected<CheckResult, IoError> check_files_impl(std::span<const std::string> paths, const CheckOptions& options,
-                                                     bool provenance) {
+                                                     const HierarchyRequest& hierarchy, bool provenance) {
   const Clock::time_point run_start = Clock::now();
   CheckResult result;
   diag::DiagSink sink;
@@ -74,11 +147,12 @@ std::expected<CheckResult, IoError> check_files_impl(std::span<const std::string
     parsed.push_back(parse_unit(result.source_map, file, options.preproc, provenance, sink, timings));
   }
 
-  // The semantic build, the design index, the lint rules and the coverage
-  // report run here once they are part of the library; until then a run
-  // reports what the front end found.
-  for (const Parsed& p : parsed) result.units.push_back(p.unit);
-  parsed.clear();
+  Sems sems = build_sems(result.source_map, std::move(parsed), timings);
+  const bool front_end_errors = std::any_of(sink.diagnostics.begin(), sink.diagnostics.end(), [](const auto& d) {
+    return d.severity == diag::Severity::Error;
+  });
+  analyze(result.source_map, sems.units, sems.packages, front_end_errors, timings, hierarchy, &result.hierarchy);
+  for (const design::UnitFront& u : sems.units) result.units.push_back(u.unit);
 
   sort_findings(sink.diagnostics);
   result.diagnostics = std::move(sink.diagnostics);
@@ -89,7 +163,19 @@ std::expected<CheckResult, IoError> check_files_impl(std::span<const std::string
 }
 
 std::expected<CheckResult, IoError> check_files(std::span<const std::string> paths, const CheckOptions& options) {
-  return check_files_impl(paths, options, false);
+  return check_files_impl(paths, options, HierarchyRequest{}, false);
+}
+
+std::expected<CheckResult, IoError> check_files_with_hierarchy(std::span<const std::string> paths,
+                                                               const CheckOptions& options) {
+  return check_files_impl(paths, options, HierarchyRequest{HierarchyRequest::Kind::All, {}}, false);
+}
+
+std::expected<CheckResult, IoError> check_files_with_hierarchy_from_tops(std::span<const std::string> paths,
+                                                                         const CheckOptions& options,
+                                                                         std::vector<std::string> tops) {
+  return check_files_impl(paths, options, HierarchyRequest{HierarchyRequest::Kind::NamedTops, std::move(tops)},
+                          false);
 }
 
 diag::DiagnosticEnvelope CheckResult::envelope() const {

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "rtl_compiler/cst.hpp"
+#include "rtl_compiler/design/design.hpp"
+#include "rtl_compiler/design/hierarchy.hpp"
 #include "rtl_compiler/diag.hpp"
 #include "rtl_compiler/lex/token.hpp"
 #include "rtl_compiler/preproc/driver.hpp"
@@ -37,10 +39,19 @@ struct Parsed {
   source::UnitId unit = 0;
 };
 
+// Whether a run builds the instance hierarchy, and from which tops.
+struct HierarchyRequest {
+  enum class Kind : std::uint8_t { None, All, NamedTops };
+  Kind kind = Kind::None;
+  std::vector<std::string> tops;
+};
+
 struct CheckResult {
   source::SourceMap source_map;
   std::vector<source::UnitId> units;           // one per named file, in order
   std::vector<diag::Diagnostic> diagnostics;   // sorted
+  // Built only on request; otherwise an empty report marked not computed.
+  design::hierarchy::HierarchyReport hierarchy;
   timing::StageTimings timings;
   std::uint32_t withheld_unknown = 0;
   std::uint32_t withheld_poisoned = 0;
@@ -54,8 +65,29 @@ inline constexpr std::string_view kNotUtf8Text = "stream did not contain valid U
 
 [[nodiscard]] std::expected<CheckResult, IoError> check_files(std::span<const std::string> paths,
                                                              const CheckOptions& options);
+[[nodiscard]] std::expected<CheckResult, IoError> check_files_with_hierarchy(std::span<const std::string> paths,
+                                                                            const CheckOptions& options);
+[[nodiscard]] std::expected<CheckResult, IoError> check_files_with_hierarchy_from_tops(
+    std::span<const std::string> paths, const CheckOptions& options, std::vector<std::string> tops);
 [[nodiscard]] std::expected<CheckResult, IoError> check_files_impl(std::span<const std::string> paths,
-                                                                  const CheckOptions& options, bool provenance);
+                                                                  const CheckOptions& options,
+                                                                  const HierarchyRequest& hierarchy, bool provenance);
+
+// The semantic models of every unit and the package world they share.
+struct Sems {
+  std::vector<design::UnitFront> units;
+  sem::PackageWorld packages;
+};
+
+// Builds the package world, then every unit's final model under it.
+[[nodiscard]] Sems build_sems(const source::SourceMap& map, std::vector<Parsed> parsed, timing::StageTimings& timings);
+
+// The analysis of the units: the design index and, when a report is given,
+// the hierarchy into it. `front_end_errors` tells whether preprocessing,
+// lexing or parsing reported an error.
+void analyze(const source::SourceMap& map, std::span<const design::UnitFront> units, const sem::PackageWorld& packages,
+             bool front_end_errors, timing::StageTimings& timings, const HierarchyRequest& hierarchy,
+             design::hierarchy::HierarchyReport* report);
 
 // Reads a whole source file as UTF-8 text, at most `limit` bytes.
 [[nodiscard]] std::expected<std::string, IoError> read_source_file(const std::string& path, std::uint64_t limit);

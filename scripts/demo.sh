@@ -10,3 +10,5 @@ cd "$root"
 "$build/bin/quor" --version
 "$build/bin/quor" rtl compile check -- examples/rtl/*.sv
 "$build/bin/quor-riru" check --format json examples/rtl/*.sv
+# Synthesis of the bundled synthesisable example through quor and quor-rtl.
+"$build/bin/quor" rtl synth --top accumulator examples/synth/accumulator.sv --json

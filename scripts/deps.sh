@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libfmt-dev rapidjson-dev
   python3 git jq
-  iverilog
+  iverilog gtkwave
 )
 
 missing=()

@@ -78,6 +78,29 @@ TEST(Utf8, LossyReplacesEachMaximalSubpart) {
   EXPECT_EQ(text::lossy_utf8("\xC3\xA9"), "\xC3\xA9");
 }
 
+TEST(Utf8, DecodesOneCodePointAtATime) {
+  struct Case {
+    const char* bytes;
+    char32_t value;
+    std::size_t length;
+  };
+  const Case cases[] = {
+      {"a", U'a', 1},
+      {"\xC3\xA9x", U'\u00E9', 2},
+      {"\xE2\x80\xA8", U'\u2028', 3},
+      {"\xF0\x9F\x98\x80", U'\U0001F600', 4},
+      {"\xE2\x82z", U'\uFFFD', 2},   // truncated: the maximal subpart
+      {"\x80\x80", U'\uFFFD', 1},
+      {"\xED\xA0\x80", U'\uFFFD', 1},   // a surrogate is never decoded
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    const text::CodePoint cp = text::decode_utf8_at(c.bytes, 0);
+    EXPECT_EQ(cp.value, c.value);
+    EXPECT_EQ(cp.length, c.length);
+  }
+}
+
 TEST(Text, IdentifierAndPrintableRules) {
   EXPECT_TRUE(text::is_contract_identifier("job-1.a:b_c+d"));
   EXPECT_FALSE(text::is_contract_identifier(""));

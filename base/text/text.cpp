@@ -93,6 +93,18 @@ std::string lossy_utf8(std::string_view s) {
   return out;
 }
 
+CodePoint decode_utf8_at(std::string_view s, std::size_t i) {
+  const std::size_t n = utf8_seq(s, i);
+  if (n == 0) return {U'\uFFFD', invalid_subpart(s, i)};
+  auto b = [&](std::size_t k) { return static_cast<char32_t>(static_cast<unsigned char>(s[i + k])); };
+  switch (n) {
+    case 1: return {b(0), 1};
+    case 2: return {((b(0) & 0x1F) << 6) | (b(1) & 0x3F), 2};
+    case 3: return {((b(0) & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F), 3};
+    default: return {((b(0) & 0x07) << 18) | ((b(1) & 0x3F) << 12) | ((b(2) & 0x3F) << 6) | (b(3) & 0x3F), 4};
+  }
+}
+
 bool is_contract_identifier(std::string_view s, std::size_t max_bytes, std::string_view punct) {
   if (s.empty() || s.size() > max_bytes) return false;
   for (char c : s) {

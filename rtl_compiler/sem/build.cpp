@@ -45,6 +45,16 @@ class Builder {
 
   SemModel run(const PackageWorld& world) {
     pkg::install(scopes_, structs_, world);
+    if (context_.iface_world != nullptr) {
+      struct_base_ = static_cast<StructId>(structs_.size());
+      for (const StructInfo& s : context_.iface_world->structs) {
+        StructInfo copy = s;
+        for (auto& m : copy.members) {
+          if (m.second.struct_id) m.second.struct_id = *m.second.struct_id + struct_base_;
+        }
+        structs_.push_back(std::move(copy));
+      }
+    }
     if (!cst_.nodes.empty()) walk(cst_.root, 0);
     type_untyped_params();
     value_enums();
@@ -231,7 +241,21 @@ class Builder {
     for (NodeId item : kids_of(n, NodeKind::InstanceItem)) {
       auto name = ident(item);
       if (!name) continue;
-      // Without an interface world no instance is known to be an interface.
+      const Scope& own = scopes_.scope(s);
+      bool already = false;
+      if (auto it = own.symbols.find(*name); it != own.symbols.end()) {
+        const SymbolKind k = scopes_.symbol(it->second).kind;
+        already = k == SymbolKind::InterfaceInstance || k == SymbolKind::Instance;
+      }
+      const InstanceMetas* metas = context_.instance_meta;
+      if (metas != nullptr && !already) {
+        if (auto m = metas->find(item); m != metas->end()) {
+          // Member selection on the instance sees the interface's signals.
+          declare(s, *name, SymbolKind::InterfaceInstance, view_type(struct_base_ + m->second.view), item,
+                  std::nullopt);
+          continue;
+        }
+      }
       declare(s, *name, SymbolKind::Instance, Type::unknown(), item, std::nullopt);
     }
   }
@@ -259,10 +283,12 @@ class Builder {
   // ---- ports and signals ----
   void walk_port_list(NodeId l, ScopeId s) {
     std::optional<Type> remembered;
+    std::optional<std::string> remembered_iface;
     for (NodeId k : kids(l)) {
       map_subtree(k, s);
       if (cst_.is_poisoned(k)) {
         remembered.reset();
+        remembered_iface.reset();
         continue;
       }
       switch (kind(k)) {
@@ -270,32 +296,136 @@ class Builder {
           const bool has_dir = first_of(k, NodeKind::PortDirection).has_value();
           const auto dt = first_of(k, NodeKind::DataType);
           Type current;
-          // A lone interface name needs the interface world; without one the
-          // port is read like any other.
-          if (dt) {
+          std::optional<std::string> iface;
+          if (!has_dir && dt && lone_interface_name(*dt, s)) {
+            current = datatype(*dt, s);
+            iface = std::string(text(toks(*dt)[0]));
+            remembered = current;
+          } else if (dt) {
             current = datatype(*dt, s);
             remembered = current;
           } else if (has_dir) {
             current = implicit_type();
             remembered = current;
           } else {
+            // A port that continues the one before it.
+            iface = remembered_iface;
             current = remembered ? *remembered : implicit_type();
           }
-          decl_signals(k, s, current);
+          remembered_iface = iface;
+          if (iface) {
+            decl_lone_interface_ports(k, s, *iface, current);
+          } else {
+            decl_signals(k, s, current);
+          }
           break;
         }
         case NodeKind::InterfacePort:
           remembered.reset();
+          remembered_iface.reset();
           decl_interface_port(k, s);
           break;
         case NodeKind::AttrSpec:
           break;
         default:
           remembered.reset();
+          remembered_iface.reset();
           break;
       }
       walk_children(k, s);
     }
+  }
+
+  // A header port written as an interface name alone, with nothing in scope
+  // that could give the name another meaning.
+  bool lone_interface_name(NodeId dt, ScopeId s) const {
+    const auto t = toks(dt);
+    if (t.size() != 1 || tokens_.tokens.at(t[0]).kind != TokenKind::Ident || !kids(dt).empty()) return false;
+    const std::string_view name = text(t[0]);
+    return scopes_.interface_fallback_name_is_missing(s, name) && context_.iface_world != nullptr &&
+           context_.iface_world->get(name) != nullptr;
+  }
+
+  void decl_lone_interface_ports(NodeId k, ScopeId s, const std::string& iface, const Type& current) {
+    const bool mine = belongs_to_target(k);
+    for (NodeId v : kids_of(k, NodeKind::VarDeclarator)) {
+      auto name = ident(v);
+      if (!name) continue;
+      Type t = current;
+      if (mine) {
+        const auto bound = bindings_of(*name);
+        if (bound.size() >= 2) {
+          t = generic_interface_type();
+        } else if (bound.size() == 1) {
+          const InterfacePortBinding& b = *bound[0];
+          std::optional<Type> c;
+          if (b.interface == iface && !b.modport && b.scalar) {
+            c = contextual_interface_port_type(*context_.iface_world, b, std::nullopt);
+          }
+          t = c ? *c : generic_interface_type();
+        }
+      }
+      declare(s, *name, SymbolKind::InterfacePort, with_unpacked(t, v), v, std::nullopt);
+    }
+  }
+
+  static Type generic_interface_type() { return Type::non_integral(); }
+  static Type view_type(StructId e) {
+    Type t = Type::non_integral();
+    t.struct_id = e;
+    return t;
+  }
+
+  // Only the ports of the module or interface this build is made for see the
+  // instance bindings.
+  bool belongs_to_target(NodeId decl) const {
+    if (context_.iface_world == nullptr || !context_.target) return false;
+    for (auto p = cst_.node(decl).parent_id(); p; p = cst_.node(*p).parent_id()) {
+      if (kind(*p) == NodeKind::ModuleDecl || kind(*p) == NodeKind::InterfaceDecl) return *p == *context_.target;
+    }
+    return false;
+  }
+
+  std::vector<const InterfacePortBinding*> bindings_of(std::string_view port) const {
+    std::vector<const InterfacePortBinding*> out;
+    for (const InterfacePortBinding& b : context_.port_bindings) {
+      if (b.port == port) out.push_back(&b);
+    }
+    return out;
+  }
+
+  // The connected instance's view, or the part of it one modport grants;
+  // none when the view cannot be proven to hold exactly those members.
+  std::optional<Type> contextual_interface_port_type(const IfaceWorld& w, const InterfacePortBinding& b,
+                                                     const std::optional<std::string>& modport) {
+    const std::uint64_t e64 = static_cast<std::uint64_t>(b.view) + struct_base_;
+    if (e64 >= structs_.size()) return std::nullopt;
+    const auto e = static_cast<StructId>(e64);
+    if (!modport) {
+      if (!w.exact_full_view(b.interface, b.view)) return std::nullopt;
+      return view_type(e);
+    }
+    auto granted = w.exact_modport_grants(b.interface, *modport, b.view);
+    if (!granted) return std::nullopt;
+    StructInfo kept;
+    for (const auto& m : structs_[e].members) {
+      if (std::find(granted->begin(), granted->end(), m.first) != granted->end()) kept.members.push_back(m);
+    }
+    if (kept.members.size() != granted->size()) return std::nullopt;
+    for (const auto& m : kept.members) {
+      std::optional<source::PSpan> found;
+      std::size_t n = 0;
+      for (const auto& d : structs_[e].member_declarations) {
+        if (d.first != m.first) continue;
+        ++n;
+        found = d.second;
+      }
+      if (n != 1) return std::nullopt;
+      kept.member_declarations.emplace_back(m.first, *found);
+    }
+    const auto id = static_cast<StructId>(structs_.size());
+    structs_.push_back(std::move(kept));
+    return view_type(id);
   }
 
   void decl_signals(NodeId d, ScopeId s, std::optional<Type> t) {
@@ -318,13 +448,54 @@ class Builder {
   }
 
   void decl_interface_port(NodeId n, ScopeId s) {
-    // Without an interface world every interface port has the generic
-    // interface type, which member selection cannot see into.
+    const bool mine = belongs_to_target(n);
     for (NodeId v : kids_of(n, NodeKind::VarDeclarator)) {
       auto name = ident(v);
       if (!name) continue;
-      declare(s, *name, SymbolKind::InterfacePort, Type::non_integral(), v, std::nullopt);
+      declare(s, *name, SymbolKind::InterfacePort, interface_port_type(n, *name, mine), v, std::nullopt);
     }
+  }
+
+  // The generic interface type, which member selection cannot see into,
+  // wherever the port's interface cannot be matched exactly.
+  Type interface_port_type(NodeId n, const std::string& port, bool mine) {
+    const IfaceWorld* w = context_.iface_world;
+    if (w == nullptr) return generic_interface_type();
+    const InterfacePortBinding* b = nullptr;
+    if (mine) {
+      const auto bound = bindings_of(port);
+      if (bound.size() == 1) b = bound[0];
+    }
+    auto h = iface::interface_port_head(src_, tokens_, cst_, n);
+    if (!h) return generic_interface_type();
+    auto contextual = [&](const std::optional<std::string>& m) {
+      auto t = contextual_interface_port_type(*w, *b, m);
+      return t ? *t : generic_interface_type();
+    };
+    if (!h->interface) {
+      if (b != nullptr && b->scalar && h->modport == b->modport) return contextual(h->modport);
+      return generic_interface_type();
+    }
+    const Interface* i = w->get(*h->interface);
+    if (i == nullptr) return generic_interface_type();
+    const std::optional<std::string>& m = h->modport;
+    auto full_view = [&] { return view_type(struct_base_ + i->view); };
+    auto modport_view = [&] {
+      const Modport* found = nullptr;
+      for (const Modport& mp : i->modports) {
+        if (mp.name != *m) continue;
+        if (found != nullptr) return generic_interface_type();
+        found = &mp;
+      }
+      return found == nullptr ? generic_interface_type() : view_type(struct_base_ + found->view);
+    };
+    if (b != nullptr && b->interface == *h->interface) {
+      if (m && b->modport == m) return contextual(m);
+      if (!m && !b->modport) return contextual(std::nullopt);
+      if (!m) return full_view();
+      return modport_view();
+    }
+    return m ? modport_view() : full_view();
   }
 
   // ---- parameters ----
@@ -467,6 +638,11 @@ class Builder {
       return Type::unknown();
     }
     if (id && scopes_.symbol(*id).kind == SymbolKind::Typedef) return scopes_.symbol(*id).ty;
+    if (!id && names.size() == 1 && context_.iface_world != nullptr &&
+        scopes_.interface_fallback_name_is_missing(s, names[0])) {
+      // An interface name used as a type: the interface's default view.
+      if (const Interface* i = context_.iface_world->get(names[0])) return view_type(struct_base_ + i->view);
+    }
     return Type::unknown();
   }
 
@@ -745,6 +921,7 @@ class Builder {
   std::vector<SymbolId> struct_params_;
   std::vector<std::vector<SymbolId>> enum_groups_;
   std::optional<ScopeId> target_scope_;
+  StructId struct_base_ = 0;   // where the interface world's structs start
 };
 
 }  // namespace

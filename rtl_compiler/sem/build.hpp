@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "rtl_compiler/sem/iface.hpp"
 #include "rtl_compiler/sem/mod.hpp"
 #include "rtl_compiler/sem/pkg.hpp"
 
@@ -26,6 +27,12 @@ struct BuildContext {
   std::optional<NodeId> target;
   std::vector<ParamOverride> param_overrides;
   std::vector<std::string> opaque_params;
+  // The interface instances connected to the target's interface ports.
+  std::vector<InterfacePortBinding> port_bindings;
+  // The run's interface world; its structs follow the package structs.
+  const IfaceWorld* iface_world = nullptr;
+  // This unit's instances of interfaces, by instance item.
+  const InstanceMetas* instance_meta = nullptr;
 };
 
 struct SemModel {

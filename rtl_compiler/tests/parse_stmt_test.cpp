@@ -6,23 +6,8 @@ namespace {
 using parse_support::parse;
 using quor_rtl_compiler::cst::NodeKind;
 
-struct Case {
-  const char* name;
-  std::string source;
-  NodeKind kind;   // the first node of this kind
-  const char* shape;
-  const char* diags;
-};
-
-void run(const std::vector<Case>& cases) {
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    auto r = parse(c.source);
-    EXPECT_EQ(r->shape_of(c.kind), c.shape);
-    EXPECT_EQ(r->diags(), c.diags);
-    r->expect_lossless();
-  }
-}
+// Each row: the first node of its kind, its shape and the findings.
+const auto run = parse_support::run_shapes;
 
 std::string initial(const std::string& body) { return "module m; initial begin " + body + " end endmodule"; }
 std::string method(const std::string& body) { return "class c; task t(); " + body + " endtask endclass"; }

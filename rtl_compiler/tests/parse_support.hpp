@@ -139,6 +139,26 @@ inline std::unique_ptr<Parsed> drive(std::string text, const std::function<void(
 
 inline std::unique_ptr<Parsed> parse(std::string text) { return parse_with(std::move(text), nullptr); }
 
+// One row of a shape table: parse `source`, compare the first node of `kind`
+// with `shape` and the findings with `diags`, and check the tree is lossless.
+struct ShapeCase {
+  const char* name;
+  std::string source;
+  cst::NodeKind kind;
+  const char* shape;
+  const char* diags;
+};
+
+inline void run_shapes(const std::vector<ShapeCase>& cases) {
+  for (const ShapeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto r = parse(c.source);
+    EXPECT_EQ(r->shape_of(c.kind), c.shape);
+    EXPECT_EQ(r->diags(), c.diags);
+    r->expect_lossless();
+  }
+}
+
 inline std::string read_fixture(std::string_view name) {
   std::ifstream in(std::string(QUOR_TEST_DATA_DIR) + "/parse/" + std::string(name), std::ios::binary);
   std::stringstream ss;

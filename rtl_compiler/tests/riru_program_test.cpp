@@ -244,7 +244,6 @@ TEST(RiruProgram, StagesNotYetBuiltSayWhatIsMissing) {
   };
   const Case cases[] = {
       {{"coverage", "clean.sv"}, "the coverage report is not part of this build of quor-rtlc yet"},
-      {{"hierarchy", "clean.sv", "--top=-x"}, "the instance hierarchy is not part of this build of quor-rtlc yet"},
       {{"schematic", "clean.sv", "--top", "reg_en"},
        "the structural schematic is not part of this build of quor-rtlc yet"},
   };

@@ -211,3 +211,74 @@ TEST(SemConstStructMembers, StoredValuesWinOverTheInitializer) {
 }
 
 }  // namespace
+
+namespace {
+
+// Edges of the signed 128-bit arithmetic. Values whose width is unknown (a
+// zero size) are never fitted, so they reach the full 128-bit range.
+TEST(SemConstEval, SignedWideArithmeticEdges) {
+  const i128 max = std::numeric_limits<i128>::max();
+  const i128 min = std::numeric_limits<i128>::min();
+  const std::string kMax = "170141183460469231731687303715884105727";   // 2^127 - 1
+  const std::string k126 = "85070591730234615865843651857942052864";    // 2^126
+  struct Case {
+    std::string expr;
+    std::optional<i128> value;
+    std::optional<std::uint32_t> width = std::nullopt;
+    Signedness sign = Signedness::Unknown;
+  };
+  const std::vector<Case> cases = {
+      {kMax, max, 32, S},                                  // a decimal literal stays whole
+      {kMax + " + 0", -1, 32, S},                          // any operator fits to 32 bits
+      {kMax + " + 1", std::nullopt},
+      {"170141183460469231731687303715884105728", std::nullopt},
+      {k126 + " * 2", std::nullopt},
+      {"0'd" + kMax, max, std::nullopt, U},
+      {"0'd" + kMax + " + 0'd1", std::nullopt},
+      {"-0'd" + kMax + " - 0'd1", min, std::nullopt, U},
+      {"(-0'd" + kMax + " - 0'd1) / -0'd1", std::nullopt},
+      {"(-0'd" + kMax + " - 0'd1) % -0'd1", std::nullopt},
+      {"-(-0'd" + kMax + " - 0'd1)", std::nullopt},
+      {"(-0'd" + kMax + " - 0'd1) / 0'd2", min / 2, std::nullopt, U},
+      {"0'd1 << 126", pow2(126), std::nullopt, U},
+      {"0'd3 << 126", -pow2(126), std::nullopt, U},   // bits past bit 127 are lost
+      {"0'd1 << 127", std::nullopt},
+      {"-0'd8 >>> 200", -1, std::nullopt, U},
+      {"-0'd8 >>> 1", -4, std::nullopt, U},
+      {"0'd8 >> 1", std::nullopt},                       // ">>" needs a known width
+      {"(-2) ** 63", 0, 32, S},
+      {"0'd2 ** 64", static_cast<i128>(1) << 64, std::nullopt, U},
+      {"0'd2 ** 127", std::nullopt},
+      {"-7 / 2", -3, 32, S},
+      {"-7 % 2", -1, 32, S},
+      {"7 % -2", 1, 32, S},
+      {"100'd1 << 99", pow2(99), 100, U},
+      {"100'sd1 << 99", -pow2(99), 100, S},
+      {"101'd1", std::nullopt},
+      {"101'(1)", std::nullopt},
+      {"$signed(100'h8000000000000000000000000)", -pow2(99), 100, S},
+      {"$unsigned(-4'sd1)", 15, 4, U},
+      {"$clog2(0'd" + k126 + ")", 126, 32, S},
+      {"$clog2(0'd" + k126 + " + 0'd1)", std::nullopt},
+      {"~4'sd0 == -1", 1, 1, U},
+      {"4'b1010 ~^ 4'b0110", 3, 4, U},
+      {"~^4'b1010", std::nullopt},                      // no reduction xnor
+      {"4'sd7 + 4'sd1", -8, 4, S},
+      {"4'sd7 + 4'd1", 8, 4, U},
+  };
+  std::string text = "module m;\n";
+  for (std::size_t i = 0; i < cases.size(); ++i) text += "  assign y" + std::to_string(i) + " = " + cases[i].expr + ";\n";
+  const auto u = build(text + "endmodule\n");
+  const SemView v = u.view();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expr);
+    auto r = const_eval::eval(v, u.expr(c.expr), 0);
+    ASSERT_EQ(r.has_value(), c.value.has_value());
+    if (!r) continue;
+    EXPECT_TRUE(r->value == *c.value) << static_cast<long long>(r->value);
+    EXPECT_EQ(r->width.get(), c.width);
+    EXPECT_EQ(r->signedness, c.sign);
+  }
+}
+
+}  // namespace

@@ -59,6 +59,7 @@ std::string RtlOperationError::text() const {
           [](const synth::SynthError& e) { return e.text(); },
           [](const mapping::DirectCellMapError& e) { return e.fmt(); },
           [](const simulation::RtlSimulationError& e) { return e.message(); },
+          [](const simulation_v2::RtlSimulationV2Error& e) { return e.message(); },
           [](const JsonFailure& e) { return "RTL operation JSON serialization failed: " + e.message; },
       },
       value);
@@ -86,6 +87,11 @@ quor_json::Result<RtlOperationRequestV1<RtlMapRequestV1>> read_map_request(quor_
 quor_json::Result<RtlOperationRequestV1<simulation::RtlSimulationRequestV1>> read_simulation_request_v1(
     quor_base::ByteView bytes) {
   return quor_json::read<RtlOperationRequestV1<simulation::RtlSimulationRequestV1>>(bytes);
+}
+
+quor_json::Result<RtlOperationRequestV1<simulation_v2::RtlSimulationRequestV2>> read_simulation_request_v2(
+    quor_base::ByteView bytes) {
+  return quor_json::read<RtlOperationRequestV1<simulation_v2::RtlSimulationRequestV2>>(bytes);
 }
 
 }  // namespace quor_rtl_engine::operation

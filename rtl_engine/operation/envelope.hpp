@@ -18,6 +18,8 @@
 #include "rtl_engine/mapping/direct_cell_map_error.hpp"
 #include "rtl_engine/simulation/error.hpp"
 #include "rtl_engine/simulation/request.hpp"
+#include "rtl_engine/simulation_v2/error.hpp"
+#include "rtl_engine/simulation_v2/request.hpp"
 #include "rtl_engine/synth/error.hpp"
 
 namespace quor_rtl_engine::operation {
@@ -114,7 +116,7 @@ struct JsonFailure {
 
 struct RtlOperationError {
   std::variant<SchemaMismatch, VersionMismatch, OperationMismatch, synth::SynthError, mapping::DirectCellMapError,
-               simulation::RtlSimulationError, JsonFailure>
+               simulation::RtlSimulationError, simulation_v2::RtlSimulationV2Error, JsonFailure>
       value;
   std::string text() const;
 };
@@ -178,6 +180,8 @@ quor_json::Result<RtlOperationRequestV1<RtlAnalysisRequestV1>> read_analysis_req
 quor_json::Result<RtlOperationRequestV1<RtlSynthRequestV1>> read_synth_request(quor_base::ByteView bytes);
 quor_json::Result<RtlOperationRequestV1<RtlMapRequestV1>> read_map_request(quor_base::ByteView bytes);
 quor_json::Result<RtlOperationRequestV1<simulation::RtlSimulationRequestV1>> read_simulation_request_v1(
+    quor_base::ByteView bytes);
+quor_json::Result<RtlOperationRequestV1<simulation_v2::RtlSimulationRequestV2>> read_simulation_request_v2(
     quor_base::ByteView bytes);
 
 }  // namespace quor_rtl_engine::operation

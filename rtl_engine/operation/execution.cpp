@@ -2,6 +2,7 @@
 
 #include "rtl_engine/mapping/direct_cell_map.hpp"
 #include "rtl_engine/simulation/simulation.hpp"
+#include "rtl_engine/simulation_v2/execute.hpp"
 #include "rtl_engine/synth/pipeline.hpp"
 
 namespace quor_rtl_engine::operation {
@@ -54,6 +55,28 @@ OperationResult<SimulationOperationResult> execute_simulation_v1(SimulationReque
   auto receipt = simulation::execute(std::move(request.request));
   if (!receipt) return std::unexpected(RtlOperationError{std::move(receipt.error())});
   return assemble_result(RtlOperationIdV1::Simulate, std::move(digest), std::move(*receipt));
+}
+
+OperationResult<simulation_v2::RtlSimulationAdmissionV2> admit_simulation_v2(SimulationV2Request request) {
+  if (auto ok = check_envelope(request, RtlOperationIdV1::SimulateV2); !ok) return std::unexpected(ok.error());
+  auto admission = simulation_v2::admit(request.request);
+  if (!admission) return std::unexpected(RtlOperationError{std::move(admission.error())});
+  return std::move(*admission);
+}
+
+OperationResult<simulation_v2::RtlSimulationPreflightV2> preflight_simulation_v2(SimulationV2Request request) {
+  if (auto ok = check_envelope(request, RtlOperationIdV1::SimulateV2); !ok) return std::unexpected(ok.error());
+  auto prepared = simulation_v2::prepare(std::move(request.request));
+  if (!prepared) return std::unexpected(RtlOperationError{std::move(prepared.error())});
+  return simulation_v2::preflight_from(*prepared);
+}
+
+OperationResult<SimulationV2OperationResult> execute_simulation_v2(SimulationV2Request request) {
+  if (auto ok = check_envelope(request, RtlOperationIdV1::SimulateV2); !ok) return std::unexpected(ok.error());
+  std::string digest = request_digest(request);
+  auto receipt = simulation_v2::execute(std::move(request.request));
+  if (!receipt) return std::unexpected(RtlOperationError{std::move(receipt.error())});
+  return assemble_result(RtlOperationIdV1::SimulateV2, std::move(digest), std::move(*receipt));
 }
 
 }  // namespace quor_rtl_engine::operation

@@ -5,6 +5,8 @@
 #include "rtl_engine/mapping/direct_cell_map_report.hpp"
 #include "rtl_engine/operation/envelope.hpp"
 #include "rtl_engine/simulation/documents.hpp"
+#include "rtl_engine/simulation_v2/admission.hpp"
+#include "rtl_engine/simulation_v2/documents.hpp"
 #include "rtl_engine/synth/synth_report.hpp"
 
 namespace quor_rtl_engine::operation {
@@ -13,6 +15,8 @@ using SynthOperationResult = RtlOperationResultV1<synth::SynthRunResult>;
 using MapOperationResult = RtlOperationResultV1<mapping::DirectCellMapReport>;
 using SimulationOperationResult = RtlOperationResultV1<simulation::RtlSimulationReceiptV1>;
 using SimulationRequest = RtlOperationRequestV1<simulation::RtlSimulationRequestV1>;
+using SimulationV2OperationResult = RtlOperationResultV1<simulation_v2::RtlSimulationReceiptV2>;
+using SimulationV2Request = RtlOperationRequestV1<simulation_v2::RtlSimulationRequestV2>;
 
 [[nodiscard]] OperationResult<SynthOperationResult> execute_synth_v1(RtlOperationRequestV1<RtlSynthRequestV1> request);
 [[nodiscard]] OperationResult<MapOperationResult> execute_map_v1(RtlOperationRequestV1<RtlMapRequestV1> request);
@@ -22,5 +26,11 @@ using SimulationRequest = RtlOperationRequestV1<simulation::RtlSimulationRequest
 [[nodiscard]] OperationResult<simulation::RtlSimulationAdmissionV1> admit_simulation_v1(SimulationRequest request);
 [[nodiscard]] OperationResult<simulation::RtlSimulationPreflightV1> preflight_simulation_v1(SimulationRequest request);
 [[nodiscard]] OperationResult<SimulationOperationResult> execute_simulation_v1(SimulationRequest request);
+
+// Four-state timed simulation, the same three steps with the v2 simulator.
+[[nodiscard]] OperationResult<simulation_v2::RtlSimulationAdmissionV2> admit_simulation_v2(SimulationV2Request request);
+[[nodiscard]] OperationResult<simulation_v2::RtlSimulationPreflightV2> preflight_simulation_v2(
+    SimulationV2Request request);
+[[nodiscard]] OperationResult<SimulationV2OperationResult> execute_simulation_v2(SimulationV2Request request);
 
 }  // namespace quor_rtl_engine::operation

@@ -92,12 +92,16 @@ SimStatus push_vcd(std::string& text, std::string_view piece) {
 }
 
 SimStatus push_vcd_value(std::string& text, std::string_view code, std::uint64_t width, const ValueList& value) {
+  // A value of another width than its declaration would make the dump lie
+  // about the run; it can only come from samples that do not belong to the
+  // prepared ports.
+  if (value.size() != width) return std::unexpected(E::invalid_receipt(kVcdValueMismatch));
   std::string line;
   if (width == 1) {
-    line.push_back(vcd_letter(value.empty() ? RtlLogicValueV2::X : value[0]));
+    line.push_back(vcd_letter(value[0]));
   } else {
     line.push_back('b');
-    for (std::uint64_t i = width; i-- > 0;) line.push_back(vcd_letter(i < value.size() ? value[i] : RtlLogicValueV2::X));
+    for (std::uint64_t i = width; i-- > 0;) line.push_back(vcd_letter(value[i]));
     line.push_back(' ');
   }
   line.append(code);
@@ -129,28 +133,21 @@ SimResult<std::string> render_vcd(const PreparedSimulationV2& prepared,
     QUOR_VCD_TRY(push_vcd(text, "$var wire " + std::to_string(s.width) + " " + s.code + " " + vcd_reference(s.name) +
                                     " $end\n"));
   QUOR_VCD_TRY(push_vcd(text, "$upscope $end\n$enddefinitions $end\n$dumpvars\n"));
-  static const ValueList kMissing;
-  auto list_of = [](const NamedValueLists& m, const std::string& name) -> const ValueList& {
-    auto it = m.find(name);
-    return it == m.end() ? kMissing : it->second;
-  };
-  auto value_of = [](const NamedValues& m, const std::string& name) {
-    auto it = m.find(name);
-    return ValueList{it == m.end() ? RtlLogicValueV2::X : it->second};
-  };
+  // Every signal's value must be in the map of its source: the maps and
+  // the signal list come from the same prepared ports and registers, and a
+  // gap is refused rather than drawn as unknown.
   auto dump = [&](const NamedValueLists& in, const NamedValueLists& out, const NamedValues& regs) -> SimStatus {
     for (const auto& s : signals) {
       SimStatus ok;
-      switch (s.source) {
-        case Source::Input:
-          ok = push_vcd_value(text, s.code, s.width, list_of(in, s.name));
-          break;
-        case Source::Output:
-          ok = push_vcd_value(text, s.code, s.width, list_of(out, s.name));
-          break;
-        case Source::Register:
-          ok = push_vcd_value(text, s.code, 1, value_of(regs, s.name));
-          break;
+      if (s.source == Source::Register) {
+        auto it = regs.find(s.name);
+        if (it == regs.end()) return std::unexpected(E::invalid_receipt(kVcdValueMismatch));
+        ok = push_vcd_value(text, s.code, 1, ValueList{it->second});
+      } else {
+        const NamedValueLists& m = s.source == Source::Input ? in : out;
+        auto it = m.find(s.name);
+        if (it == m.end()) return std::unexpected(E::invalid_receipt(kVcdValueMismatch));
+        ok = push_vcd_value(text, s.code, s.width, it->second);
       }
       if (!ok) return ok;
     }

@@ -12,6 +12,9 @@
 namespace quor_rtl_engine::simulation_v2 {
 
 inline constexpr std::uint64_t kMaxVcdBytes = 16777216;
+// The reason given when a value to dump is missing or has another width than
+// its signal.
+inline constexpr std::string_view kVcdValueMismatch = "waveform values do not match the prepared signals";
 
 // Base-94 code over "!".."~", least significant character first.
 std::string vcd_identifier(std::uint64_t index);
@@ -19,6 +22,7 @@ std::string vcd_identifier(std::uint64_t index);
 std::string vcd_reference(std::string_view name);
 
 SimStatus push_vcd(std::string& text, std::string_view piece);
+// Fails when the value list is not exactly `width` long.
 SimStatus push_vcd_value(std::string& text, std::string_view code, std::uint64_t width, const ValueList& value);
 
 SimResult<std::string> render_vcd(const PreparedSimulationV2& prepared,

@@ -32,3 +32,22 @@ TEST(Unicode, LowerCaseAndWhiteSpace) {
   EXPECT_FALSE(u::is_white_space(U'\u200B'));
   EXPECT_FALSE(u::is_white_space(U'x'));
 }
+
+TEST(Unicode, PrintableAndGraphemeExtend) {
+  struct Case {
+    char32_t c;
+    bool printable;
+    bool extend;
+  };
+  const Case cases[] = {
+      {U'a', true, false},        {U' ', true, false},        {U'\t', false, false},
+      {U'\u00A0', false, false},  {U'\u200B', false, false},  {U'\u0301', true, true},
+      {U'\u2028', false, false},  {U'\uE000', false, false},  {U'\u00E9', true, false},
+      {U'\U0010FFFF', false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<std::uint32_t>(c.c));
+    EXPECT_EQ(u::is_printable(c.c), c.printable);
+    EXPECT_EQ(u::is_grapheme_extend(c.c), c.extend);
+  }
+}

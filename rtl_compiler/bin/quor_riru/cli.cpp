@@ -109,7 +109,7 @@ Outcome run_args(std::span<const std::string> args, Streams& s) {
     if (!inv) return std::unexpected(std::move(inv.error()));
     if (sub == "check") return cmd_check(*inv, s);
     if (sub == "coverage") return not_built("the coverage report");
-    if (sub == "hierarchy") return not_built("the instance hierarchy");
+    if (sub == "hierarchy") return cmd_hierarchy(*inv, s);
     if (inv->tops.size() > 1) return std::unexpected(std::string("schematic accepts at most one --top"));
     return not_built("the structural schematic");
   }

@@ -77,6 +77,7 @@ std::expected<Format, std::string> parse_format(std::optional<std::string_view> 
 std::expected<std::pair<std::string, std::optional<std::string>>, std::string> parse_define(std::string_view text);
 
 Outcome cmd_check(const Invocation& inv, Streams& s);
+Outcome cmd_hierarchy(const Invocation& inv, Streams& s);
 Outcome cmd_rules(std::span<const std::string> args, Streams& s);
 Outcome cmd_explain(std::span<const std::string> args, Streams& s);
 

@@ -190,4 +190,17 @@ ReadOutcome read_product_request(int in_fd) {
   return std::move(*bytes);
 }
 
+ReadOutcome read_target_analysis_bundle(int in_fd) {
+  auto bytes = quor_base::io::read_fd_bounded(in_fd, kMaxTargetAnalysisStdinBytes);
+  if (!bytes) {
+    if (bytes.error().fault == quor_base::io::ReadFault::TooLarge) {
+      return std::unexpected("target-analysis stdin exceeds " + limit_text(kMaxTargetAnalysisStdinBytes) + " bytes");
+    }
+    return std::unexpected("failed to read target-analysis source bundle: " +
+                           quor_base::os_error_text(fault_errno(bytes.error())));
+  }
+  if (bytes->empty()) return std::unexpected(std::string("target-analysis requires rtl-source-bundle.v1 JSON on stdin"));
+  return std::move(*bytes);
+}
+
 }  // namespace quor_rtl

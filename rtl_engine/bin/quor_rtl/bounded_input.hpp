@@ -12,6 +12,7 @@ namespace quor_rtl {
 inline constexpr std::uint64_t kMaxProductRequestBytes = 67108864;
 inline constexpr std::uint64_t kMaxSimulationRequestBytes = 272629760;
 inline constexpr std::uint64_t kMaxArtifactResultBytes = 67108864;
+inline constexpr std::uint64_t kMaxTargetAnalysisStdinBytes = 16777216;
 
 inline constexpr std::string_view kLabelSource = "SystemVerilog source";
 inline constexpr std::string_view kLabelNetlist = "logic netlist";
@@ -35,5 +36,7 @@ ReadOutcome read_simulation_request(const std::string& arg, int in_fd);
 ReadOutcome read_artifact_result(const std::string& arg, int in_fd);
 // The operation command's standard input: empty input is refused.
 ReadOutcome read_product_request(int in_fd);
+// The source bundle of target analysis: empty input is refused.
+ReadOutcome read_target_analysis_bundle(int in_fd);
 
 }  // namespace quor_rtl

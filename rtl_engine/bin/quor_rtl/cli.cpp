@@ -193,7 +193,7 @@ Outcome parse_map(const Args& a) {
   return run_map(*netlist, *liberty, pretty);
 }
 
-Outcome parse_artifact(const Args& a) {
+Outcome parse_artifact(const Args& a, int in_fd) {
   if (a.empty()) return fail("artifact requires store, list, or show");
   const std::string& word = a[0];
   std::optional<std::string> workspace;
@@ -214,7 +214,7 @@ Outcome parse_artifact(const Args& a) {
       positional.push_back(arg);
     }
   }
-  return run_artifact(word, workspace.value_or("."), schematic, positional);
+  return run_artifact(word, workspace.value_or("."), schematic, positional, in_fd);
 }
 
 }  // namespace
@@ -238,8 +238,8 @@ Outcome run(const std::vector<std::string>& args, int in_fd) {
   if (command == "simulate") return parse_simulate(rest, in_fd);
   if (command == "simulate-v2") return parse_simulate_v2(rest, in_fd);
   if (command == "map") return parse_map(rest);
-  if (command == "artifact") return parse_artifact(rest);
-  if (command == "target-analysis") return run_target_analysis(rest);
+  if (command == "artifact") return parse_artifact(rest, in_fd);
+  if (command == "target-analysis") return run_target_analysis(rest, in_fd);
   return fail("unknown command `" + command + "`");
 }
 

@@ -3,6 +3,9 @@
 #include <algorithm>
 
 #include "base/json/json.hpp"
+#include "base/text/text.hpp"
+#include "rtl_engine/artifact_store/result_store.hpp"
+#include "rtl_engine/artifact_store/schematic_store.hpp"
 #include "rtl_engine/bin/quor_rtl/bounded_input.hpp"
 #include "rtl_engine/operation/execution.hpp"
 
@@ -16,9 +19,6 @@ std::unexpected<std::string> fail(std::string message) { return std::unexpected(
 // Commands whose engines are not part of this build refuse plainly, after
 // their arguments and inputs have been checked like any other command's.
 constexpr std::string_view kNoLanguageService = "SystemVerilog symbol analysis is not available in this build";
-constexpr std::string_view kNoSimulationV2 = "four-state RTL simulation is not available in this build";
-constexpr std::string_view kNoArtifactStore = "RTL artifact store is not available in this build";
-constexpr std::string_view kNoTargetAnalysis = "target analysis is not available in this build";
 
 std::string parse_failure(std::string_view id, const quor_json::ReadError& e) {
   return "invalid " + std::string(id) + " request JSON: " + e.describe();
@@ -108,12 +108,25 @@ Outcome run_simulate(const std::string& word, const std::string& request, int in
   return quor_json::to_compact(*result);
 }
 
-Outcome run_simulate_v2(const std::string&, const std::optional<std::string>& request, int in_fd) {
-  if (request) {
-    auto bytes = read_simulation_request(*request, in_fd);
-    if (!bytes) return fail(std::move(bytes.error()));
+Outcome run_simulate_v2(const std::string& word, const std::optional<std::string>& request, int in_fd) {
+  if (word == "capabilities") return quor_json::to_indented(quor_rtl_engine::simulation_v2::capabilities());
+  auto bytes = read_simulation_request(request.value_or(std::string()), in_fd);
+  if (!bytes) return fail(std::move(bytes.error()));
+  auto envelope = op::read_simulation_request_v2(*bytes);
+  if (!envelope) return fail(parse_failure("tessavirn.rtl.simulate.v2", envelope.error()));
+  if (word == "admit") {
+    auto admission = op::admit_simulation_v2(std::move(*envelope));
+    if (!admission) return fail(admission.error().text());
+    return quor_json::to_indented(*admission);
   }
-  return fail(std::string(kNoSimulationV2));
+  if (word == "preflight") {
+    auto preflight = op::preflight_simulation_v2(std::move(*envelope));
+    if (!preflight) return fail(preflight.error().text());
+    return quor_json::to_indented(*preflight);
+  }
+  auto result = op::execute_simulation_v2(std::move(*envelope));
+  if (!result) return fail(result.error().text());
+  return quor_json::to_compact(*result);
 }
 
 Outcome run_map(const std::string& netlist_path, const std::string& liberty_path, bool pretty) {
@@ -127,10 +140,62 @@ Outcome run_map(const std::string& netlist_path, const std::string& liberty_path
   return pretty ? quor_json::to_indented(report) : quor_json::to_compact(report);
 }
 
-Outcome run_artifact(const std::string&, const std::string&, bool, const std::vector<std::string>&) {
-  return fail(std::string(kNoArtifactStore));
+Outcome run_artifact(const std::string& word, const std::string& workspace, bool schematic,
+                     const std::vector<std::string>& positional, int in_fd) {
+  namespace store = quor_rtl_engine::artifact_store;
+  // The store opens (and creates its directories) before the word or the
+  // positional count is looked at.
+  if (schematic) {
+    auto opened = store::RtlSchematicArtifactStore::open(workspace);
+    if (!opened) return fail(opened.error().display());
+    if (word == "list") {
+      if (!positional.empty()) return fail("artifact list --schematic accepts no positional arguments");
+      auto manifests = opened->list();
+      if (!manifests) return fail(manifests.error().display());
+      return quor_json::to_indented(*manifests);
+    }
+    if (word == "show") {
+      if (positional.size() != 1) return fail("artifact show --schematic requires exactly one entry id");
+      auto bytes = opened->load_document_json(positional[0]);
+      if (!bytes) return fail(bytes.error().display());
+      if (!quor_base::text::valid_utf8(*bytes)) return fail("stored RTL schematic is not UTF-8 JSON");
+      return std::move(*bytes);
+    }
+    if (word == "store") {
+      if (positional.size() != 1) return fail("artifact store --schematic requires exactly one receipt JSON path or -");
+      auto bytes = read_artifact_result(positional[0], in_fd);
+      if (!bytes) return fail(std::move(bytes.error()));
+      auto manifest = opened->store_document_json(*bytes);
+      if (!manifest) return fail(manifest.error().display());
+      return quor_json::to_indented(*manifest);
+    }
+    return fail("unknown artifact command `" + word + "`");
+  }
+  auto opened = store::RtlArtifactStore::open(workspace);
+  if (!opened) return fail(opened.error().display());
+  if (word == "list") {
+    if (!positional.empty()) return fail("artifact list accepts no positional arguments");
+    auto manifests = opened->list();
+    if (!manifests) return fail(manifests.error().display());
+    return quor_json::to_indented(*manifests);
+  }
+  if (word == "show") {
+    if (positional.size() != 1) return fail("artifact show requires exactly one entry id");
+    auto bytes = opened->load_result_json(positional[0]);
+    if (!bytes) return fail(bytes.error().display());
+    if (!quor_base::text::valid_utf8(*bytes)) return fail("stored RTL operation result is not UTF-8 JSON");
+    return std::move(*bytes);
+  }
+  if (word == "store") {
+    if (positional.size() != 1) return fail("artifact store requires exactly one result JSON path or -");
+    auto bytes = read_artifact_result(positional[0], in_fd);
+    if (!bytes) return fail(std::move(bytes.error()));
+    auto manifest = opened->store_result_json(*bytes);
+    if (!manifest) return fail(manifest.error().display());
+    return quor_json::to_indented(*manifest);
+  }
+  return fail("unknown artifact command `" + word + "`");
 }
 
-Outcome run_target_analysis(const std::vector<std::string>&) { return fail(std::string(kNoTargetAnalysis)); }
 
 }  // namespace quor_rtl

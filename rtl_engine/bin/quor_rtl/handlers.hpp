@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "rtl_engine/bin/quor_rtl/cli.hpp"
+#include "rtl_engine/target_analysis/vocabulary.hpp"
 
 namespace quor_rtl {
 
@@ -29,7 +30,10 @@ Outcome run_simulate(const std::string& word, const std::string& request, int in
 Outcome run_simulate_v2(const std::string& word, const std::optional<std::string>& request, int in_fd);
 Outcome run_map(const std::string& netlist_path, const std::string& liberty_path, bool pretty);
 Outcome run_artifact(const std::string& word, const std::string& workspace, bool schematic,
-                     const std::vector<std::string>& positional);
-Outcome run_target_analysis(const std::vector<std::string>& args);
+                     const std::vector<std::string>& positional, int in_fd);
+Outcome run_target_analysis(const std::vector<std::string>& args, int in_fd);
+// The options of target-analysis admit and preflight; bounds are admission's.
+std::expected<quor_rtl_engine::target_analysis::TargetAnalysisDirectRequestV1, std::string>
+parse_target_analysis_request(const std::vector<std::string>& args);
 
 }  // namespace quor_rtl

@@ -1,0 +1,205 @@
+#include "rtl_compiler/rules/ctx.hpp"
+
+#include <algorithm>
+#include <limits>
+
+#include "rtl_compiler/rules/model/tokens.hpp"
+
+namespace quor_rtl_compiler::rules::ctx {
+
+namespace {
+
+using K = cst::NodeKind;
+
+constexpr std::uint8_t kSynth = 0;
+constexpr std::uint8_t kNotSynth = 1;
+constexpr std::uint8_t kUnknown = 2;
+
+bool contains(PSpan outer, PSpan inner) {
+  return outer.unit == inner.unit && outer.start <= inner.start && inner.end <= outer.end;
+}
+
+std::vector<PSpan> error_spans(const cst::Cst& tree) {
+  std::vector<PSpan> out;
+  for (const cst::Node& n : tree.nodes) {
+    if (n.kind == K::Error || n.kind == K::Unsupported) out.push_back(n.span);
+  }
+  return out;
+}
+
+// A statement of the body calls a system task or function.
+bool body_offends(const sem::SemView& v, NodeId body) {
+  const cst::Cst& tree = *v.cst;
+  for (NodeId s : tree.descendants(body)) {
+    if (tree.node(s).kind != K::ExprStmt) continue;
+    for (NodeId d : tree.descendants(s)) {
+      for (const cst::Child& c : tree.child_tokens(d)) {
+        if (c.is_token() && v.tokens->tokens[c.id].kind == lex::TokenKind::SysIdent) return true;
+      }
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool overlaps(PSpan a, PSpan b) { return a.unit == b.unit && b.start < a.end && a.start < b.end; }
+
+Ctx::Ctx(const sem::SemView& view, const std::vector<model::ModuleModel>& models, const model::LoopEval& loops)
+    : view_(view), models_(&models), loops_(&loops) {
+  view_.overrides = {};
+  view_.narrow_constants = false;
+  for (const model::ModuleModel& m : models) {
+    for (const model::ProcBlock& p : m.procs) {
+      using PK = model::ProcKind;
+      const bool clocked_or_comb = p.kind == PK::AlwaysComb || p.kind == PK::AlwaysFf || p.kind == PK::AlwaysLatch;
+      const bool has_body = p.body != p.block;
+      std::uint8_t verdict;
+      if (clocked_or_comb && p.understanding.fully() && has_body && !body_offends(view_, p.body)) {
+        verdict = kSynth;
+      } else if (p.kind == PK::Initial || p.kind == PK::Final) {
+        verdict = kNotSynth;
+      } else if (has_body) {
+        verdict = body_offends(view_, p.body) ? kNotSynth : kUnknown;
+      } else {
+        verdict = kUnknown;
+      }
+      verdicts_[p.block] = verdict;
+    }
+    inactive_.insert(inactive_.end(), m.excluded_spans.begin(), m.excluded_spans.end());
+  }
+  std::ranges::stable_sort(inactive_, [](PSpan a, PSpan b) { return a.start != b.start ? a.start < b.start : a.end < b.end; });
+  tree_poison_ = error_spans(*view_.cst);
+  unit_has_errors_ = view_.cst->has_error_node();
+}
+
+bool Ctx::is_poisoned(PSpan span) const {
+  if (src().is_suppressed(span)) return true;
+  return std::ranges::any_of(tree_poison_, [&](PSpan p) { return overlaps(span, p); });
+}
+
+bool Ctx::is_class_poisoned(PSpan span) const {
+  if (is_poisoned(span)) return true;
+  if (!units) return true;
+  for (const UnitRef& u : *units) {
+    if (u.tree == nullptr || u.tree->nodes.empty() || u.tree->node(u.tree->root).span.unit != span.unit) continue;
+    if (u.tree->has_error_node()) return true;
+    for (NodeId d : u.tree->descendants(u.tree->root)) {
+      const cst::Node& n = u.tree->node(d);
+      if ((n.kind == K::Error || n.kind == K::Unsupported) && overlaps(n.span, span)) return true;
+    }
+    return false;
+  }
+  return true;
+}
+
+Synth Ctx::in_synthesizable_context(NodeId node) const {
+  const cst::Cst& t = tree();
+  if (t.node(node).kind == K::ContAssign) return Synth::Yes;
+  std::optional<NodeId> proc;
+  for (std::optional<NodeId> n = node; n; n = t.node(*n).parent_id()) {
+    const K k = t.node(*n).kind;
+    if (k == K::ProceduralBlock) {
+      proc = *n;
+      break;
+    }
+    if (k == K::ContAssign) return Synth::Yes;
+  }
+  if (!proc) return Synth::Unknown;
+  const auto it = verdicts_.find(*proc);
+  if (it == verdicts_.end()) return Synth::Unknown;
+  return it->second == kSynth ? Synth::Yes : it->second == kNotSynth ? Synth::No : Synth::Unknown;
+}
+
+bool Ctx::interface_ports_understood(NodeId module) const {
+  for (NodeId d : tree().descendants(module)) {
+    if (tree().node(d).kind == K::InterfacePort) return false;
+  }
+  return true;
+}
+
+std::optional<std::vector<Env>> Ctx::iteration_envs(NodeId node) const {
+  const cst::Cst& t = tree();
+  const PSpan ns = t.node(node).span;
+  std::vector<Env> base;
+  const model::ModuleModel* owner = nullptr;
+  for (const model::ModuleModel& m : models()) {
+    if (contains(t.node(m.node).span, ns)) {
+      owner = &m;
+      break;
+    }
+  }
+  if (owner == nullptr) {
+    base.emplace_back();
+  } else {
+    std::uint32_t best = std::numeric_limits<std::uint32_t>::max();
+    std::vector<const std::map<model::GenEnv, std::uint64_t>*> innermost;
+    for (const auto& [scope, envs] : owner->gen_envs) {
+      const PSpan ss = t.node(scope).span;
+      if (!contains(ss, ns)) continue;
+      const std::uint32_t width = ss.end >= ss.start ? ss.end - ss.start : 0;
+      if (width < best) {
+        best = width;
+        innermost.clear();
+      }
+      if (width == best) innermost.push_back(&envs);
+    }
+    for (const auto* envs : innermost) {
+      for (const auto& [env, count] : *envs) base.push_back(env);
+    }
+    if (innermost.empty()) {
+      for (auto p = t.node(node).parent_id(); p; p = t.node(*p).parent_id()) {
+        if (t.node(*p).kind == K::GenerateFor) return std::nullopt;
+      }
+      base.emplace_back();
+    }
+  }
+  std::vector<NodeId> fors;
+  for (std::optional<NodeId> n = node; n; n = t.node(*n).parent_id()) {
+    if (t.node(*n).kind == K::ForStmt) fors.push_back(*n);
+  }
+  std::ranges::reverse(fors);
+  for (NodeId f : fors) {
+    if (loops().body_assigns_control_var(f)) return std::nullopt;
+  }
+  std::vector<Env> out;
+  for (const Env& env : base) {
+    if (!expand_fors(fors, env, out)) return std::nullopt;
+  }
+  if (out.empty()) return std::nullopt;
+  return out;
+}
+
+bool Ctx::expand_fors(std::span<const NodeId> fors, const Env& env, std::vector<Env>& out) const {
+  if (fors.empty()) {
+    out.push_back(env);
+    return out.size() <= kMaxIterationEnvs;
+  }
+  const auto values = loops().for_values(fors.front(), env);
+  if (!values) return false;
+  for (sem::i128 v : values->values) {
+    Env next;
+    for (const model::Binding& b : env) {
+      if (b.first != values->var) next.push_back(b);
+    }
+    next.emplace_back(values->var, v);
+    if (!expand_fors(fors.subspan(1), next, out)) return false;
+  }
+  return true;
+}
+
+std::optional<std::vector<coverage::Suppression>> Ctx::contextual_width_unknown(PSpan span) const {
+  if (width_index == nullptr) return std::nullopt;
+  return width_index->widths_unknown(span);
+}
+
+bool Ctx::passes_inactive_gate(PSpan span) const {
+  for (PSpan in : inactive_) {
+    if (in.unit == span.unit && in.start < span.end && span.start < in.end) {
+      return width_index != nullptr && width_index->contains_context_live_span(span);
+    }
+  }
+  return true;
+}
+
+}  // namespace quor_rtl_compiler::rules::ctx

@@ -1,0 +1,30 @@
+#pragma once
+// What the process rules see: the context, the module model and one process.
+#include "rtl_compiler/coverage/suppression.hpp"
+#include "rtl_compiler/rules/ctx.hpp"
+#include "rtl_compiler/rules/model/module.hpp"
+
+namespace quor_rtl_compiler::rules::view {
+
+class ProcView {
+ public:
+  ProcView(const ctx::Ctx& ctx, const model::ModuleModel& model, const model::ProcBlock& proc)
+      : ctx_(&ctx), model_(&model), proc_(&proc) {}
+
+  const ctx::Ctx& ctx() const { return *ctx_; }
+  const model::ModuleModel& model() const { return *model_; }
+  const model::ProcBlock& proc() const { return *proc_; }
+
+  // The first (alphabetically smallest) reason the process was not understood.
+  coverage::Suppression not_understood() const {
+    if (!proc_->understanding.fully()) return proc_->understanding.reasons.front();
+    return coverage::Suppression::plain("unsupported-construct");
+  }
+
+ private:
+  const ctx::Ctx* ctx_;
+  const model::ModuleModel* model_;
+  const model::ProcBlock* proc_;
+};
+
+}  // namespace quor_rtl_compiler::rules::view
