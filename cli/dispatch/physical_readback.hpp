@@ -214,3 +214,118 @@ struct quor_json::Describe<quor_cli::dispatch::physical_readback::PublicPhysical
                 field<&T::set_sha256>("set_sha256"), field<&T::manifest>("manifest"),
                 field<&T::route_search_policy>("route_search_policy"));
 };
+
+namespace quor_cli::dispatch::physical_readback {
+
+// The receipt as read: the authority flags arrive as named members.
+struct ReceiptWire {
+  std::string schema, job_sha256, set_sha256;
+  physical::PublicPhysicalRoutedLayoutIrSemanticManifestV0 manifest;
+  std::vector<physical::PublicPhysicalRoutedLayoutIrSemanticArtifactV0> outputs;
+  std::vector<physical::PublicPhysicalRoutedLayoutIrSemanticInputV0> inputs;
+  std::string materialization_input_sha256;
+  physical::PublicPhysicalRoutedLayoutIrSemanticInputLogicV0 input_logic;
+  std::uint32_t dbu_per_micron = 0;
+  PublicPhysicalRoutedLayoutIrSemanticRectV0 die, core;
+  PublicPhysicalRoutedLayoutIrSemanticCountsV0 counts;
+  std::uint64_t total_wire_length_dbu = 0;
+  std::string geometry_sha256, connectivity_sha256;
+  struct Authority {
+    bool read_only_output_set_verification, strict_layout_ir_semantics, geometry_digest_recomputation,
+        connectivity_digest_recomputation, exact_projection_segment_mapping, source_logic_netlist_equivalence,
+        routed_layout_ir_materialization, route_search, route_optimization, full_netlist_routing, via_routing,
+        multilayer_routing, detailed_routing, def, lef_pdk, drc, timing, rc_signoff, external_tool, cloud, product,
+        commercial, foundry;
+  } authority{};
+};
+
+PublicPhysicalRoutedLayoutIrSemanticReceiptV0 semantic_receipt_from_wire(ReceiptWire wire);
+physical::PublicPhysicalRoutedLayoutIrSemanticAuthorityV0 authority_from_wire(const ReceiptWire::Authority& a);
+
+}  // namespace quor_cli::dispatch::physical_readback
+
+
+template <>
+struct quor_json::Describe<quor_cli::dispatch::physical::PublicPhysicalRoutedLayoutIrSemanticManifestV0> {
+  using T = quor_cli::dispatch::physical::PublicPhysicalRoutedLayoutIrSemanticManifestV0;
+  static constexpr auto json = record<T>("PublicPhysicalRoutedLayoutIrSemanticManifestV0",
+                                         field<&T::file_name>("file_name"), field<&T::size_bytes>("size_bytes"),
+                                         field<&T::sha256>("sha256"));
+};
+template <>
+struct quor_json::Describe<quor_cli::dispatch::physical::PublicPhysicalRoutedLayoutIrSemanticArtifactV0> {
+  using T = quor_cli::dispatch::physical::PublicPhysicalRoutedLayoutIrSemanticArtifactV0;
+  static constexpr auto json =
+      record<T>("PublicPhysicalRoutedLayoutIrSemanticArtifactV0", field<&T::file_name>("file_name"),
+                field<&T::artifact_id>("artifact_id"), field<&T::role>("role"),
+                field<&T::artifact_schema>("artifact_schema"), field<&T::size_bytes>("size_bytes"),
+                field<&T::sha256>("sha256"));
+};
+template <>
+struct quor_json::Describe<quor_cli::dispatch::physical::PublicPhysicalRoutedLayoutIrSemanticInputV0> {
+  using T = quor_cli::dispatch::physical::PublicPhysicalRoutedLayoutIrSemanticInputV0;
+  static constexpr auto json = record<T>("PublicPhysicalRoutedLayoutIrSemanticInputV0",
+                                         field<&T::artifact_id>("artifact_id"), field<&T::role>("role"),
+                                         field<&T::artifact_schema>("artifact_schema"), field<&T::sha256>("sha256"));
+};
+template <>
+struct quor_json::Describe<quor_cli::dispatch::physical::PublicPhysicalRoutedLayoutIrSemanticInputLogicV0> {
+  using T = quor_cli::dispatch::physical::PublicPhysicalRoutedLayoutIrSemanticInputLogicV0;
+  static constexpr auto json =
+      record<T>("PublicPhysicalRoutedLayoutIrSemanticInputLogicV0", field<&T::schema>("schema"),
+                field<&T::top>("top"), field<&T::content_sha256>("content_sha256"),
+                field<&T::net_count>("net_count"), field<&T::cell_count>("cell_count"));
+};
+template <>
+struct quor_json::Describe<quor_cli::dispatch::physical_readback::PublicPhysicalRoutedLayoutIrSemanticRectV0> {
+  using T = quor_cli::dispatch::physical_readback::PublicPhysicalRoutedLayoutIrSemanticRectV0;
+  static constexpr auto json = record<T>("PublicPhysicalRoutedLayoutIrSemanticRectV0", field<&T::x_min>("x_min"),
+                                         field<&T::y_min>("y_min"), field<&T::x_max>("x_max"),
+                                         field<&T::y_max>("y_max"));
+};
+template <>
+struct quor_json::Describe<quor_cli::dispatch::physical_readback::PublicPhysicalRoutedLayoutIrSemanticCountsV0> {
+  using T = quor_cli::dispatch::physical_readback::PublicPhysicalRoutedLayoutIrSemanticCountsV0;
+  static constexpr auto json = record<T>(
+      "PublicPhysicalRoutedLayoutIrSemanticCountsV0", field<&T::rows>("rows"), field<&T::blockages>("blockages"),
+      field<&T::placement_blockages>("placement_blockages"), field<&T::routing_blockages>("routing_blockages"),
+      field<&T::io_terminals>("io_terminals"), field<&T::routing_layers>("routing_layers"),
+      field<&T::instances>("instances"), field<&T::nets>("nets"), field<&T::endpoints>("endpoints"),
+      field<&T::projected_nets>("projected_nets"), field<&T::projected_wires>("projected_wires"),
+      field<&T::projected_vias>("projected_vias"), field<&T::routed_segments>("routed_segments"),
+      field<&T::stage_evidence>("stage_evidence"), field<&T::distinct_routed_layers>("distinct_routed_layers"),
+      field<&T::segment_blockage_work>("segment_blockage_work"));
+};
+template <>
+struct quor_json::Describe<quor_cli::dispatch::physical_readback::ReceiptWire::Authority> {
+  using T = quor_cli::dispatch::physical_readback::ReceiptWire::Authority;
+  static constexpr auto json = record<T>(
+      "PublicPhysicalRoutedLayoutIrSemanticAuthorityV0",
+      field<&T::read_only_output_set_verification>("read_only_output_set_verification"),
+      field<&T::strict_layout_ir_semantics>("strict_layout_ir_semantics"),
+      field<&T::geometry_digest_recomputation>("geometry_digest_recomputation"),
+      field<&T::connectivity_digest_recomputation>("connectivity_digest_recomputation"),
+      field<&T::exact_projection_segment_mapping>("exact_projection_segment_mapping"),
+      field<&T::source_logic_netlist_equivalence>("source_logic_netlist_equivalence"),
+      field<&T::routed_layout_ir_materialization>("routed_layout_ir_materialization"),
+      field<&T::route_search>("route_search"), field<&T::route_optimization>("route_optimization"),
+      field<&T::full_netlist_routing>("full_netlist_routing"), field<&T::via_routing>("via_routing"),
+      field<&T::multilayer_routing>("multilayer_routing"), field<&T::detailed_routing>("detailed_routing"),
+      field<&T::def>("def"), field<&T::lef_pdk>("lef_pdk"), field<&T::drc>("drc"), field<&T::timing>("timing"),
+      field<&T::rc_signoff>("rc_signoff"), field<&T::external_tool>("external_tool"), field<&T::cloud>("cloud"),
+      field<&T::product>("product"), field<&T::commercial>("commercial"), field<&T::foundry>("foundry"));
+};
+template <>
+struct quor_json::Describe<quor_cli::dispatch::physical_readback::ReceiptWire> {
+  using T = quor_cli::dispatch::physical_readback::ReceiptWire;
+  static constexpr auto json = record<T>(
+      "PublicPhysicalRoutedLayoutIrSemanticReceiptV0", field<&T::schema>("schema"),
+      field<&T::job_sha256>("job_sha256"), field<&T::set_sha256>("set_sha256"), field<&T::manifest>("manifest"),
+      field<&T::outputs>("outputs"), field<&T::inputs>("inputs"),
+      field<&T::materialization_input_sha256>("materialization_input_sha256"),
+      field<&T::input_logic>("input_logic"), field<&T::dbu_per_micron>("dbu_per_micron"), field<&T::die>("die"),
+      field<&T::core>("core"), field<&T::counts>("counts"),
+      field<&T::total_wire_length_dbu>("total_wire_length_dbu"), field<&T::geometry_sha256>("geometry_sha256"),
+      field<&T::connectivity_sha256>("connectivity_sha256"), field<&T::authority>("authority"));
+};
+
