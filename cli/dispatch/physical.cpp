@@ -6,6 +6,7 @@
 #include "base/text/text.hpp"
 #include "cli/dispatch/dispatch.hpp"
 #include "cli/dispatch/paths.hpp"
+#include "cli/dispatch/physical_netlist.hpp"
 #include "cli/dispatch/physical_readback.hpp"
 #include "cli/runner/passthrough.hpp"
 
@@ -167,8 +168,10 @@ Outcome run_physical_command(const Context& ctx, quor_cli::physical::PhysicalCom
           return physical_readback::read_semantic_verification_receipt(ctx, *canonical, c.args.job_sha256,
                                                                        c.args.set_sha256);
         } else if constexpr (std::is_same_v<T, P::RoutedLayoutIrLogicNetlistVerify>) {
-          if (auto p = readback_project_utf8(c.args.project, kSemanticLabel, false); !p) return fail(p.error());
-          return no_readback("routed-layout-ir-logic-netlist-verify");
+          auto canonical = readback_project_utf8(c.args.project, kSemanticLabel, false);
+          if (!canonical) return fail(canonical.error());
+          return physical_readback::verify_logic_netlist_receipt(ctx, *canonical, c.args.job_sha256,
+                                                                 c.args.set_sha256);
         } else if constexpr (std::is_same_v<T, P::RouteSearchPolicyMaterializationReadback>) {
           auto canonical = readback_project_utf8(c.args.project, kPolicyLabel, true);
           if (!canonical) return fail(canonical.error());

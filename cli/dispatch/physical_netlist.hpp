@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "cli/dispatch/physical_readback.hpp"
 #include "cli/dispatch/physical_records.hpp"
 
 namespace quor_cli::dispatch::physical_readback {
@@ -27,5 +28,36 @@ struct SourceRevalidation {
 // The netlist bytes exactly as streamed to the runner; the message of the
 // first failing rule, or the JSON reader's own message.
 std::expected<SourceRevalidation, std::string> revalidate_source_logic_netlist(std::string_view bytes);
+
+// The logic-netlist verification receipt: the whole semantic receipt of the
+// output set, the source netlist's identity and counts, its endpoint count and
+// projection digest, and the claims of the verification.
+struct PublicPhysicalRoutedLayoutIrLogicNetlistReceiptV0 {
+  std::string schema;
+  PublicPhysicalRoutedLayoutIrSemanticReceiptV0 semantic_verification;
+  physical::PublicPhysicalRoutedLayoutIrSourceLogicNetlistV0 source_logic_netlist;
+  std::uint64_t source_endpoint_count = 0;
+  std::string source_endpoint_projection_sha256;
+  physical::PublicPhysicalRoutedLayoutIrSemanticAuthorityV0 authority;
+  static std::expected<PublicPhysicalRoutedLayoutIrLogicNetlistReceiptV0, std::string> from_json_bytes(
+      std::string_view bytes);
+  void write_json(quor_json::Writer& w) const;
+};
+
+inline constexpr std::uint64_t kLogicReceiptMaxBytes = 65536;
+inline constexpr std::uint64_t kForwardedSourceMaxBytes = kSourceNetlistMaxBytes + 1;
+
+// The runner's output and the netlist bytes quor streamed to it: size, one
+// final line feed, exact canonical form, the embedded semantic receipt, the
+// receipt's own claims, then the source binding against the recomputed
+// netlist.
+std::expected<void, std::string> check_logic_netlist_verification_output(std::string_view out,
+                                                                         std::string_view source,
+                                                                         std::string_view job_sha256,
+                                                                         std::string_view set_sha256);
+// Streams quor's standard input (at most 4194305 bytes) to the runner beside
+// quor and prints the receipt only once it passed every check.
+Outcome verify_logic_netlist_receipt(const Context& ctx, const std::string& canonical_project,
+                                     const std::string& job_sha256, const std::string& set_sha256);
 
 }  // namespace quor_cli::dispatch::physical_readback

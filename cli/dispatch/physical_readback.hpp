@@ -117,6 +117,21 @@ struct PublicPhysicalRoutedLayoutIrSemanticReceiptV0 {
 inline constexpr std::uint64_t kSemanticReceiptMaxBytes = 65536;
 inline constexpr std::uint64_t kSemanticRunnerStreamMaxBytes = 65536;
 
+// One run of the runner beside quor (never one found on PATH) in the project
+// opened one component at a time, both streams capped at 65536 bytes and
+// required to agree with its status; a signal counts as status 126.
+struct PhysicalRunnerOutput {
+  quor_base::Bytes out, err;
+  int exit_code = 126;
+};
+std::expected<PhysicalRunnerOutput, std::string> run_physical_sibling_runner(const std::string& project,
+                                                                             std::vector<std::string> arguments,
+                                                                             std::optional<quor_base::ByteView> request,
+                                                                             std::string_view prefix,
+                                                                             std::string_view sibling_required);
+// A failed run: its standard error (with a final line feed) and its status.
+Outcome relay_runner_failure(const Context& ctx, const PhysicalRunnerOutput& run);
+
 bool semantic_rect_is_valid(const PublicPhysicalRoutedLayoutIrSemanticRectV0& rect);
 bool authority_flags_equal(const physical::PublicPhysicalRoutedLayoutIrSemanticAuthorityV0& a,
                            const physical::PublicPhysicalRoutedLayoutIrSemanticAuthorityV0& b);

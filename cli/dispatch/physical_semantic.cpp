@@ -94,48 +94,48 @@ bool is_plain_ascii_label(std::string_view t) {
   return trimmed && *trimmed == t;
 }
 
-struct RunnerOutput {
-  quor_base::Bytes out, err;
-  int exit_code = 126;
-};
+}  // namespace
 
-// The runner beside quor (never one found on PATH) in the project opened one
-// component at a time, with both streams capped and agreeing with its status.
-std::expected<RunnerOutput, std::string> run_physical_runner_semantic_verify(const std::string& project,
-                                                                             const std::string& job,
-                                                                             const std::string& set) {
+std::expected<PhysicalRunnerOutput, std::string> run_physical_sibling_runner(const std::string& project,
+                                                                             std::vector<std::string> arguments,
+                                                                             std::optional<quor_base::ByteView> request,
+                                                                             std::string_view prefix,
+                                                                             std::string_view sibling_required) {
   auto dir = runner::open_physical_project_dir(project);
   if (!dir) return error(dir.error().text);
   auto engine = runner::resolve_local_engine(runner::EngineHost::current(), kProgram);
   if (!engine) return error(engine.error());
   if (engine->resolution != runner::kResolutionSibling || engine->path.empty() || engine->path.front() != '/')
-    return error("Physical routed LayoutIR semantic verification requires the installed sibling runner");
+    return error(sibling_required);
   auto command = runner::engine_command(*engine);
-  for (std::string_view a : {std::string_view("routed-layout-ir-semantic-verify"), std::string_view("--workspace-root"),
-                             std::string_view("."), std::string_view("--job-sha256"), std::string_view(job),
-                             std::string_view("--set-sha256"), std::string_view(set)})
-    runner::append_argument(command, std::string(a));
-  command.in = quor_base::proc::Stdio::Null;
+  for (auto& a : arguments) runner::append_argument(command, std::move(a));
+  command.in = request ? quor_base::proc::Stdio::Pipe : quor_base::proc::Stdio::Null;
   command.out = quor_base::proc::Stdio::Pipe;
   command.err = quor_base::proc::Stdio::Pipe;
   runner::pin_working_directory(command, dir->get());
-  auto run = runner::run_child_with_capture(command, std::nullopt, kSemanticRunnerStreamMaxBytes,
+  auto run = runner::run_child_with_capture(command, request, kSemanticRunnerStreamMaxBytes,
                                             kSemanticRunnerStreamMaxBytes);
   if (!run) {
     if (std::holds_alternative<runner::LimitsExceeded>(run.error()))
-      return error(std::string(kPrefix) + " runner output exceeds its byte limit");
+      return error(std::string(prefix) + " runner output exceeds its byte limit");
     return error(std::get<runner::IoError>(run.error()).text);
   }
-  RunnerOutput o;
+  PhysicalRunnerOutput o;
+  // A run that did not exit on its own (a signal) counts as 126 here.
   o.exit_code = run->exited() ? run->exit_code() : 126;
-  if (o.exit_code == 0 && !run->err.empty()) return error(std::string(kPrefix) + " runner wrote stderr on success");
-  if (o.exit_code != 0 && !run->out.empty()) return error(std::string(kPrefix) + " runner wrote stdout on failure");
+  if (o.exit_code == 0 && !run->err.empty()) return error(std::string(prefix) + " runner wrote stderr on success");
+  if (o.exit_code != 0 && !run->out.empty()) return error(std::string(prefix) + " runner wrote stdout on failure");
   o.out = std::move(run->out);
   o.err = std::move(run->err);
   return o;
 }
 
-}  // namespace
+Outcome relay_runner_failure(const Context& ctx, const PhysicalRunnerOutput& run) {
+  std::string err = run.err;
+  if (!err.empty() && err.back() != '\n') err += '\n';
+  if (auto ok = quor_base::io::write_all(ctx.fds.err, err); !ok) return fail(ok.error().text());
+  return run.exit_code;
+}
 
 void PublicPhysicalRoutedLayoutIrSemanticRectV0::write_json(quor_json::Writer& w) const {
   w.begin_object();
@@ -320,14 +320,11 @@ std::expected<void, std::string> check_semantic_verification_output(std::string_
 
 Outcome read_semantic_verification_receipt(const Context& ctx, const std::string& project, const std::string& job,
                                            const std::string& set) {
-  auto run = run_physical_runner_semantic_verify(project, job, set);
+  auto run = run_physical_sibling_runner(
+      project, {"routed-layout-ir-semantic-verify", "--workspace-root", ".", "--job-sha256", job, "--set-sha256", set},
+      std::nullopt, kPrefix, "Physical routed LayoutIR semantic verification requires the installed sibling runner");
   if (!run) return fail(std::move(run).error());
-  if (run->exit_code != 0) {
-    std::string err = run->err;
-    if (!err.empty() && err.back() != '\n') err += '\n';
-    if (auto ok = quor_base::io::write_all(ctx.fds.err, err); !ok) return fail(ok.error().text());
-    return run->exit_code;
-  }
+  if (run->exit_code != 0) return relay_runner_failure(ctx, *run);
   if (auto ok = check_semantic_verification_output(run->out, job, set); !ok) return fail(std::move(ok).error());
   if (auto ok = quor_base::io::write_all(ctx.fds.out, run->out); !ok) return fail(ok.error().text());
   return 0;

@@ -188,10 +188,9 @@ TEST(DispatchPhysical, ReadbackProjectRulesFollowTheirComparison) {
     const char* word;
     std::string message;
   } cases[] = {
-      {"semantic rules accept a trailing slash and stop at the missing verifier", p + "/",
-       "routed-layout-ir-logic-netlist-verify",
-       "the `quor physical routed-layout-ir-logic-netlist-verify` readback has no verifier in this build; nothing "
-       "was launched"},
+      // The stand-in runner answers with its record, which is no receipt.
+      {"semantic rules accept a trailing slash and run the runner", p + "/",
+       "routed-layout-ir-logic-netlist-verify", "expected value at line 1 column 1"},
       {"a link to a directory is not a real directory", link, "routed-layout-ir-logic-netlist-verify",
        "Physical routed LayoutIR semantic verification project must be a real directory"},
       {"a directory below a link is not canonical", link + "/.", "routed-layout-ir-semantic-verify",
