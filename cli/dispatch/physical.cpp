@@ -95,14 +95,6 @@ std::expected<std::string, std::string> readback_project_utf8(std::string_view p
   return canonical;
 }
 
-// The receipts these commands return are only passed on after an
-// independent re-validation, which this build does not have: the command
-// ends after its argument rules, before the runner starts.
-Outcome no_readback(std::string_view word) {
-  return fail("the `quor physical " + std::string(word) +
-              "` readback has no verifier in this build; nothing was launched");
-}
-
 }  // namespace
 
 std::expected<std::string, std::string> check_physical_relative_path(std::string_view path, std::string_view label) {
@@ -179,7 +171,10 @@ Outcome run_physical_command(const Context& ctx, quor_cli::physical::PhysicalCom
                                                                      c.args.set_sha256);
         } else if constexpr (std::is_same_v<T, P::RoutedLayoutIrTerminalAnchorVerify>) {
           if (auto ok = check_terminal_anchor_arguments(c.args); !ok) return fail(ok.error());
-          return no_readback("routed-layout-ir-terminal-anchor-verify");
+          // The rules above made the project equal to its canonical form.
+          return physical_readback::read_terminal_anchor_receipt(ctx, c.args.project, c.args.job_sha256,
+                                                                 c.args.set_sha256, c.args.source_logic_netlist,
+                                                                 c.args.route_demand_track_graph, c.args.route_tree);
         } else if constexpr (std::is_same_v<T, P::RouteEvidenceClosure>) {
           const std::string& project = std::visit([](auto& form) -> const std::string& { return form.project; },
                                                   c.args.choice);

@@ -12,41 +12,6 @@
 
 namespace quor_cli::dispatch::physical_readback {
 
-struct LogicReceiptWire {
-  std::string schema;
-  ReceiptWire semantic_verification;
-  physical::PublicPhysicalRoutedLayoutIrSourceLogicNetlistV0 source_logic_netlist;
-  std::uint64_t source_endpoint_count = 0;
-  std::string source_endpoint_projection_sha256;
-  ReceiptWire::Authority authority{};
-};
-
-}  // namespace quor_cli::dispatch::physical_readback
-
-template <>
-struct quor_json::Describe<quor_cli::dispatch::physical::PublicPhysicalRoutedLayoutIrSourceLogicNetlistV0> {
-  using T = quor_cli::dispatch::physical::PublicPhysicalRoutedLayoutIrSourceLogicNetlistV0;
-  static constexpr auto json = record<T>(
-      "PublicPhysicalRoutedLayoutIrSourceLogicNetlistV0", field<&T::schema>("schema"), field<&T::top>("top"),
-      field<&T::input_sha256>("input_sha256"), field<&T::content_sha256>("content_sha256"),
-      field<&T::size_bytes>("size_bytes"), field<&T::port_count>("port_count"),
-      field<&T::port_bit_count>("port_bit_count"), field<&T::net_count>("net_count"),
-      field<&T::cell_count>("cell_count"));
-};
-template <>
-struct quor_json::Describe<quor_cli::dispatch::physical_readback::LogicReceiptWire> {
-  using T = quor_cli::dispatch::physical_readback::LogicReceiptWire;
-  static constexpr auto json =
-      record<T>("PublicPhysicalRoutedLayoutIrLogicNetlistReceiptV0", field<&T::schema>("schema"),
-                field<&T::semantic_verification>("semantic_verification"),
-                field<&T::source_logic_netlist>("source_logic_netlist"),
-                field<&T::source_endpoint_count>("source_endpoint_count"),
-                field<&T::source_endpoint_projection_sha256>("source_endpoint_projection_sha256"),
-                field<&T::authority>("authority"));
-};
-
-namespace quor_cli::dispatch::physical_readback {
-
 namespace {
 
 constexpr std::string_view kReceiptSchema = "tessavirn.physical.local-routed-layout-ir-logic-netlist-verification.v0";
@@ -57,14 +22,6 @@ constexpr std::string_view kInvalid = "invalid Physical routed LayoutIR LogicNet
 constexpr std::string_view kBinding = "invalid Physical routed LayoutIR LogicNetlist source binding";
 
 std::unexpected<std::string> error(std::string_view text) { return std::unexpected(std::string(text)); }
-
-// The logic-netlist verification claims, on top of the semantic ones, source
-// equivalence; nothing else.
-physical::PublicPhysicalRoutedLayoutIrSemanticAuthorityV0 expected_authority() {
-  physical::PublicPhysicalRoutedLayoutIrSemanticAuthorityV0 a;
-  for (std::size_t i = 0; i < 6; ++i) a.flags[i] = true;
-  return a;
-}
 
 // quor's standard input, at most `limit` bytes; whatever follows is left
 // unread.
@@ -83,6 +40,23 @@ std::expected<quor_base::Bytes, std::string> read_prefix(int fd, std::uint64_t l
 }
 
 }  // namespace
+
+physical::PublicPhysicalRoutedLayoutIrSemanticAuthorityV0 logic_netlist_expected_authority() {
+  physical::PublicPhysicalRoutedLayoutIrSemanticAuthorityV0 a;
+  for (std::size_t i = 0; i < 6; ++i) a.flags[i] = true;
+  return a;
+}
+
+PublicPhysicalRoutedLayoutIrLogicNetlistReceiptV0 logic_receipt_from_wire(LogicReceiptWire wire) {
+  PublicPhysicalRoutedLayoutIrLogicNetlistReceiptV0 r;
+  r.schema = std::move(wire.schema);
+  r.semantic_verification = semantic_receipt_from_wire(std::move(wire.semantic_verification));
+  r.source_logic_netlist = std::move(wire.source_logic_netlist);
+  r.source_endpoint_count = wire.source_endpoint_count;
+  r.source_endpoint_projection_sha256 = std::move(wire.source_endpoint_projection_sha256);
+  r.authority = authority_from_wire(wire.authority);
+  return r;
+}
 
 void PublicPhysicalRoutedLayoutIrLogicNetlistReceiptV0::write_json(quor_json::Writer& w) const {
   w.begin_object();
@@ -105,14 +79,7 @@ std::expected<PublicPhysicalRoutedLayoutIrLogicNetlistReceiptV0, std::string>
 PublicPhysicalRoutedLayoutIrLogicNetlistReceiptV0::from_json_bytes(std::string_view bytes) {
   auto wire = quor_json::read<LogicReceiptWire>(bytes);
   if (!wire) return std::unexpected(wire.error().describe());
-  PublicPhysicalRoutedLayoutIrLogicNetlistReceiptV0 r;
-  r.schema = std::move(wire->schema);
-  r.semantic_verification = semantic_receipt_from_wire(std::move(wire->semantic_verification));
-  r.source_logic_netlist = std::move(wire->source_logic_netlist);
-  r.source_endpoint_count = wire->source_endpoint_count;
-  r.source_endpoint_projection_sha256 = std::move(wire->source_endpoint_projection_sha256);
-  r.authority = authority_from_wire(wire->authority);
-  return r;
+  return logic_receipt_from_wire(std::move(*wire));
 }
 
 std::expected<void, std::string> check_logic_netlist_verification_output(std::string_view out,
@@ -125,7 +92,7 @@ std::expected<void, std::string> check_logic_netlist_verification_output(std::st
   if (physical::compact_json(*r) + "\n" != out) return error(kNoncanonical);
   if (auto ok = check_semantic_verification_receipt(r->semantic_verification, job, set); !ok)
     return std::unexpected(std::move(ok).error());
-  if (r->schema != kReceiptSchema || !authority_flags_equal(r->authority, expected_authority()) ||
+  if (r->schema != kReceiptSchema || !authority_flags_equal(r->authority, logic_netlist_expected_authority()) ||
       !is_lower_hex_digits(r->source_endpoint_projection_sha256, 64))
     return error(kInvalid);
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -218,6 +219,151 @@ TEST(DispatchPhysicalLogic, ReadbackBindsTheStreamedNetlist) {
   EXPECT_EQ(failed.out, "");
   EXPECT_EQ(failed.err, "refused\n");
   std::filesystem::remove(f.project + "/status");
+}
+
+}  // namespace
+
+namespace {
+
+// The terminal-anchor receipt as the runner would print it, from parts a
+// test may change.
+struct Anchor {
+  PublicPhysicalRoutedLayoutIrLogicNetlistReceiptV0 logic;
+  std::vector<std::array<std::string, 5>> sources;  // role, path, schema, size, sha256
+  std::vector<std::pair<std::string, std::uint64_t>> counts;
+  std::string binding = std::string(64, '5');
+  std::vector<bool> authority;
+  std::string json() const {
+    std::string s = "{\"schema\":\"tessavirn.physical.local-routed-layout-ir-terminal-anchor-verification.v0\","
+                    "\"logic_netlist_verification\":" +
+                    compact_json(logic) + ",\"sources\":[";
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+      const auto& x = sources[i];
+      s += (i ? "," : "") + std::string("{\"role\":\"") + x[0] + "\",\"path\":\"" + x[1] + "\",\"artifact_schema\":\"" +
+           x[2] + "\",\"size_bytes\":" + x[3] + ",\"sha256\":\"" + x[4] + "\"}";
+    }
+    s += "],\"counts\":{";
+    for (std::size_t i = 0; i < counts.size(); ++i)
+      s += (i ? "," : "") + std::string("\"") + counts[i].first + "\":" + std::to_string(counts[i].second);
+    s += "},\"terminal_anchor_binding_sha256\":\"" + binding + "\",\"authority\":{";
+    const char* names[] = {"read_only_output_set_verification", "source_logic_netlist_equivalence",
+                           "route_demand_track_graph_equivalence", "route_tree_equivalence",
+                           "route_tree_to_projection_equivalence", "projection_to_layout_ir_equivalence",
+                           "routed_driver_sink_equivalence", "top_port_pad_pin_rectangle_equivalence",
+                           "cell_pin_access_point_equivalence", "artifact_authenticity", "route_search",
+                           "route_optimization", "full_netlist_routing", "pin_selection", "electrical_connectivity",
+                           "via_routing", "multilayer_routing", "lef_pdk", "drc", "extraction", "timing", "signoff",
+                           "product"};
+    for (std::size_t i = 0; i < 23; ++i)
+      s += (i ? "," : "") + std::string("\"") + names[i] + "\":" + (authority[i] ? "true" : "false");
+    return s + "}}\n";
+  }
+  void set(const std::string& key, std::uint64_t v) {
+    for (auto& c : counts)
+      if (c.first == key) c.second = v;
+  }
+};
+
+// Two nets, both routed, each with one driver and one sink; two top-port
+// anchors and two pin-demand anchors; seven route-tree edges, nine nodes.
+Anchor anchor() {
+  Anchor a;
+  a.logic = logic_receipt();
+  auto& sc = a.logic.semantic_verification.counts;
+  sc.endpoints = 4;
+  sc.io_terminals = 2;
+  const auto& n = a.logic.source_logic_netlist;
+  a.sources = {{"logic_netlist", "src/n.json", "logic-netlist-0", std::to_string(n.size_bytes), n.content_sha256},
+               {"route_demand_track_graph", "g.json", "physical-synthetic-route-demand-track-graph.v0", "10", h('7')},
+               {"route_tree", "t.json", "physical-synthetic-route-tree.v0", "10", h('8')}};
+  a.counts = {{"source_nets", 2},      {"routed_nets", 2},        {"unrouted_nets", 0},    {"source_endpoints", 4},
+              {"routed_drivers", 2},   {"routed_sinks", 2},       {"top_port_anchors", 2}, {"pin_demand_anchors", 2},
+              {"route_tree_nodes", 9}, {"route_tree_edges", 7},   {"binding_records", 4}};
+  a.authority.assign(23, false);
+  for (std::size_t i = 0; i < 9; ++i) a.authority[i] = true;
+  return a;
+}
+
+const std::string kAnchorRunner = R"SH(#!/bin/sh
+[ "$1 $2 $3 $4 $6 $8 ${10} ${12}" = "routed-layout-ir-terminal-anchor-verify --workspace-root . --job-sha256 --set-sha256 --source-logic-netlist --route-demand-track-graph --route-tree" ] || exit 9
+[ -f status ] && { printf 'no anchors' >&2; exit "$(cat status)"; }
+cat receipt.txt
+)SH";
+
+TEST(DispatchPhysicalAnchor, ReceiptsAreCheckedAndEveryRunReported) {
+  dispatch_test::Installation inst;
+  const std::string runner = inst.bin() + "/quor-physical-runner";
+  std::ofstream(runner) << kAnchorRunner;
+  ::chmod(runner.c_str(), 0755);
+  const std::string project = inst.root() + "/project";
+  std::filesystem::create_directory(project);
+  auto put = [&](const std::string& name, const std::string& bytes) { std::ofstream(project + "/" + name) << bytes; };
+  auto verify = [&](const std::string& receipt) {
+    put("receipt.txt", receipt);
+    return inst.quor({"physical", "routed-layout-ir-terminal-anchor-verify", "--project", project, "--job-sha256",
+                      kJob, "--set-sha256", kSet, "--source-logic-netlist", "src/n.json",
+                      "--route-demand-track-graph", "g.json", "--route-tree", "t.json"});
+  };
+  auto line = [&](const std::string& status, int code) {
+    return "[" + status +
+           "] physical.routed-layout-ir-terminal-anchor-verify runner=local engine=quor-physical-runner/"
+           "routed-layout-ir-terminal-anchor-verify executable=" +
+           inst.bin() + "/quor-physical-runner resolution=sibling exit=" + std::to_string(code) +
+           " project=" + project + "\n";
+  };
+
+  const std::string good = anchor().json();
+  auto ok = verify(good);
+  EXPECT_EQ(ok.status, 0) << ok.err;
+  EXPECT_EQ(ok.out, good);
+  EXPECT_EQ(ok.err, line("completed", 0));
+
+  struct Case {
+    const char* name;
+    std::function<void(Anchor&)> change;
+    std::string message;
+  } cases[] = {
+      {"the sources out of order", [](Anchor& a) { std::swap(a.sources[1], a.sources[2]); },
+       "invalid Physical terminal-anchor source identity"},
+      {"the netlist under another path", [](Anchor& a) { a.sources[0][1] = "src/./n.json"; },
+       "invalid Physical terminal-anchor source identity"},
+      {"a netlist schema other than the receipt's", [](Anchor& a) { a.sources[0][2] = "logic-netlist-1"; },
+       "invalid Physical terminal-anchor source identity"},
+      {"a route tree that is not the layout's input", [](Anchor& a) { a.sources[2][4] = h('6'); },
+       "invalid Physical terminal-anchor source binding"},
+      {"routed and unrouted nets overflowing",
+       [](Anchor& a) {
+         a.set("routed_nets", 4294967295u);
+         a.set("unrouted_nets", 1);
+       },
+       "invalid Physical terminal-anchor net count arithmetic"},
+      {"nodes equal to edges", [](Anchor& a) { a.set("route_tree_nodes", 7); },
+       "invalid Physical terminal-anchor verification counts"},
+      {"drivers other than routed nets", [](Anchor& a) { a.set("routed_drivers", 1); },
+       "invalid Physical terminal-anchor verification counts"},
+      {"the logic receipt with the semantic claims only", [](Anchor& a) { a.logic.authority.flags[5] = false; },
+       "invalid Physical terminal-anchor verification receipt"},
+      {"a wider claim", [](Anchor& a) { a.authority[9] = true; },
+       "invalid Physical terminal-anchor verification receipt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Anchor a = anchor();
+    c.change(a);
+    auto r = verify(a.json());
+    EXPECT_EQ(r.status, 126);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "error: " + c.message + "\n" + line("failed", 126));
+  }
+  auto empty = verify("");
+  EXPECT_EQ(empty.status, 126);
+  EXPECT_EQ(empty.err, "error: invalid Physical terminal-anchor verification receipt size\n" + line("failed", 126));
+
+  put("status", "1");
+  auto failed = verify(good);
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_EQ(failed.out, "");
+  EXPECT_EQ(failed.err, "no anchors\n" + line("failed", 1));
 }
 
 }  // namespace
