@@ -49,8 +49,9 @@ struct Fixture {
 };
 
 const Fixture& fixture() {
-  static const auto* f = new Fixture();
-  return *f;
+  // Destroyed at exit, which removes its copy of quor.
+  static const Fixture f;
+  return f;
 }
 
 std::string h(char c) { return std::string(64, c); }

@@ -47,8 +47,9 @@ struct Fixture {
 };
 
 const Fixture& fixture() {
-  static const auto* f = new Fixture();
-  return *f;
+  // Destroyed at exit, which removes its copy of quor.
+  static const Fixture f;
+  return f;
 }
 
 const std::string kJob = std::string(64, 'c');

@@ -50,8 +50,9 @@ struct Fixture {
 };
 
 const Fixture& fixture() {
-  static const auto* f = new Fixture();
-  return *f;
+  // Destroyed at exit, which removes its copy of quor.
+  static const Fixture f;
+  return f;
 }
 
 using physical_test::h;

@@ -80,8 +80,9 @@ struct TclRelease {
 };
 
 const TclRelease& release() {
-  static const auto* r = new TclRelease();
-  return *r;
+  // Destroyed at exit, which removes the release and its copy of quor.
+  static const TclRelease r;
+  return r;
 }
 
 std::string job_sha(const std::string& script) {
