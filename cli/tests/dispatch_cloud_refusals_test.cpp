@@ -212,4 +212,38 @@ TEST(DispatchCloudRefusals, WorkspaceServiceNeedsAnOrigin) {
   EXPECT_EQ(option.err, refused);
 }
 
+TEST(DispatchCloudRefusals, McpServerModes) {
+  const auto& inst = installation();
+  struct Case {
+    const char* name;
+    std::optional<std::string> mode;
+    Env env;
+    std::string fatal;
+  } cases[] = {
+      {"customer mode without a token", std::nullopt, {}, "QUOR_TOKEN is not set (org API key or access token)."},
+      {"customer mode spelled out", "customer", {{"QUOR_TOKEN", "t"}}, "QUOR_ORG_ID is not set."},
+      {"local XLS mode reads no API configuration", "local-xls", {{"QUOR_API_BASE", "not a url"}},
+       "the MCP server is not available in this build"},
+      {"upper case", "LOCAL-XLS", {}, "QUOR_MCP_MODE must be customer or local-xls"},
+      {"a leading blank", " local-xls", {}, "QUOR_MCP_MODE must be customer or local-xls"},
+      {"empty", "", {}, "QUOR_MCP_MODE must be customer or local-xls"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    quor_testing::RunOptions o;
+    o.cwd = inst.work();
+    o.env = c.env;
+    o.unset_env = {"QUOR_TOKEN", "QUOR_ORG_ID", "QUOR_MCP_MODE"};
+    if (c.mode) {
+      o.env.emplace_back("QUOR_MCP_MODE", *c.mode);
+      std::erase(o.unset_env, std::string("QUOR_MCP_MODE"));
+    }
+    for (const auto& [k, v] : c.env) std::erase(o.unset_env, k);
+    auto r = quor_testing::run_path(inst.bin() + "/quor", {"mcp", "serve"}, "", o);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "quor mcp fatal: " + c.fatal + "\n");
+  }
+}
+
 }  // namespace
