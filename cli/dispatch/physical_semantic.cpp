@@ -113,8 +113,10 @@ std::expected<PhysicalRunnerOutput, std::string> run_physical_sibling_runner(con
   command.out = quor_base::proc::Stdio::Pipe;
   command.err = quor_base::proc::Stdio::Pipe;
   runner::pin_working_directory(command, dir->get());
-  auto run = runner::run_child_with_capture(command, request, kSemanticRunnerStreamMaxBytes,
-                                            kSemanticRunnerStreamMaxBytes);
+  auto run = request ? runner::run_child_forwarding_with_capture(command, *request, kSemanticRunnerStreamMaxBytes,
+                                                                kSemanticRunnerStreamMaxBytes)
+                     : runner::run_child_with_capture(command, std::nullopt, kSemanticRunnerStreamMaxBytes,
+                                                      kSemanticRunnerStreamMaxBytes);
   if (!run) {
     if (std::holds_alternative<runner::LimitsExceeded>(run.error()))
       return error(std::string(prefix) + " runner output exceeds its byte limit");
@@ -123,6 +125,9 @@ std::expected<PhysicalRunnerOutput, std::string> run_physical_sibling_runner(con
   PhysicalRunnerOutput o;
   // A run that did not exit on its own (a signal) counts as 126 here.
   o.exit_code = run->exited() ? run->exit_code() : 126;
+  // A runner that stopped reading its input may only fail: a success after
+  // an input cut short is the forwarding's failure.
+  if (run->broken_pipe && o.exit_code == 0) return error(run->broken_pipe->text);
   if (o.exit_code == 0 && !run->err.empty()) return error(std::string(prefix) + " runner wrote stderr on success");
   if (o.exit_code != 0 && !run->out.empty()) return error(std::string(prefix) + " runner wrote stdout on failure");
   o.out = std::move(run->out);

@@ -130,6 +130,7 @@ TEST(DispatchPhysicalLogic, ReValidationRules) {
 
 const std::string kRunner = R"SH(#!/bin/sh
 [ "$1 $2 $3 $4 $6" = "routed-layout-ir-logic-netlist-verify --workspace-root . --job-sha256 --set-sha256" ] || exit 9
+if [ -f early ]; then head -c 10 > /dev/null; code=$(cat early); [ "$code" = 0 ] || printf 'stopped' >&2; exit "$code"; fi
 cat > got.json
 [ -f status ] && { printf 'refused' >&2; exit "$(cat status)"; }
 cat receipt.txt
@@ -219,6 +220,19 @@ TEST(DispatchPhysicalLogic, ReadbackBindsTheStreamedNetlist) {
   EXPECT_EQ(failed.out, "");
   EXPECT_EQ(failed.err, "refused\n");
   std::filesystem::remove(f.project + "/status");
+
+  // A runner that stops reading its input: a failure is its own, a success
+  // is the forwarding's failure.
+  const std::string big(4194304, ' ');
+  f.put("early", "1");
+  auto stopped = verify(logic_receipt(), big);
+  EXPECT_EQ(stopped.status, 1);
+  EXPECT_EQ(stopped.err, "stopped\n");
+  f.put("early", "0");
+  auto cut = verify(logic_receipt(), big);
+  EXPECT_EQ(cut.status, 1);
+  EXPECT_EQ(cut.err, "error: Broken pipe (os error 32)\n");
+  std::filesystem::remove(f.project + "/early");
 }
 
 }  // namespace
