@@ -178,6 +178,7 @@ TEST(DispatchPhysical, LegacyRunAndReadbackArgumentsAreRefusedBeforeAnyStart) {
 
 TEST(DispatchPhysical, ReadbackProjectRulesFollowTheirComparison) {
   const auto& inst = installation();
+  inst.engine(kRunner);
   const std::string p = inst.root();
   const std::string link = p + "/link-to-work";
   std::filesystem::create_directory_symlink(inst.work(), link);
