@@ -1,6 +1,7 @@
 // The physical namespace: every placement and routing operation is one run
 // of quor-physical-runner by path; the read-only verification commands hold
-// their project and path arguments to strict rules before anything starts.
+// their project and path arguments to strict rules before anything starts,
+// and show the runner's answer only once quor has re-validated it.
 #include <type_traits>
 
 #include "base/text/text.hpp"
@@ -8,7 +9,6 @@
 #include "cli/dispatch/paths.hpp"
 #include "cli/dispatch/physical_netlist.hpp"
 #include "cli/dispatch/physical_readback.hpp"
-#include "cli/runner/passthrough.hpp"
 
 namespace quor_cli::dispatch {
 
