@@ -11,8 +11,11 @@
 #include "base/err/error.hpp"
 #include "base/io/io.hpp"
 #include "base/text/text.hpp"
+#include "rtl_compiler/coverage/collect.hpp"
 #include "rtl_compiler/lex/lexer.hpp"
 #include "rtl_compiler/parse/parser.hpp"
+#include "rtl_compiler/design/context.hpp"
+#include "rtl_compiler/rules/engine/unit.hpp"
 #include "rtl_compiler/sem/pkg.hpp"
 
 namespace quor_rtl_compiler {
@@ -93,15 +96,69 @@ sem::PackageWorld build_package_world(const source::SourceMap& map, const std::v
   return current;
 }
 
+// The width verdicts of the run as the rule context reads them.
+class WidthVerdicts final : public rules::ctx::ContextWidthIndex {
+ public:
+  explicit WidthVerdicts(const design::context::ContextIndex& index) : index_(index) {
+    live_.assign(index.context_live_spans.begin(), index.context_live_spans.end());
+    std::sort(live_.begin(), live_.end(), [](const source::PSpan& a, const source::PSpan& b) {
+      return design::context::compare_spans(a, b) < 0;
+    });
+  }
+  std::span<const source::PSpan> context_live_spans() const override { return live_; }
+  bool contains_context_live_span(source::PSpan span) const override {
+    return index_.contains_context_live_span(span);
+  }
+  std::optional<std::vector<coverage::Suppression>> widths_unknown(source::PSpan span) const override {
+    const auto* v = index_.verdict(span);
+    if (v == nullptr) return std::nullopt;
+    const auto* unknown = std::get_if<design::context::WidthsUnknown>(v);
+    if (unknown == nullptr) return std::nullopt;
+    return unknown->reasons;
+  }
+  std::optional<std::vector<rules::ctx::ContextWidthFinding>> widths_known(source::PSpan span) const override {
+    const auto* v = index_.verdict(span);
+    if (v == nullptr) return std::nullopt;
+    const auto* known = std::get_if<design::context::WidthsKnown>(v);
+    if (known == nullptr) return std::nullopt;
+    std::vector<rules::ctx::ContextWidthFinding> out;
+    for (const design::context::WidthFinding& f : known->findings) {
+      out.push_back({f.span, f.port, f.module, f.destination_width, f.source_width});
+    }
+    return out;
+  }
+
+ private:
+  const design::context::ContextIndex& index_;
+  std::vector<source::PSpan> live_;
+};
+
 }  // namespace
 
 Sems build_sems(const source::SourceMap& map, std::vector<Parsed> parsed, timing::StageTimings& timings) {
   Sems out;
   out.packages = timing::time_into(timings.packages, [&] { return build_package_world(map, parsed); });
+  timing::time_into(timings.interfaces, [&] {
+    if (std::none_of(parsed.begin(), parsed.end(), [](const Parsed& p) { return sem::iface::declares_interface(p.cst); })) {
+      return;
+    }
+    std::vector<sem::SemModel> preliminary;
+    preliminary.reserve(parsed.size());
+    for (const Parsed& p : parsed) {
+      preliminary.push_back(sem::build_inner(map, p.tokens, p.cst, sem::BuildContext{}, out.packages));
+    }
+    std::vector<sem::iface::UnitRef> refs;
+    for (std::size_t i = 0; i < parsed.size(); ++i) refs.push_back({&parsed[i].tokens, &parsed[i].cst, &preliminary[i]});
+    out.interfaces = sem::iface::build_world(map, refs, out.packages);
+  });
   timing::time_into(timings.scopes, [&] {
-    for (Parsed& p : parsed) {
+    for (std::size_t i = 0; i < parsed.size(); ++i) {
+      Parsed& p = parsed[i];
       design::UnitFront u;
-      u.sem = sem::build_inner(map, p.tokens, p.cst, sem::BuildContext{}, out.packages);
+      sem::BuildContext bc;
+      bc.iface_world = &out.interfaces;
+      if (i < out.interfaces.instances.size()) bc.instance_meta = &out.interfaces.instances[i];
+      u.sem = sem::build_inner(map, p.tokens, p.cst, bc, out.packages);
       u.tokens = std::move(p.tokens);
       u.cst = std::move(p.cst);
       u.unit = p.unit;
@@ -112,10 +169,15 @@ Sems build_sems(const source::SourceMap& map, std::vector<Parsed> parsed, timing
 }
 
 void analyze(const source::SourceMap& map, std::span<const design::UnitFront> units, const sem::PackageWorld& packages,
-             bool front_end_errors, timing::StageTimings& timings, const HierarchyRequest& hierarchy,
-             design::hierarchy::HierarchyReport* report) {
-  const design::DesignIndex index = timing::time_into(
-      timings.design_index, [&] { return design::DesignIndex::build(map, units, packages); });
+             const sem::IfaceWorld& interfaces, bool front_end_errors, timing::StageTimings& timings,
+             const HierarchyRequest& hierarchy, design::hierarchy::HierarchyReport* report, diag::DiagSink* sink,
+             std::vector<rules::engine::UnitLintResult>* lint_results) {
+  design::DesignIndex index;
+  // The width index is built for every run; the lint rules read it.
+  const design::context::ContextIndex widths = timing::time_into(timings.design_index, [&] {
+    index = design::DesignIndex::build(map, units, packages, interfaces);
+    return design::context::ContextIndex::build(index, timings);
+  });
   if (report != nullptr && hierarchy.kind != HierarchyRequest::Kind::None) {
     namespace h = design::hierarchy;
     *report = timing::time_into(timings.hierarchy, [&] {
@@ -126,6 +188,39 @@ void analyze(const source::SourceMap& map, std::span<const design::UnitFront> un
     });
     if (front_end_errors) report->global_gaps.push_back(coverage::Suppression::plain(h::reason::kSourceInvalid));
   }
+  if (sink == nullptr) return;
+  std::vector<rules::ctx::UnitRef> refs;
+  std::vector<sem::ClassUnit> class_units;
+  for (const design::UnitFront& u : units) {
+    refs.push_back({&map, &u.tokens, &u.cst});
+    class_units.push_back({&map, &u.tokens, &u.cst});
+  }
+  const sem::ClassWorld class_world = sem::ClassWorld::from_units(class_units);
+  design::ContractCache contracts;
+  const WidthVerdicts verdicts(widths);
+  const rules::engine::RunWorlds worlds{refs, &interfaces, &class_world, &verdicts, &index, &contracts};
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    const design::UnitFront& u = units[i];
+    auto r = rules::engine::lint_unit(map, u.tokens, u.cst, u.sem, i, worlds, *sink, timings);
+    if (lint_results != nullptr) lint_results->push_back(std::move(r));
+  }
+}
+
+coverage::CoverageReport cover_units(const source::SourceMap& map, std::span<const design::UnitFront> units,
+                                     std::vector<rules::engine::UnitLintResult> lint_results,
+                                     timing::StageTimings& timings) {
+  coverage::CoverageReport run_report;
+  timing::time_into(timings.coverage, [&] {
+    for (std::size_t i = 0; i < units.size() && i < lint_results.size(); ++i) {
+      const design::UnitFront& u = units[i];
+      rules::engine::UnitLintResult& lint = lint_results[i];
+      coverage::CoverageReport report =
+          coverage::collect(u.sem.view(map, u.tokens, u.cst), u.unit, lint.models, std::move(lint.census));
+      report.rule_reasons = std::move(lint.reasons);
+      run_report.merge(std::move(report));
+    }
+  });
+  return run_report;
 }
 
 std::expected<CheckResult, IoError> check_files_impl(std::span<const std::string> paths, const CheckOptions& options,
@@ -151,7 +246,10 @@ std::expected<CheckResult, IoError> check_files_impl(std::span<const std::string
   const bool front_end_errors = std::any_of(sink.diagnostics.begin(), sink.diagnostics.end(), [](const auto& d) {
     return d.severity == diag::Severity::Error;
   });
-  analyze(result.source_map, sems.units, sems.packages, front_end_errors, timings, hierarchy, &result.hierarchy);
+  std::vector<rules::engine::UnitLintResult> lint_results;
+  analyze(result.source_map, sems.units, sems.packages, sems.interfaces, front_end_errors, timings, hierarchy,
+          &result.hierarchy, &sink, &lint_results);
+  result.coverage = cover_units(result.source_map, sems.units, std::move(lint_results), timings);
   for (const design::UnitFront& u : sems.units) result.units.push_back(u.unit);
 
   sort_findings(sink.diagnostics);
@@ -181,6 +279,8 @@ std::expected<CheckResult, IoError> check_files_with_hierarchy_from_tops(std::sp
 diag::DiagnosticEnvelope CheckResult::envelope() const {
   return diag::envelope(source_map, diagnostics, withheld_unknown, withheld_poisoned);
 }
+
+coverage::CoverageEnvelope CheckResult::coverage_envelope() const { return coverage.envelope(diagnostics); }
 
 bool CheckResult::has_errors() const {
   return std::any_of(diagnostics.begin(), diagnostics.end(),

@@ -5,16 +5,20 @@
 // call; nothing is kept between runs.
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "rtl_compiler/coverage/report.hpp"
 #include "rtl_compiler/cst.hpp"
 #include "rtl_compiler/design/design.hpp"
 #include "rtl_compiler/design/hierarchy.hpp"
 #include "rtl_compiler/diag.hpp"
 #include "rtl_compiler/lex/token.hpp"
 #include "rtl_compiler/preproc/driver.hpp"
+#include "rtl_compiler/rules/engine/unit.hpp"
+#include "rtl_compiler/schematic/document.hpp"
 #include "rtl_compiler/source.hpp"
 #include "rtl_compiler/timing.hpp"
 
@@ -52,11 +56,14 @@ struct CheckResult {
   std::vector<diag::Diagnostic> diagnostics;   // sorted
   // Built only on request; otherwise an empty report marked not computed.
   design::hierarchy::HierarchyReport hierarchy;
+  // The merged coverage report of all units.
+  coverage::CoverageReport coverage;
   timing::StageTimings timings;
   std::uint32_t withheld_unknown = 0;
   std::uint32_t withheld_poisoned = 0;
 
   diag::DiagnosticEnvelope envelope() const;
+  coverage::CoverageEnvelope coverage_envelope() const;
   bool has_errors() const;
 };
 
@@ -77,17 +84,34 @@ inline constexpr std::string_view kNotUtf8Text = "stream did not contain valid U
 struct Sems {
   std::vector<design::UnitFront> units;
   sem::PackageWorld packages;
+  sem::IfaceWorld interfaces;
 };
 
 // Builds the package world, then every unit's final model under it.
 [[nodiscard]] Sems build_sems(const source::SourceMap& map, std::vector<Parsed> parsed, timing::StageTimings& timings);
 
 // The analysis of the units: the design index and, when a report is given,
-// the hierarchy into it. `front_end_errors` tells whether preprocessing,
-// lexing or parsing reported an error.
+// the hierarchy into it; with a sink, the lint rules of every unit into it,
+// and each unit's ledger census and lint models into `lint_results`.
+// `front_end_errors` tells whether preprocessing, lexing or parsing reported
+// an error.
 void analyze(const source::SourceMap& map, std::span<const design::UnitFront> units, const sem::PackageWorld& packages,
-             bool front_end_errors, timing::StageTimings& timings, const HierarchyRequest& hierarchy,
-             design::hierarchy::HierarchyReport* report);
+             const sem::IfaceWorld& interfaces, bool front_end_errors, timing::StageTimings& timings, const HierarchyRequest& hierarchy,
+             design::hierarchy::HierarchyReport* report, diag::DiagSink* sink = nullptr,
+             std::vector<rules::engine::UnitLintResult>* lint_results = nullptr);
+
+// The coverage report of every unit from its lint result (in unit order,
+// one result per unit), folded into the run's report.
+[[nodiscard]] coverage::CoverageReport cover_units(const source::SourceMap& map,
+                                                   std::span<const design::UnitFront> units,
+                                                   std::vector<rules::engine::UnitLintResult> lint_results,
+                                                   timing::StageTimings& timings);
+
+// The structural schematic of one top module of the files: the same front
+// end as a check run, then schematic extraction instead of the rules. The
+// front end's findings are not returned; they only mark the source invalid.
+[[nodiscard]] std::expected<schematic::SchematicDocument, IoError> schematic_files(
+    std::span<const std::string> paths, const CheckOptions& options, const std::optional<std::string>& top);
 
 // Reads a whole source file as UTF-8 text, at most `limit` bytes.
 [[nodiscard]] std::expected<std::string, IoError> read_source_file(const std::string& path, std::uint64_t limit);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the benchmarks optimised and without sanitizers, then runs them.
 # Usage: scripts/bench.sh [benchmark-executable-name] [benchmark args...]
+# QUOR_JOBS limits the parallel compile jobs (default: ninja's own choice).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -8,6 +9,8 @@ bash scripts/deps.sh
 export CCACHE_BASEDIR="$root"
 export CCACHE_NOHASHDIR=1
 build="$root/build-bench"
+jobs=()
+if [ -n "${QUOR_JOBS:-}" ]; then jobs=(-j "$QUOR_JOBS"); fi
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DQUOR_BUILD_TESTS=OFF -DQUOR_BUILD_BENCH=ON >/dev/null
@@ -15,9 +18,9 @@ fi
 if [ $# -gt 0 ]; then
   # Build only the named benchmark, so unrelated work in progress cannot block it.
   exe="$1"; shift
-  ninja -C "$build" "$exe"
+  ninja -C "$build" "${jobs[@]}" "$exe"
   "$build/bin/$exe" "$@"
 else
-  ninja -C "$build"
+  ninja -C "$build" "${jobs[@]}"
   for b in "$build"/bin/*_bench; do "$b"; done
 fi

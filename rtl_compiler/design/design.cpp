@@ -24,12 +24,12 @@ std::optional<std::string> decl_name(const source::SourceMap& src, const lex::To
 }
 
 DesignIndex DesignIndex::build(const source::SourceMap& src, std::span<const UnitFront> units,
-                               const sem::PackageWorld& packages,
-                               const std::set<std::string, std::less<>>* interface_duplicates) {
+                               const sem::PackageWorld& packages, const sem::IfaceWorld& interfaces) {
   DesignIndex index;
   index.src = &src;
   index.units = units;
   index.packages = &packages;
+  index.iface_world = &interfaces;
   for (std::size_t u = 0; u < units.size(); ++u) {
     const cst::Cst& tree = units[u].cst;
     if (tree.nodes.empty()) continue;
@@ -42,9 +42,9 @@ DesignIndex DesignIndex::build(const source::SourceMap& src, std::span<const Uni
       table[*name].push_back(Site{u, n});
     }
   }
-  for (const auto& [name, sites] : index.interfaces) {
-    const bool twice = interface_duplicates != nullptr ? interface_duplicates->contains(name) : sites.size() >= 2;
-    if (twice) index.interfaces_declared_twice.push_back(name);
+  for (const auto& [name, _] : index.interfaces) {
+    const auto& dups = interfaces.duplicate_names;
+    if (std::find(dups.begin(), dups.end(), name) != dups.end()) index.interfaces_declared_twice.push_back(name);
   }
   return index;
 }
@@ -55,8 +55,20 @@ Target DesignIndex::target_of(const Site& site) const {
   t.unit = &units[site.unit];
   t.unit_index = site.unit;
   t.packages = packages;
+  t.interfaces = iface_world;
   t.decl = site.node;
   return t;
+}
+
+sem::BuildContext Target::build_context(std::span<const sem::ParamOverride> overrides) const {
+  sem::BuildContext bc;
+  bc.target = decl;
+  bc.param_overrides.assign(overrides.begin(), overrides.end());
+  bc.iface_world = interfaces;
+  if (interfaces != nullptr && unit_index < interfaces->instances.size()) {
+    bc.instance_meta = &interfaces->instances[unit_index];
+  }
+  return bc;
 }
 
 Resolution DesignIndex::resolve(std::string_view name) const {

@@ -63,11 +63,14 @@ class Target {
   const UnitFront* unit = nullptr;
   std::size_t unit_index = 0;
   const sem::PackageWorld* packages = nullptr;
+  const sem::IfaceWorld* interfaces = nullptr;
   NodeId decl = 0;
 
   const cst::Cst& tree() const { return unit->cst; }
   const lex::TokenStream& tokens() const { return unit->tokens; }
   const sem::SemModel& model() const { return unit->sem; }
+  // A build of this declaration's unit specialised to the declaration.
+  sem::BuildContext build_context(std::span<const sem::ParamOverride> overrides) const;
 
   // The header node, or why the header cannot be relied on.
   std::variant<NodeId, Suppression> header_is_trustworthy() const;
@@ -103,14 +106,12 @@ class DesignIndex {
   const source::SourceMap* src = nullptr;
   std::span<const UnitFront> units;
   const sem::PackageWorld* packages = nullptr;
+  const sem::IfaceWorld* iface_world = nullptr;
   std::map<std::string, std::vector<Site>, std::less<>> modules;
   std::map<std::string, std::vector<Site>, std::less<>> interfaces;
 
-  // `interface_duplicates` are the interface names the interface world counts
-  // more than once; without a world, the index's own count stands in for it.
   static DesignIndex build(const source::SourceMap& src, std::span<const UnitFront> units,
-                           const sem::PackageWorld& packages,
-                           const std::set<std::string, std::less<>>* interface_duplicates = nullptr);
+                           const sem::PackageWorld& packages, const sem::IfaceWorld& interfaces);
   Resolution resolve(std::string_view name) const;
   Target target_of(const Site& site) const;
 };

@@ -223,7 +223,7 @@ std::variant<std::vector<Environment>, std::vector<Suppression>> generate_enviro
   const source::PSpan at = tree.node(instance_decl).span;
   std::vector<const GenerateBlock*> holding;
   std::uint64_t smallest = UINT64_MAX;
-  for (const GenerateBlock& b : elaboration.blocks) {
+  for (const GenerateBlock& b : elaboration.instances) {
     const source::PSpan s = tree.node(b.block).span;
     if (s.unit != at.unit || s.start > at.start || s.end < at.end) continue;
     const std::uint64_t extent = s.end >= s.start ? s.end - s.start : 0;
@@ -235,7 +235,7 @@ std::variant<std::vector<Environment>, std::vector<Suppression>> generate_enviro
   }
   if (!holding.empty()) {
     std::vector<Environment> out;
-    for (const GenerateBlock* b : holding) out.push_back(Environment{b->prefix, b->env});
+    for (const GenerateBlock* b : holding) out.push_back(Environment{b->path, b->env});
     return out;
   }
   bool in_loop = false;
@@ -327,9 +327,7 @@ HierarchyNode elaborate_node(const DesignIndex& index, const Target& decl, std::
     } else {
       ++t.specialized_sem_build.cache_misses;
       ++t.specialized_sem_build.calls;
-      sem::BuildContext bc;
-      bc.target = decl.decl;
-      bc.param_overrides = overrides;
+      const sem::BuildContext bc = decl.build_context(overrides);
       e.model = timing::time_into(t.specialized_sem_build.time, [&] {
         return std::make_shared<const sem::SemModel>(
             sem::build_inner(*decl.src, decl.tokens(), decl.tree(), bc, *decl.packages));

@@ -130,10 +130,7 @@ std::vector<std::string> Target::overridable_params() const {
 
 PortsOr Target::ports(std::span<const sem::ParamOverride> overrides) const {
   if (overrides.empty()) return ports_with_sem(model());
-  sem::BuildContext ctx;
-  ctx.target = decl;
-  ctx.param_overrides.assign(overrides.begin(), overrides.end());
-  const sem::SemModel specialised = sem::build_inner(*src, tokens(), tree(), ctx, *packages);
+  const sem::SemModel specialised = sem::build_inner(*src, tokens(), tree(), build_context(overrides), *packages);
   return ports_with_sem(specialised);
 }
 

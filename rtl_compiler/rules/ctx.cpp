@@ -113,7 +113,16 @@ Synth Ctx::in_synthesizable_context(NodeId node) const {
 
 bool Ctx::interface_ports_understood(NodeId module) const {
   for (NodeId d : tree().descendants(module)) {
-    if (tree().node(d).kind == K::InterfacePort) return false;
+    if (tree().node(d).kind != K::InterfacePort) continue;
+    if (iface_world == nullptr) return false;
+    const auto head = sem::iface::interface_port_head(src(), tokens(), tree(), d);
+    if (!head || !head->interface) return false;
+    const sem::Interface* found = iface_world->get(*head->interface);
+    if (found == nullptr) return false;
+    if (head->modport) {
+      const auto n = std::ranges::count_if(found->modports, [&](const sem::Modport& m) { return m.name == *head->modport; });
+      if (n != 1) return false;
+    }
   }
   return true;
 }
@@ -191,6 +200,11 @@ bool Ctx::expand_fors(std::span<const NodeId> fors, const Env& env, std::vector<
 std::optional<std::vector<coverage::Suppression>> Ctx::contextual_width_unknown(PSpan span) const {
   if (width_index == nullptr) return std::nullopt;
   return width_index->widths_unknown(span);
+}
+
+std::optional<std::vector<ContextWidthFinding>> Ctx::contextual_width_findings(PSpan span) const {
+  if (width_index == nullptr) return std::nullopt;
+  return width_index->widths_known(span);
 }
 
 bool Ctx::passes_inactive_gate(PSpan span) const {

@@ -6,14 +6,18 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "rtl_compiler/coverage/suppression.hpp"
 #include "rtl_compiler/cst.hpp"
+#include "rtl_compiler/design/design.hpp"
 #include "rtl_compiler/lex/token.hpp"
 #include "rtl_compiler/rules/model/loops.hpp"
 #include "rtl_compiler/rules/model/module.hpp"
+#include "rtl_compiler/sem/class.hpp"
+#include "rtl_compiler/sem/iface.hpp"
 #include "rtl_compiler/sem/mod.hpp"
 #include "rtl_compiler/source.hpp"
 
@@ -22,28 +26,29 @@ namespace quor_rtl_compiler::rules::ctx {
 using cst::NodeId;
 using source::PSpan;
 
+// One connection that loses bits in every context that reaches it.
+struct ContextWidthFinding {
+  PSpan span;
+  std::string port;
+  std::string module;
+  std::uint32_t destination_width = 0;
+  std::uint32_t source_width = 0;
+};
+
 // What the rules need of the contextual width index of the run: the instance
-// spans that are live in some instance context, and the verdicts of widths
-// that are unknown in context.
+// spans that are live in some instance context, and its verdict on the
+// connection widths of an instance: known (with what loses bits) or unknown.
 class ContextWidthIndex {
  public:
   virtual ~ContextWidthIndex() = default;
+  // The findings of a widths-known verdict for exactly this span (an empty
+  // list is a verdict too); nothing without such a verdict.
+  virtual std::optional<std::vector<ContextWidthFinding>> widths_known(PSpan) const { return std::nullopt; }
   virtual std::span<const PSpan> context_live_spans() const = 0;
   // Some context-live instance span of the same unit contains the span.
   virtual bool contains_context_live_span(PSpan span) const = 0;
   // The reasons of a widths-unknown verdict for exactly this span.
   virtual std::optional<std::vector<coverage::Suppression>> widths_unknown(PSpan span) const = 0;
-};
-
-// The classes of the run, as far as the class pass needs them to pick the
-// classes of one unit.
-class ClassCatalogue {
- public:
-  virtual ~ClassCatalogue() = default;
-  virtual std::size_t class_count() const = 0;
-  virtual source::UnitId unit_of(std::size_t index) const = 0;
-  // The package the class is declared in, when it is in one.
-  virtual std::optional<std::string_view> package_of(std::size_t index) const = 0;
 };
 
 // One parsed unit of the run, borrowed.
@@ -67,7 +72,9 @@ class Ctx {
   // Filled by the analysis step before the run.
   std::optional<source::UnitId> current_unit;
   const ContextWidthIndex* width_index = nullptr;
-  const ClassCatalogue* class_world = nullptr;
+  const sem::IfaceWorld* iface_world = nullptr;
+  const sem::ClassWorld* class_world = nullptr;
+  const design::DesignIndex* design_index = nullptr;
   std::optional<std::span<const UnitRef>> units;
 
   const source::SourceMap& src() const { return *view_.src; }
@@ -83,11 +90,11 @@ class Ctx {
   bool is_class_poisoned(PSpan span) const;
   Synth in_synthesizable_context(NodeId node) const;
   // Every interface port of the module names a known interface and, when
-  // given, exactly one modport of it. No interface is known to this run yet,
-  // so any interface port is not understood.
+  // given, exactly one modport of it.
   bool interface_ports_understood(NodeId module) const;
   std::optional<std::vector<Env>> iteration_envs(NodeId node) const;
   std::optional<std::vector<coverage::Suppression>> contextual_width_unknown(PSpan span) const;
+  std::optional<std::vector<ContextWidthFinding>> contextual_width_findings(PSpan span) const;
   // The finding survives the inactive-region gate.
   bool passes_inactive_gate(PSpan span) const;
 

@@ -64,7 +64,7 @@ inline std::unique_ptr<Design> make_design(const std::vector<std::string>& texts
     parsed.push_back(rc::parse_unit(d->map, f, {}, false, d->sink, d->timings));
   }
   d->sems = rc::build_sems(d->map, std::move(parsed), d->timings);
-  d->index = design::DesignIndex::build(d->map, d->sems.units, d->sems.packages);
+  d->index = design::DesignIndex::build(d->map, d->sems.units, d->sems.packages, d->sems.interfaces);
   return d;
 }
 

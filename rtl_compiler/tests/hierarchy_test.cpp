@@ -91,6 +91,28 @@ TEST(Hierarchy, ElaboratesDesignsIntoTheExpectedTree) {
        "    ! parameter-override-not-folded: P\n"
        "  top.b : s\n"
        "    ! parameter-override-not-folded: P\n"},
+      {"generate loops, branches and blocks",
+       {"module s #(parameter P = 0) (); endmodule\n"
+        "module top;\n"
+        "  for (genvar i = 0; i < 2; i++) begin : g s #(.P(i + 1)) u (); end\n"
+        "  if (0) begin : a s dead (); end else begin : b s live (); end\n"
+        "  if (1) begin : o for (genvar j = 0; j < 2; j++) begin s w (); end end\n"
+        "  for (genvar k = 0; k < 2; k++) s bare ();\n"
+        "endmodule"},
+       {"top"},
+       "top : top\n"
+       "  ! generate-shape-not-modelled: instance has no elaborated genvar environment\n"
+       "  ! hierarchy-path-collision: top.o.w\n"
+       "  top.g[0].u : s #(P=1)\n"
+       "  top.g[1].u : s #(P=2)\n"
+       "  top.b.live : s\n"
+       "  top.o.w : s\n"},
+      {"a generate construct that cannot be decided",
+       {"module s; endmodule module top; logic x; if (x) begin : a s u (); end s v (); endmodule"},
+       {"top"},
+       "top : top\n"
+       "  ! generate-not-unrolled: generate if condition\n"
+       "  top.v : s\n"},
       {"a target with a damaged header has no children",
        {"module top; bad b (); endmodule", "module bad; s x (); $display(\"x\"); endmodule module s; endmodule"},
        {"top"},

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "rtl_compiler/rules/ctx.hpp"
+#include "rtl_compiler/rules/engine/notes.hpp"
 #include "rtl_compiler/rules/engine/run.hpp"
 #include "rtl_compiler/rules/model/module.hpp"
 #include "rtl_compiler/tests/sem_support.hpp"
@@ -114,13 +115,6 @@ struct ClassSeen final : en::ClassRule {
   }
 };
 
-struct Catalogue final : rc::ClassCatalogue {
-  std::vector<std::pair<std::uint32_t, std::optional<std::string_view>>> classes;
-  std::size_t class_count() const override { return classes.size(); }
-  quor_rtl_compiler::source::UnitId unit_of(std::size_t i) const override { return classes[i].first; }
-  std::optional<std::string_view> package_of(std::size_t i) const override { return classes[i].second; }
-};
-
 const CaseRule kCase;
 const LaterCaseRule kLaterCase;
 const Picky kPicky;
@@ -160,15 +154,17 @@ struct Run {
 
 const md::NoLoopEval kNoLoops;
 
-std::unique_ptr<Run> run(std::string text, const rc::ClassCatalogue* classes = nullptr,
+std::unique_ptr<Run> run(std::string text, bool with_classes = false,
                          dg::Confidence min = dg::Confidence::Likely) {
   auto r = std::make_unique<Run>();
   r->unit = sem_support::build(std::move(text));
-  r->models = md::build(r->unit.view(), kNoLoops);
+  r->models = md::build(r->unit.p->map, r->unit.p->tokens, r->unit.p->tree, r->unit.model, kNoLoops);
   r->sink.min_confidence = min;
   rc::Ctx ctx(r->unit.view(), r->models, kNoLoops);
-  ctx.current_unit = r->unit.p->unit;
-  ctx.class_world = classes;
+  ctx.current_unit = 0;
+  const quor_rtl_compiler::sem::ClassUnit cu{&r->unit.p->map, &r->unit.p->tokens, &r->unit.p->tree};
+  const auto world = quor_rtl_compiler::sem::ClassWorld::from_units(std::span(&cu, 1));
+  if (with_classes) ctx.class_world = &world;
   r->units.push_back(rc::UnitRef{&r->unit.p->map, &r->unit.p->tokens, &r->unit.p->tree});
   ctx.units = std::span<const rc::UnitRef>(r->units);
   en::run_timed_with_contracts(ctx, r->sink, r->ledger, r->timings, test_rules());
@@ -243,8 +239,8 @@ TEST(LintEngine, GatesWithholdFindings) {
   };
   const std::vector<Case> cases{
       {"an error anywhere withholds every finding", "module a; logic s; initial ; endmodule\n randsequence\n", 0, 1, 0},
-      {"inside an inactive generate branch",
-       "module a; logic s, x; if (1) begin : g always_comb case (s) 1'b0: x = 1; endcase end endmodule\n", 0, 0, 0},
+      {"inside an inactive generate branch, which only the module finding escapes",
+       "module a; logic s, x; if (0) begin : g always_comb case (s) 1'b0: x = 1; endcase end endmodule\n", 1, 0, 0},
       {"plain module", "module a; logic s, x; always_comb case (s) 1'b0: x = 1; endcase endmodule\n", 4, 0, 0},
   };
   for (const Case& c : cases) {
@@ -254,17 +250,17 @@ TEST(LintEngine, GatesWithholdFindings) {
     EXPECT_EQ(r->sink.withheld_poisoned, c.poisoned);
     EXPECT_EQ(r->sink.withheld_unknown, c.below);
   }
-  const auto strict = run("module a; logic s, x; always_comb x = s; endmodule\n", nullptr, dg::Confidence::Certain);
+  const auto strict = run("module a; logic s, x; always_comb x = s; endmodule\n", false, dg::Confidence::Certain);
   EXPECT_EQ(strict->sink.diagnostics.size(), 1u);   // the module finding; the likely one is withheld
   EXPECT_EQ(strict->sink.withheld_unknown, 1u);
 }
 
 TEST(LintEngine, ClassPassOffersTheUnitsClassesOutsideUvm) {
-  Catalogue cat;
-  const auto probe = sem_support::build("class c; endclass\n");
-  const std::uint32_t unit = probe.p->unit;
-  cat.classes = {{unit, std::nullopt}, {unit + 1, std::nullopt}, {unit, std::string_view("uvm_pkg")}, {unit, std::string_view("p")}};
-  const auto r = run("class c; function void f(); case (1) 1: ; endcase endfunction endclass\n", &cat);
+  const auto r = run(
+      "package uvm_pkg; class uvm_object; endclass endpackage\n"
+      "class c; function void f(); case (1) 1: ; endcase endfunction endclass\n"
+      "package p; class d; endclass endpackage\n",
+      true);
   const auto census = r->ledger.census();
   EXPECT_EQ(census.counts.at(7001).seen, 2u);
   EXPECT_FALSE(census.counts.contains(6101));   // class code is left to the class pass
@@ -278,7 +274,7 @@ TEST(LintEngine, DispatchListsRulesPerKindInRegistryOrder) {
   ASSERT_EQ(d.size(), 2u);
   EXPECT_EQ(d.at(K::CaseStmt), (std::vector<const en::NodeRule*>{&kCase, &kLaterCase}));
   EXPECT_FALSE(d.contains(K::IfStmt));
-  EXPECT_TRUE(en::node_dispatch().empty());
+  EXPECT_FALSE(en::node_dispatch().contains(K::IfStmt));
   EXPECT_EQ(en::timing_family(6212), en::TimingFamily::Case);
   EXPECT_EQ(en::timing_family(6302), en::TimingFamily::Expression);
   EXPECT_EQ(en::timing_family(6505), en::TimingFamily::Assertion);
@@ -300,7 +296,7 @@ TEST(LintContext, SynthesizableContext) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.block);
     const auto u = sem_support::build(std::string("module m; logic a, b, y; ") + c.block + " endmodule\n");
-    const auto models = md::build(u.view(), kNoLoops);
+    const auto models = md::build(u.p->map, u.p->tokens, u.p->tree, u.model, kNoLoops);
     const rc::Ctx ctx(u.view(), models, kNoLoops);
     const cst::NodeId add = u.expr("a + b");
     EXPECT_EQ(ctx.in_synthesizable_context(add), c.want);
@@ -309,7 +305,7 @@ TEST(LintContext, SynthesizableContext) {
 
 TEST(LintContext, PoisonSpansDoNotReachPastTheirEnd) {
   const auto u = sem_support::build("module m; defparam u.P = 1; logic a; endmodule\n");
-  const auto models = md::build(u.view(), kNoLoops);
+  const auto models = md::build(u.p->map, u.p->tokens, u.p->tree, u.model, kNoLoops);
   const rc::Ctx ctx(u.view(), models, kNoLoops);
   std::optional<cst::NodeId> uns = u.p->find(K::Unsupported);
   ASSERT_TRUE(uns);
@@ -322,13 +318,113 @@ TEST(LintContext, PoisonSpansDoNotReachPastTheirEnd) {
 
 TEST(LintContext, IterationEnvironmentsNeedEvaluableLoops) {
   const auto u = sem_support::build("module m; logic [3:0] y; always_comb begin y[0] = 1; for (int i = 0; i < 4; i++) y[i] = 0; end endmodule\n");
-  const auto models = md::build(u.view(), kNoLoops);
+  const auto models = md::build(u.p->map, u.p->tokens, u.p->tree, u.model, kNoLoops);
   const rc::Ctx ctx(u.view(), models, kNoLoops);
   const auto top = ctx.iteration_envs(u.expr("y[0]"));
   ASSERT_TRUE(top);
   EXPECT_EQ(top->size(), 1u);
   EXPECT_TRUE(top->front().empty());
   EXPECT_FALSE(ctx.iteration_envs(u.expr("y[i]")));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LintReporter, DecorationsAddLabelsThenNotesBeforeTheSinkDecides) {
+  namespace nt = quor_rtl_compiler::rules::engine::notes;
+  EXPECT_EQ(nt::mixed_sign_note("a", "b"),
+            "'a' is signed and 'b' is not; write $signed(b) or $unsigned(a) to say which comparison you meant");
+  const auto u = sem_support::build("module m; logic a; endmodule\n");
+  const auto models = md::build(u.p->map, u.p->tokens, u.p->tree, u.model, kNoLoops);
+  const rc::Ctx ctx(u.view(), models, kNoLoops);
+  dg::DiagSink sink;
+  sink.min_confidence = dg::Confidence::Certain;
+  en::Reporter r(sink, ctx);
+  const auto span = u.p->tree.node(u.p->tree.root).span;
+  const auto at = u.p->map.lower(span);
+  r.emit(6103, false, dg::Confidence::Certain, span, {},
+         nt::with_label_and_note(at, nt::kDuplicateDefaultLabel, nt::kDuplicateDefaultNote));
+  r.emit(6220, false, dg::Confidence::Certain, span, {"9", "a", "7", "0"}, nt::index_range("i = 3"));
+  r.emit(6104, false, dg::Confidence::Likely, span, {}, nt::with_note(nt::kUniqueWithoutDefaultNote));
+  ASSERT_EQ(sink.diagnostics.size(), 2u);
+  EXPECT_EQ(sink.withheld_unknown, 1u);
+  const dg::Diagnostic& first = sink.diagnostics[0];
+  ASSERT_EQ(first.labels.size(), 1u);
+  EXPECT_EQ(first.labels[0].message, "the first default is here");
+  EXPECT_EQ(first.notes, (std::vector<std::string>{"a case statement may have at most one default (IEEE 1800-2017 §12.5)"}));
+  EXPECT_EQ(sink.diagnostics[1].message, "index 9 is outside the declared range of 'a' ([7:0])");
+  EXPECT_EQ(sink.diagnostics[1].notes.size(), 2u);
+  EXPECT_EQ(sink.diagnostics[1].notes[1], "on the iteration where i = 3");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LintContext, InterfacePortsNeedOneKnownModport) {
+  struct Case {
+    const char* header;
+    bool with_world;
+    bool want;
+  };
+  const std::vector<Case> cases{
+      {"module m(bus.mp p);", true, true},
+      {"module m(bus.twice p);", true, false},
+      {"module m(bus.none p);", true, false},
+      {"module m(nobus.mp p);", true, false},
+      {"module m(bus.mp p);", false, false},
+      {"module m(input logic a);", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.header);
+    const auto u = sem_support::build(
+        std::string("interface bus; logic a; modport mp(input a); modport twice(input a); modport twice(output a);\n"
+                    "endinterface\n") +
+        c.header + " endmodule\n");
+    const auto models = md::build(u.p->map, u.p->tokens, u.p->tree, u.model, kNoLoops);
+    rc::Ctx ctx(u.view(), models, kNoLoops);
+    const quor_rtl_compiler::sem::iface::UnitRef ref{&u.p->tokens, &u.p->tree, &u.model};
+    const auto world = quor_rtl_compiler::sem::iface::build_world(u.p->map, std::span(&ref, 1), {});
+    if (c.with_world) ctx.iface_world = &world;
+    EXPECT_EQ(ctx.interface_ports_understood(models.at(0).node), c.want);
+  }
+}
+
+}  // namespace
+
+#include "rtl_compiler/lib.hpp"
+
+namespace {
+
+TEST(LintAnalysis, EveryUnitIsModelledAndEverySiteDisposedOfOnce) {
+  namespace q = quor_rtl_compiler;
+  q::source::SourceMap map;
+  dg::DiagSink sink;
+  q::timing::StageTimings timings;
+  std::vector<q::Parsed> parsed;
+  for (const char* text : {"module a; logic x; always_comb x = 1; endmodule\n", "module b; endmodule\nmodule c; endmodule\n"}) {
+    const auto f = map.add_file("u" + std::to_string(parsed.size()) + ".sv", text);
+    parsed.push_back(q::parse_unit(map, f, {}, false, sink, timings));
+  }
+  q::Sems sems = q::build_sems(map, std::move(parsed), timings);
+  std::vector<en::UnitLintResult> results;
+  q::analyze(map, sems.units, sems.packages, sems.interfaces, false, timings, {}, nullptr, &sink, &results);
+  ASSERT_EQ(results.size(), 2u);
+  EXPECT_EQ(results[0].models.size(), 1u);
+  EXPECT_EQ(results[1].models.size(), 2u);
+  for (const auto& r : results) {
+    for (const auto& [rule, c] : r.census.counts) {
+      std::uint32_t blind = 0;
+      if (r.reasons.contains(rule)) {
+        for (const auto& [reason, n] : r.reasons.at(rule).blind) blind += n;
+      }
+      EXPECT_EQ(c.seen, c.judged + c.not_applicable + blind) << rule;
+    }
+  }
+  EXPECT_EQ(timings.rules_detail.model_pass.calls, 2u);
+  EXPECT_EQ(timings.rules_detail.module_rules.calls, 3u);
+  EXPECT_EQ(timings.rules_detail.proc_rules.calls, 1u);
 }
 
 }  // namespace

@@ -36,8 +36,8 @@ std::string names(const Set& s) {
 }
 
 std::vector<md::ModuleModel> models_of(const sem_support::Unit& u) {
-  static const md::NoLoopEval no_loops;
-  return md::build(u.view(), no_loops);
+  const md::SemLoopEval loops(u.view());
+  return md::build(u.p->map, u.p->tokens, u.p->tree, u.model, loops);
 }
 
 const char* kind_name(md::ProcKind k) {
@@ -83,8 +83,9 @@ TEST(LintModel, ProcessesByShape) {
        "events pos clk", "q@1nb", ""},
       {"no event control, delay", "always #5 clk = ~clk;", "other", "absent", "clk@0", ""},
       {"while loop", "initial while (a) b = 1;", "initial", "absent", "b@0", "loop-not-unrolled:WhileStmt"},
-      {"for loop without an evaluator", "always_comb for (int i = 0; i < 4; i++) y[i] = a;", "comb", "implicit",
-       "y@0", "loop-not-unrolled:for-loop is not evaluated"},
+      {"bounded for loop", "always_comb for (int i = 0; i < 4; i++) y[i] = a;", "comb", "implicit", "y@0", ""},
+      {"for loop with a variable bound", "always_comb for (int i = 0; i < a; i++) y[i] = a;", "comb", "implicit",
+       "y@0", "loop-not-unrolled:for-loop condition"},
       {"foreach", "always_comb foreach (m[i]) m[i] = 0;", "comb", "implicit", "m@0",
        "unmodelled-statement:Unsupported unsupported-construct"},
       {"repeated unresolved targets", "always_comb begin {a, b} = 0; {a, b} = 1; end", "comb", "implicit", "?@0 ?@0",
@@ -206,7 +207,7 @@ TEST(LintModel, ModuleRecord) {
       "  function automatic logic f(input logic a); logic inner; inner = a; return inner; endfunction\n"
       "  assign w1 = v;\n  assign {w1, w2} = 2'b0;\n"
       "  sub u1(.a(w1)), u2(.a(w2));\n"
-      "  if (1) begin : g\n    logic hidden;\n    assign hidden = 1'b0;\n  end\n"
+      "  if (0) begin : g\n    logic hidden;\n    assign hidden = 1'b0;\n  end\n"
       "endmodule\n"
       "interface bus; endinterface\n");
   const auto models = models_of(u);
@@ -227,11 +228,11 @@ TEST(LintModel, ModuleRecord) {
   EXPECT_EQ(m.instances[0].module_name, "sub");
   EXPECT_EQ(m.instances[0].instance_name, "u1");
   EXPECT_EQ(join(m.instances[0].idents), "sub u1 a w1 u2 a w2");
-  EXPECT_EQ(gaps(m.understanding), "generate-not-unrolled");
+  EXPECT_EQ(gaps(m.understanding), "");
   ASSERT_EQ(m.excluded_spans.size(), 1u);
   EXPECT_EQ(m.signal("hidden"), nullptr);
   ASSERT_NE(m.signal("v"), nullptr);
-  EXPECT_EQ(names(pred::excluded_names(m)), "a sub tmp u1 u2 w1 w2");
+  EXPECT_EQ(names(pred::excluded_names(m)), "a hidden sub tmp u1 u2 w1 w2");
 }
 
 TEST(LintModel, UnknownCallEffectsMakeEverySignalOpaque) {
@@ -254,6 +255,65 @@ TEST(LintModel, ContextLiveInstancesAreAddedOnceAndSorted) {
   std::vector<std::string> got;
   for (const auto& i : models[0].instances) got.push_back(i.instance_name);
   EXPECT_EQ(got, (std::vector<std::string>{"u0", "u1"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LintModel, GenerateQueries) {
+  const auto u = sem_support::build(
+      "module m;\n for (genvar i = 0; i < 2; i++) begin : lp\n  if (i == 0) begin : inner end\n end\n"
+      " if (1) begin : top end\nendmodule\n");
+  const auto models = models_of(u);
+  const md::ModuleModel& m = models.at(0);
+  const auto& tree = u.p->tree;
+  std::vector<cst::NodeId> fors, ifs, blocks;
+  for (cst::NodeId n : tree.descendants(tree.root)) {
+    if (tree.node(n).kind == K::GenerateFor) fors.push_back(n);
+    if (tree.node(n).kind == K::GenerateIf) ifs.push_back(n);
+    if (tree.node(n).kind == K::GenerateBlock) blocks.push_back(n);
+  }
+  ASSERT_EQ(fors.size(), 1u);
+  ASSERT_EQ(ifs.size(), 2u);
+  ASSERT_EQ(blocks.size(), 3u);
+  // Both loop iterations share the loop body block; the inner if keeps one.
+  EXPECT_EQ(md::instances_under(m.gen_instances, tree, fors[0]), (std::set<cst::NodeId>{blocks[0]}));
+  EXPECT_EQ(md::instances_under(m.gen_instances, tree, ifs[0]), (std::set<cst::NodeId>{blocks[1]}));
+  EXPECT_EQ(md::instances_under(m.gen_instances, tree, ifs[1]), (std::set<cst::NodeId>{blocks[2]}));
+  const std::map<cst::NodeId, std::uint32_t> table{{fors[0], 7}, {blocks[2], 9}};
+  EXPECT_EQ(md::block_label(blocks, u.p->map, u.p->tokens, tree, table, 7), std::optional<std::string>("lp"));
+  EXPECT_EQ(md::block_label(blocks, u.p->map, u.p->tokens, tree, table, 9), std::optional<std::string>("top"));
+  EXPECT_FALSE(md::block_label(blocks, u.p->map, u.p->tokens, tree, table, 1));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LintModel, CallChainsAreFollowedToTheDepthLimit) {
+  struct Case {
+    int tasks;
+    bool reversed;
+    bool modelled;
+  };
+  for (const Case c : {Case{33, false, true}, Case{34, false, false}, Case{34, true, true}}) {
+    SCOPED_TRACE(std::to_string(c.tasks) + (c.reversed ? " reversed" : ""));
+    std::vector<std::string> decls;
+    for (int i = 0; i < c.tasks; ++i) {
+      const std::string call = i + 1 < c.tasks ? "t" + std::to_string(i + 1) + "();" : "x = 1;";
+      decls.push_back(" task t" + std::to_string(i) + "(); " + call + " endtask\n");
+    }
+    if (c.reversed) std::reverse(decls.begin(), decls.end());
+    std::string text = "module m;\n logic x;\n";
+    for (const auto& d : decls) text += d;
+    const auto u = sem_support::build(text + "endmodule\n");
+    const auto models = models_of(u);
+    for (const auto& s : models.at(0).subroutines) {
+      EXPECT_EQ(s.modelled, c.modelled) << s.name;
+      EXPECT_EQ(names(s.writes), c.modelled ? "x" : names(s.writes)) << s.name;
+    }
+  }
 }
 
 }  // namespace

@@ -26,9 +26,14 @@ TEST(RiruHierarchy, PrintsTheTreeOfAParameterisedDesign) {
        "  chip.fast : pipe #(STAGES=3, W=8)\n"
        "    chip.fast.r0 : reg_en #(W=24)\n"
        "    chip.fast.r1 : reg_en\n"
+       "    chip.fast.stage[0].r : reg_en #(W=8)\n"
+       "    chip.fast.stage[1].r : reg_en #(W=9)\n"
+       "    chip.fast.stage[2].r : reg_en #(W=10)\n"
        "  chip.slow : pipe\n"
        "    chip.slow.r0 : reg_en #(W=8)\n"
        "    chip.slow.r1 : reg_en\n"
+       "    chip.slow.stage[0].r : reg_en #(W=4)\n"
+       "    chip.slow.stage[1].r : reg_en #(W=5)\n"
        "  chip.g : ghost\n"
        "    ! instantiated-module-not-given\n"
        "\n"},
@@ -39,6 +44,10 @@ TEST(RiruHierarchy, PrintsTheTreeOfAParameterisedDesign) {
        "  pipe.r0 : reg_en\n"
        "    ! instantiated-module-not-given\n"
        "  pipe.r1 : reg_en\n"
+       "    ! instantiated-module-not-given\n"
+       "  pipe.stage[0].r : reg_en\n"
+       "    ! instantiated-module-not-given\n"
+       "  pipe.stage[1].r : reg_en\n"
        "    ! instantiated-module-not-given\n"
        "\n"},
       {{"hierarchy", "clean.sv", "--top", "reg_en", "--top", "reg_en", "--format", "json"},
@@ -104,7 +113,27 @@ TEST(RiruHierarchy, SourceErrorsMarkTheReportAndGiveStatusOne) {
 TEST(RiruHierarchy, TimingReportCountsTheWalk) {
   auto r = riru({"hierarchy", "hier_top.sv", "clean.sv", "--timing"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_NE(r.err.find("\n    hierarchy.node_visits 7\n"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("\n    hierarchy.node_visits 12\n"), std::string::npos) << r.err;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RiruHierarchy, AFailingStandardOutputEndsTheCommand) {
+  for (const char* format : {"json", "text"}) {
+    SCOPED_TRACE(format);
+    // /dev/full accepts the open and fails every write with ENOSPC.
+    quor_testing::RunOptions o;
+    o.cwd = QUOR_TEST_DATA_DIR + "/riru";
+    auto r = quor_testing::run_path(
+        "/bin/sh", {"-c", std::string("\"$0\" hierarchy hier_top.sv --format ") + format + " > /dev/full",
+                    QUOR_TEST_BIN_DIR + "/quor-riru"},
+        {}, o);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(r.err.starts_with("quor-rtlc: writing to stdout: No space left on device (os error 28)\n\n"))
+        << r.err;
+  }
 }
 
 }  // namespace

@@ -237,24 +237,6 @@ TEST(RiruProgram, SameFileTwiceIsCheckedAsTwoUnitsOfOneFile) {
   EXPECT_NE(r.out.find("\"warnings\": 2,"), std::string::npos);
 }
 
-TEST(RiruProgram, StagesNotYetBuiltSayWhatIsMissing) {
-  struct Case {
-    std::vector<std::string> args;
-    std::string_view message;
-  };
-  const Case cases[] = {
-      {{"coverage", "clean.sv"}, "the coverage report is not part of this build of quor-rtlc yet"},
-      {{"schematic", "clean.sv", "--top", "reg_en"},
-       "the structural schematic is not part of this build of quor-rtlc yet"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(c.args));
-    auto r = riru(c.args);
-    EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err, usage_error(c.message));
-  }
-}
-
 TEST(RiruProgram, DocumentComesBeforeWithheldLineAndTimingReport) {
   quor_testing::RunOptions o;
   o.cwd = QUOR_TEST_DATA_DIR + "/riru";

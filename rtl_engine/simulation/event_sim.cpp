@@ -79,32 +79,31 @@ EventSimResult<BitVector> false_vec(std::uint64_t length, std::string_view label
   return v;
 }
 
+namespace {
+
+// Each kind as a truth table over (a, b, c) = index bits (0, 1, 2): entry
+// a + 2b + 4c is the result. Operands a kind does not use still point at a
+// valid slot (their index is 0), and the table ignores them, so evaluation
+// has no branch on the kind: mixed kinds in cell order would otherwise
+// mispredict at nearly every cell.
+constexpr std::uint8_t kTruthTable[] = {
+    0xAA,  // Buf: a
+    0x55,  // Not: !a
+    0x88,  // And: a & b
+    0xEE,  // Or: a | b
+    0x66,  // Xor: a ^ b
+    0xE4,  // Mux: a ? c : b
+};
+static_assert(sizeof(kTruthTable) == static_cast<std::size_t>(CombKind::Mux) + 1);
+
+}  // namespace
+
 void evaluate_combinational(BitVector& net_state, const std::vector<EventSimCombinationalOp>& program) {
   std::uint8_t* s = net_state.data();
   for (const EventSimCombinationalOp& op : program) {
-    std::uint8_t v;
-    switch (op.kind) {
-      case CombKind::Buf:
-        v = s[op.a];
-        break;
-      case CombKind::Not:
-        v = s[op.a] ^ 1U;
-        break;
-      case CombKind::And:
-        v = s[op.a] & s[op.b];
-        break;
-      case CombKind::Or:
-        v = s[op.a] | s[op.b];
-        break;
-      case CombKind::Xor:
-        v = s[op.a] ^ s[op.b];
-        break;
-      case CombKind::Mux:
-      default:
-        v = s[op.a] ? s[op.c] : s[op.b];
-        break;
-    }
-    s[op.output] = v;
+    const unsigned index = static_cast<unsigned>(s[op.a]) | (static_cast<unsigned>(s[op.b]) << 1) |
+                           (static_cast<unsigned>(s[op.c]) << 2);
+    s[op.output] = static_cast<std::uint8_t>((kTruthTable[static_cast<std::uint8_t>(op.kind)] >> index) & 1U);
   }
 }
 

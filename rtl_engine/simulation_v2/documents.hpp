@@ -72,17 +72,9 @@ struct RtlSimulationSummaryV2 {
   bool operator==(const RtlSimulationSummaryV2&) const = default;
 };
 
-template <class P>
-struct RtlSimulationArtifactV1 {
-  std::string schema;
-  std::string artifact_id;
-  std::string artifact_schema;
-  std::string media_type;
-  std::string content_sha256;
-  std::uint64_t size_bytes = 0;
-  P payload;
-  bool operator==(const RtlSimulationArtifactV1&) const = default;
-};
+// The artifact record is the two-state simulator's; the values a four-state
+// receipt puts in it (schema, ids, media types) are its own.
+using simulation::RtlSimulationArtifactV1;
 
 struct RtlSimulationProvenanceV2 {
   std::string synth_implementation_id;
@@ -148,14 +140,6 @@ struct quor_json::Describe<quor_rtl_engine::simulation_v2::RtlSimulationSummaryV
       field<&T::final_outputs_lsb0>("finalOutputsLsb0"), field<&T::final_register_values>("finalRegisterValues"),
       field<&T::trace_content_sha256>("traceContentSha256"),
       field<&T::waveform_content_sha256>("waveformContentSha256"));
-};
-template <class P>
-struct quor_json::Describe<quor_rtl_engine::simulation_v2::RtlSimulationArtifactV1<P>> {
-  using T = quor_rtl_engine::simulation_v2::RtlSimulationArtifactV1<P>;
-  static constexpr auto json = record<T>(
-      "RtlSimulationArtifactV1", field<&T::schema>("schema"), field<&T::artifact_id>("artifactId"),
-      field<&T::artifact_schema>("artifactSchema"), field<&T::media_type>("mediaType"),
-      field<&T::content_sha256>("contentSha256"), field<&T::size_bytes>("sizeBytes"), field<&T::payload>("payload"));
 };
 template <>
 struct quor_json::Describe<quor_rtl_engine::simulation_v2::RtlSimulationProvenanceV2> {

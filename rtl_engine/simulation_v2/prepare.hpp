@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "eda_artifacts/logic_netlist.hpp"
+#include "rtl_engine/simulation/documents.hpp"
 #include "rtl_engine/simulation_v2/admission.hpp"
 #include "rtl_engine/simulation_v2/error.hpp"
 #include "rtl_engine/simulation_v2/request.hpp"
@@ -57,18 +58,10 @@ struct FourStateProgramV2 {
   std::uint64_t net_count = 0;
 };
 
-struct RtlSimulationPortV1 {
-  std::string name;
-  std::uint64_t width = 0;
-  std::uint64_t offset_lsb0 = 0;
-  bool operator==(const RtlSimulationPortV1&) const = default;
-};
-
-struct RtlSimulationRegisterV1 {
-  std::uint32_t cell_id = 0;
-  std::string name;
-  bool operator==(const RtlSimulationRegisterV1&) const = default;
-};
+// The port and register records are the two-state simulator's: same keys,
+// same record names, one reader and writer for both.
+using simulation::RtlSimulationPortV1;
+using simulation::RtlSimulationRegisterV1;
 
 struct EventBucketV2 {
   std::map<std::string, ValueList> updates;
@@ -144,18 +137,6 @@ SimStatus add_clock_events(EventPlan& plan, const RtlSimulationClockV2& clock, s
 
 }  // namespace quor_rtl_engine::simulation_v2
 
-template <>
-struct quor_json::Describe<quor_rtl_engine::simulation_v2::RtlSimulationPortV1> {
-  using T = quor_rtl_engine::simulation_v2::RtlSimulationPortV1;
-  static constexpr auto json = record<T>("RtlSimulationPortV1", field<&T::name>("name"), field<&T::width>("width"),
-                                         field<&T::offset_lsb0>("offsetLsb0"));
-};
-template <>
-struct quor_json::Describe<quor_rtl_engine::simulation_v2::RtlSimulationRegisterV1> {
-  using T = quor_rtl_engine::simulation_v2::RtlSimulationRegisterV1;
-  static constexpr auto json =
-      record<T>("RtlSimulationRegisterV1", field<&T::cell_id>("cellId"), field<&T::name>("name"));
-};
 template <>
 struct quor_json::Describe<quor_rtl_engine::simulation_v2::RtlSimulationPreflightV2> {
   using T = quor_rtl_engine::simulation_v2::RtlSimulationPreflightV2;

@@ -9,6 +9,7 @@
 
 #include "base/err/error.hpp"
 #include "base/json/json.hpp"
+#include "rtl_engine/simulation/request.hpp"
 
 namespace quor_rtl_engine::simulation_v2 {
 
@@ -17,13 +18,10 @@ enum class RtlLogicValueV2 : std::uint8_t { Zero = 0, One = 1, X = 2, Z = 3 };
 // A multi-bit value, element 0 = bit 0.
 using ValueList = std::vector<RtlLogicValueV2>;
 
-enum class RtlSimulationActiveLevelV1 : std::uint8_t { ActiveHigh, ActiveLow };
-
-struct RtlSourceV1 {
-  std::string path;
-  std::string source;
-  bool operator==(const RtlSourceV1&) const = default;
-};
+// The reset level and the source record are the two-state simulator's:
+// same spellings, same record name, one reader and writer.
+using simulation::RtlSimulationActiveLevelV1;
+using simulation::RtlSourceV1;
 
 struct RtlSimulationClockV2 {
   std::string port;
@@ -82,15 +80,6 @@ char value_letter(RtlLogicValueV2 v);
 template <>
 struct quor_base::EnumTable<quor_rtl_engine::simulation_v2::RtlLogicValueV2> {
   static constexpr std::array<EnumRow, 4> rows{{{"0", ""}, {"1", ""}, {"X", ""}, {"Z", ""}}};
-};
-template <>
-struct quor_base::EnumTable<quor_rtl_engine::simulation_v2::RtlSimulationActiveLevelV1> {
-  static constexpr std::array<EnumRow, 2> rows{{{"active_high", ""}, {"active_low", ""}}};
-};
-template <>
-struct quor_json::Describe<quor_rtl_engine::simulation_v2::RtlSourceV1> {
-  using T = quor_rtl_engine::simulation_v2::RtlSourceV1;
-  static constexpr auto json = record<T>("RtlSourceV1", field<&T::path>("path"), field<&T::source>("source"));
 };
 template <>
 struct quor_json::Describe<quor_rtl_engine::simulation_v2::RtlSimulationClockV2> {

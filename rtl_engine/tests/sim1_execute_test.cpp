@@ -266,5 +266,35 @@ TEST(SimExecute, VectorPortsAreWrittenMostSignificantBitFirst) {
             summary_compact_json(receipt->summary_artifact.payload).find("\"finalRegisterValues\""));
 }
 
+TEST(SimExecute, WaveformLargerThanItsLimitFailsTheRun) {
+  // 61 one-bit outputs for 32768 cycles keep the stored trace within its
+  // limit ((2 + 0) + 65536 x (2 + 61) = 4128770 bits), but their value lines
+  // pass 16 MiB long before the end.
+  std::string ports;
+  std::string body;
+  for (int k = 0; k < 61; ++k) {
+    ports += ", output o" + std::to_string(k);
+    body += "  assign o" + std::to_string(k) + " = d;\n";
+  }
+  RtlSimulationRequestV1 r;
+  r.top = "fan";
+  r.sources = {{"fan.sv", "module fan(input clk, input d" + ports + ");\n" + body + "endmodule\n"}};
+  r.clock = {"clk", 2};
+  r.cycles.assign(32768, cycle({{"d", {1}}}));
+  r.limits = {32768, 65536};
+  auto receipt = execute(r);
+  ASSERT_FALSE(receipt.has_value());
+  const RtlSimulationError& e = receipt.error();
+  ASSERT_EQ(e.kind, RtlSimulationError::Kind::ResourceLimitExceeded) << e.message();
+  const std::string prefix = "RTL simulation resource limit exceeded for VCD waveform bytes: observed ";
+  const std::string suffix = ", maximum 16777216";
+  const std::string m = e.message();
+  ASSERT_TRUE(m.starts_with(prefix) && m.ends_with(suffix)) << m;
+  // The observed length is the one the failing line would have reached.
+  const std::uint64_t observed = std::stoull(m.substr(prefix.size(), m.size() - prefix.size() - suffix.size()));
+  EXPECT_GT(observed, 16777216U);
+  EXPECT_LE(observed, 16777216U + 16U);
+}
+
 }  // namespace
 }  // namespace quor_rtl_engine::simulation

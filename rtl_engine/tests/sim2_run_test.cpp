@@ -336,3 +336,126 @@ TEST(Sim2Receipt, DocumentsBindTheirBytes) {
 
 }  // namespace
 }  // namespace quor_rtl_engine::simulation_v2
+
+namespace quor_rtl_engine::simulation_v2 {
+namespace {
+
+TEST(Sim2Documents, SampleAndSummaryReadersFollowTheRecordRules) {
+  const RtlSimulationReceiptV2 receipt = reset_pair_receipt();
+  const RtlSimulationTraceSampleV2& sample = receipt.trace_artifact.payload.samples[1];
+  // {"ordinal":1,"timePs":5,"transitionsLsb0":{"clk":["1"]},"risingClocks":["clk"],...}
+  const std::string text = quor_json::to_compact(sample);
+  ASSERT_TRUE(text.starts_with(R"({"ordinal":1,"timePs":5,"transitionsLsb0":{"clk":["1"]},"risingClocks":["clk"],)"))
+      << text;
+  const std::string tail = text.substr(text.find(R"("inputsLsb0")"));
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string error;  // empty: reads to the sample (or to `want` when set)
+    std::optional<RtlSimulationTraceSampleV2> want = std::nullopt;
+  };
+  RtlSimulationTraceSampleV2 as_x = sample;
+  as_x.transitions_lsb0["clk"] = vals("X");
+  RtlSimulationTraceSampleV2 later_wins = sample;
+  later_wins.transitions_lsb0["clk"] = vals("0");
+  const std::vector<Case> cases = {
+      {"written form", text, ""},
+      {"seven-element array",
+       "[1,5,{\"clk\":[\"1\"]},[\"clk\"]," + quor_json::to_compact_value(quor_json::to_value(sample.inputs_lsb0)) + "," +
+           quor_json::to_compact_value(quor_json::to_value(sample.outputs_lsb0)) + "," +
+           quor_json::to_compact_value(quor_json::to_value(sample.register_values)) + "]",
+       ""},
+      {"six-element array", "[1,5,{},[],{},{}]", "invalid length 6, expected struct RtlSimulationTraceSampleV2 with 7 elements"},
+      {"extra key", R"({"note":0,)" + text.substr(1),
+       "unknown field `note`, expected one of `ordinal`, `timePs`, `transitionsLsb0`, `risingClocks`, `inputsLsb0`, "
+       "`outputsLsb0`, `registerValues`"},
+      {"ordinal twice", R"({"ordinal":1,)" + text.substr(1), "duplicate field `ordinal`"},
+      {"without risingClocks", R"({"ordinal":1,"timePs":5,"transitionsLsb0":{"clk":["1"]},)" + tail,
+       "missing field `risingClocks`"},
+      {"lower-case x", R"({"ordinal":1,"timePs":5,"transitionsLsb0":{"clk":["x"]},"risingClocks":["clk"],)" + tail,
+       "unknown variant `x`, expected one of `0`, `1`, `X`, `Z`"},
+      {"blank after the digit", R"({"ordinal":1,"timePs":5,"transitionsLsb0":{"clk":["1 "]},"risingClocks":["clk"],)" + tail,
+       "unknown variant `1 `, expected one of `0`, `1`, `X`, `Z`"},
+      {"value in object form", R"({"ordinal":1,"timePs":5,"transitionsLsb0":{"clk":[{"X":null}]},"risingClocks":["clk"],)" + tail,
+       "", as_x},
+      {"name given twice keeps the last",
+       R"({"ordinal":1,"timePs":5,"transitionsLsb0":{"clk":["1"],"clk":["0"]},"risingClocks":["clk"],)" + tail, "",
+       later_wins},
+      {"null for the record", "null", "invalid type: null, expected struct RtlSimulationTraceSampleV2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto back = quor_json::read<RtlSimulationTraceSampleV2>(c.text);
+    if (c.error.empty()) {
+      ASSERT_TRUE(back.has_value()) << back.error().describe();
+      EXPECT_EQ(*back, c.want ? *c.want : sample);
+      continue;
+    }
+    ASSERT_FALSE(back.has_value());
+    EXPECT_TRUE(back.error().describe().starts_with(c.error + " at line ")) << back.error().describe();
+  }
+
+  // Name maps are written in byte order whatever the insertion order:
+  // upper case first.
+  RtlSimulationSummaryV2 summary = receipt.summary_artifact.payload;
+  summary.final_outputs_lsb0 = {{"b", vals("1")}, {"B", vals("0")}, {"a", vals("Z")}};
+  const std::string written = quor_json::to_compact(summary);
+  EXPECT_NE(written.find(R"("finalOutputsLsb0":{"B":["0"],"a":["Z"],"b":["1"]})"), std::string::npos) << written;
+  auto short_summary = quor_json::read<RtlSimulationSummaryV2>("[\"s\",\"t\",1,{},0,0,0,0,0,0,{},{},\"\"]");
+  ASSERT_FALSE(short_summary.has_value());
+  EXPECT_TRUE(short_summary.error().describe().starts_with(
+      "invalid length 13, expected struct RtlSimulationSummaryV2 with 14 elements at line "));
+}
+
+}  // namespace
+}  // namespace quor_rtl_engine::simulation_v2
+
+namespace quor_rtl_engine::simulation_v2 {
+namespace {
+
+TEST(Sim2Vcd, RunOfASmallDesignWritesExactlyThisText) {
+  RtlSimulationRequestV2 r;
+  r.top = "inv";
+  r.sources = {{"inv.sv",
+                "module inv(input clk, input rst, input a, output y, output q);\n  logic r;\n"
+                "  always_ff @(posedge clk or posedge rst) if (rst) r <= 1'b0; else r <= a;\n"
+                "  assign y = ~a;\n  assign q = r;\nendmodule\n"}};
+  r.clocks = {{"clk", 10, 0}};
+  r.resets = {{"rst", RtlSimulationActiveLevelV1::ActiveHigh, {{0, vals("1")}, {2, vals("0")}}}};
+  r.input_schedules = {{"a", {{0, vals("0")}, {3, vals("X")}, {7, vals("1")}}}};
+  r.initial_register_values = vals("X");
+  r.limits = {10, 10, 100};
+  auto receipt = execute(r);
+  ASSERT_TRUE(receipt.has_value()) << receipt.error().message();
+  ASSERT_EQ(receipt->preflight.registers.size(), 1U);
+  const std::string reg = vcd_reference(receipt->preflight.registers[0].name);
+  // The initial dump holds the time-0 values with the clock still low and
+  // the register already reset; the time-0 sample shows the first rising
+  // edge, which the reset overrides; the edge at 10 loads a.
+  EXPECT_EQ(receipt->waveform_artifact.payload,
+            "$date\n  deterministic owned RTL simulation v2\n$end\n"
+            "$version\n  quor-rtl-engine\n$end\n"
+            "$timescale 1ps $end\n"
+            "$scope module inv $end\n"
+            "$var wire 1 ! clk $end\n$var wire 1 \" rst $end\n$var wire 1 # a $end\n"
+            "$var wire 1 $ y $end\n$var wire 1 % q $end\n$var wire 1 & " + reg + " $end\n"
+            "$upscope $end\n$enddefinitions $end\n$dumpvars\n"
+            "0!\n1\"\n0#\n1$\n0%\n0&\n$end\n"
+            "#0\n1!\n1\"\n0#\n1$\n0%\n0&\n"
+            "#2\n1!\n0\"\n0#\n1$\n0%\n0&\n"
+            "#3\n1!\n0\"\nx#\nx$\n0%\n0&\n"
+            "#5\n0!\n0\"\nx#\nx$\n0%\n0&\n"
+            "#7\n0!\n0\"\n1#\n0$\n0%\n0&\n"
+            "#10\n1!\n0\"\n1#\n0$\n1%\n1&\n");
+
+  // A design without an asynchronous-reset register is not executable here.
+  r.sources[0].source = "module inv(input clk, input rst, input a, output y, output q);\n"
+                        "  assign y = ~a;\n  assign q = rst;\nendmodule\n";
+  r.initial_register_values.clear();
+  auto refused = execute(r);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error().message(), "RTL simulation v2 subset does not support: only logic-netlist-2 is executable");
+}
+
+}  // namespace
+}  // namespace quor_rtl_engine::simulation_v2

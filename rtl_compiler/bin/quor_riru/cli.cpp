@@ -88,14 +88,6 @@ std::expected<Invocation, std::string> parse_invocation(std::string_view subcomm
   return inv;
 }
 
-namespace {
-
-Outcome not_built(std::string_view what) {
-  return std::unexpected(std::string(what) + " is not part of this build of quor-rtlc yet");
-}
-
-}  // namespace
-
 Outcome run_args(std::span<const std::string> args, Streams& s) {
   if (args.empty()) return std::unexpected(std::string("no subcommand"));
   const std::string& sub = args[0];
@@ -108,10 +100,9 @@ Outcome run_args(std::span<const std::string> args, Streams& s) {
     auto inv = parse_invocation(sub, rest);
     if (!inv) return std::unexpected(std::move(inv.error()));
     if (sub == "check") return cmd_check(*inv, s);
-    if (sub == "coverage") return not_built("the coverage report");
+    if (sub == "coverage") return cmd_coverage(*inv, s);
     if (sub == "hierarchy") return cmd_hierarchy(*inv, s);
-    if (inv->tops.size() > 1) return std::unexpected(std::string("schematic accepts at most one --top"));
-    return not_built("the structural schematic");
+    return cmd_schematic(*inv, s);
   }
   if (sub == "rules") return cmd_rules(rest, s);
   if (sub == "explain") return cmd_explain(rest, s);

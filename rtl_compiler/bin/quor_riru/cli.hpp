@@ -78,6 +78,8 @@ std::expected<std::pair<std::string, std::optional<std::string>>, std::string> p
 
 Outcome cmd_check(const Invocation& inv, Streams& s);
 Outcome cmd_hierarchy(const Invocation& inv, Streams& s);
+Outcome cmd_coverage(const Invocation& inv, Streams& s);
+Outcome cmd_schematic(const Invocation& inv, Streams& s);
 Outcome cmd_rules(std::span<const std::string> args, Streams& s);
 Outcome cmd_explain(std::span<const std::string> args, Streams& s);
 

@@ -156,9 +156,10 @@ void node_pass(const ctx::Ctx& ctx, const RuleSet& rules, Ledger& ledger, Report
 
 void class_pass(const ctx::Ctx& ctx, Reporter& reporter, Ledger& ledger, const RuleSet& rules) {
   if (ctx.class_world == nullptr || !ctx.current_unit) return;
-  const ctx::ClassCatalogue& world = *ctx.class_world;
-  for (std::size_t i = 0; i < world.class_count(); ++i) {
-    if (world.unit_of(i) != *ctx.current_unit || world.package_of(i) == "uvm_pkg") continue;
+  const sem::ClassWorld& world = *ctx.class_world;
+  for (std::size_t i = 0; i < world.classes.size(); ++i) {
+    const sem::ClassInfo& c = world.classes[i];
+    if (c.unit != *ctx.current_unit || (!c.namespace_.empty() && c.namespace_.front() == "uvm_pkg")) continue;
     for (const ClassRule* r : rules.class_rules) offer(r, ClassSubject{&ctx, i}, ledger, reporter, true);
   }
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "rtl_compiler/cst.hpp"
+#include "rtl_compiler/sem/mod.hpp"
 #include "rtl_compiler/sem/ty.hpp"
 
 namespace quor_rtl_compiler::rules::model {
@@ -45,6 +46,19 @@ class NoLoopEval final : public LoopEval {
   }
   std::optional<LoopValues> for_values(cst::NodeId, std::span<const Binding>) const override { return std::nullopt; }
   bool body_assigns_control_var(cst::NodeId) const override { return true; }
+};
+
+// Loops evaluated by the semantic layer's constant evaluator, with the
+// bindings of an environment standing for their names.
+class SemLoopEval final : public LoopEval {
+ public:
+  explicit SemLoopEval(const sem::SemView& view) : view_(view) {}
+  std::expected<std::uint64_t, std::string> for_trips(cst::NodeId for_stmt, std::span<const Binding> env) const override;
+  std::optional<LoopValues> for_values(cst::NodeId for_stmt, std::span<const Binding> env) const override;
+  bool body_assigns_control_var(cst::NodeId for_stmt) const override;
+
+ private:
+  sem::SemView view_;
 };
 
 }  // namespace quor_rtl_compiler::rules::model

@@ -7,7 +7,6 @@
 #include "rtl_compiler/rules/model/stmt.hpp"
 #include "rtl_compiler/rules/model/tokens.hpp"
 #include "rtl_compiler/rules/pred.hpp"
-#include "rtl_compiler/sem/gen_site.hpp"
 
 namespace quor_rtl_compiler::rules::model {
 
@@ -23,32 +22,6 @@ bool has_ancestor(const cst::Cst& tree, cst::NodeId n, std::initializer_list<K> 
     if (std::ranges::find(kinds, tree.node(*p).kind) != kinds.end()) return true;
   }
   return false;
-}
-
-bool is_generate_construct(K k) { return k == K::GenerateIf || k == K::GenerateFor || k == K::GenerateCase; }
-
-// The generate constructs the model leaves out. Generate code is modelled
-// only through its elaboration; without one, every outermost construct is
-// left out and the module records that it was not unrolled.
-struct Elaborated {
-  std::vector<cst::NodeId> excluded_roots;
-  std::vector<coverage::Suppression> gaps;
-  bool has_generate = false;
-};
-
-Elaborated elaborate(const cst::Cst& tree, cst::NodeId module) {
-  Elaborated e;
-  for (cst::NodeId n : tree.descendants(module)) {
-    if (!is_generate_construct(tree.node(n).kind)) continue;
-    e.has_generate = true;
-    bool outermost = true;
-    for (auto p = tree.node(n).parent_id(); p && *p != module; p = tree.node(*p).parent_id()) {
-      if (is_generate_construct(tree.node(*p).kind)) outermost = false;
-    }
-    if (outermost) e.excluded_roots.push_back(n);
-  }
-  if (e.has_generate) e.gaps.push_back(coverage::Suppression::plain(sem::gen_site::kNotUnrolled));
-  return e;
 }
 
 void module_name(const sem::SemView& v, cst::NodeId m, ModuleModel& out) {
@@ -127,17 +100,18 @@ Instance build_instance(const source::SourceMap& src, const lex::TokenStream& to
   return inst;
 }
 
-std::vector<ModuleModel> build(const sem::SemView& v, const LoopEval& loops) {
-  const cst::Cst& tree = *v.cst;
+std::vector<ModuleModel> build(const source::SourceMap& src, const lex::TokenStream& toks, const cst::Cst& tree,
+                               const sem::SemModel& sem_model, const LoopEval& loops) {
+  const sem::SemView v = sem_model.view(src, toks, tree);
   std::vector<ModuleModel> out;
   for (cst::NodeId m : tree.descendants(tree.root)) {
     if (tree.node(m).kind != K::ModuleDecl) continue;
     ModuleModel model;
     model.node = m;
-    Elaborated elab = elaborate(tree, m);
+    sem::Elaboration elab = sem::elab::elaborate(src, toks, tree, sem_model, m);
     model.has_generate = elab.has_generate;
     std::set<cst::NodeId> excluded;
-    for (cst::NodeId r : elab.excluded_roots) {
+    for (cst::NodeId r : elab.excluded_roots_in(tree, m)) {
       model.excluded_spans.push_back(tree.node(r).span);
       for (cst::NodeId d : tree.descendants(r)) excluded.insert(d);
     }
@@ -217,9 +191,44 @@ std::vector<ModuleModel> build(const sem::SemView& v, const LoopEval& loops) {
     if (effects_unknown) {
       for (const SignalDecl& s : model.signals) model.opaque_names.insert(s.name);
     }
+    model.gen_declared_names = std::move(elab.generate_names);
+    for (const sem::GenInstance& gi : elab.instances) ++model.gen_envs[gi.block][gi.env];
+    model.gen_instances = std::move(elab.instances);
+    model.gen_selections = std::move(elab.selections);
+    model.gen_trip_counts = std::move(elab.trips);
     out.push_back(std::move(model));
   }
   return out;
+}
+
+std::set<cst::NodeId> instances_under(std::span<const sem::GenInstance> instances, const cst::Cst& tree,
+                                      cst::NodeId construct) {
+  std::set<cst::NodeId> out;
+  for (const sem::GenInstance& gi : instances) {
+    for (auto p = tree.node(gi.block).parent_id(); p; p = tree.node(*p).parent_id()) {
+      const K k = tree.node(*p).kind;
+      if (k != K::GenerateIf && k != K::GenerateFor && k != K::GenerateCase) continue;
+      if (*p == construct) out.insert(gi.block);
+      break;
+    }
+  }
+  return out;
+}
+
+std::optional<std::string> block_label(std::span<const cst::NodeId> blocks, const source::SourceMap& src,
+                                       const lex::TokenStream& toks, const cst::Cst& tree,
+                                       const std::map<cst::NodeId, std::uint32_t>& table, std::uint32_t value) {
+  for (cst::NodeId b : blocks) {
+    if (tree.node(b).kind != K::GenerateBlock) continue;
+    const auto parent = tree.node(b).parent_id();
+    const cst::NodeId key = parent && tree.node(*parent).kind == K::GenerateFor ? *parent : b;
+    const auto it = table.find(key);
+    if (it == table.end() || it->second != value) continue;
+    for (const cst::Child& c : tree.child_tokens(b)) {
+      if (c.is_token() && toks.tokens[c.id].kind == lex::TokenKind::Ident) return std::string(toks.text(src, c.id));
+    }
+  }
+  return std::nullopt;
 }
 
 void add_context_live_instances(const source::SourceMap& src, const lex::TokenStream& toks, const cst::Cst& tree,

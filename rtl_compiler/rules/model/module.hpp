@@ -18,6 +18,7 @@
 #include "rtl_compiler/rules/model/lvalue.hpp"
 #include "rtl_compiler/rules/model/subroutine.hpp"
 #include "rtl_compiler/sem/build.hpp"
+#include "rtl_compiler/sem/elab.hpp"
 #include "rtl_compiler/source.hpp"
 
 namespace quor_rtl_compiler::rules::model {
@@ -70,6 +71,9 @@ struct ModuleModel {
   std::vector<source::PSpan> excluded_spans;
   std::map<cst::NodeId, std::map<GenEnv, std::uint64_t>> gen_envs;
   NameSet gen_declared_names;
+  std::vector<sem::GenInstance> gen_instances;
+  std::vector<sem::GenSelection> gen_selections;
+  std::map<cst::NodeId, std::uint64_t> gen_trip_counts;
   bool has_generate = false;
 
   const SignalDecl* signal(std::string_view name) const;
@@ -77,7 +81,8 @@ struct ModuleModel {
 };
 
 // Every module declaration of the unit, in pre-order.
-std::vector<ModuleModel> build(const sem::SemView& view, const LoopEval& loops);
+std::vector<ModuleModel> build(const source::SourceMap& src, const lex::TokenStream& toks, const cst::Cst& tree,
+                               const sem::SemModel& model, const LoopEval& loops);
 
 Instance build_instance(const source::SourceMap& src, const lex::TokenStream& toks, const cst::Cst& tree,
                         cst::NodeId decl);
@@ -87,5 +92,18 @@ Instance build_instance(const source::SourceMap& src, const lex::TokenStream& to
 // instances by position.
 void add_context_live_instances(const source::SourceMap& src, const lex::TokenStream& toks, const cst::Cst& tree,
                                 std::vector<ModuleModel>& models, std::span<const source::PSpan> live_spans);
+
+using subroutine::subroutine_summaries_in;
+
+// The generate instances whose nearest enclosing generate if, for or case is
+// `construct`.
+std::set<cst::NodeId> instances_under(std::span<const sem::GenInstance> instances, const cst::Cst& tree,
+                                      cst::NodeId construct);
+
+// The label of the first generate block among `blocks` whose key (its parent
+// when that is a generate loop, else the block) maps to `value`.
+std::optional<std::string> block_label(std::span<const cst::NodeId> blocks, const source::SourceMap& src,
+                                       const lex::TokenStream& toks, const cst::Cst& tree,
+                                       const std::map<cst::NodeId, std::uint32_t>& table, std::uint32_t value);
 
 }  // namespace quor_rtl_compiler::rules::model

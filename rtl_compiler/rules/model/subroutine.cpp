@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "rtl_compiler/rules/model/effect_shapes.hpp"
 #include "rtl_compiler/rules/model/lvalue.hpp"
 #include "rtl_compiler/rules/model/stmt.hpp"
 #include "rtl_compiler/rules/model/tokens.hpp"
@@ -55,6 +56,49 @@ bool record_direct_write(const sem::SemView& v, sem::ScopeId body_scope, std::op
   if (targets_enclosing_foreach_collection(v, *node, *sym)) return false;
   if (v.scopes->scope_is_within(declaring_scope(v, *sym), body_scope)) return true;
   into.insert(target.name);
+  return true;
+}
+
+// "q.delete();", "q.push_back(x);" or "q.push_front(x);" as a statement on a
+// queue of this scope: a write of the queue. True when the call was handled.
+bool queue_method_statement(const sem::SemView& v, const ShapeContext& shapes, cst::NodeId c, Subroutine& s) {
+  const cst::Cst& tree = *v.cst;
+  const auto st = tree.node(c).parent_id();
+  if (!st || tree.node(*st).kind != K::ExprStmt) return false;
+  const auto skids = sem::child_nodes(tree, *st);
+  if (skids.size() != 1 || skids[0] != c) return false;
+  const auto puncts = tokens::direct_puncts(*v.tokens, tree, *st);
+  if (puncts.size() != 1 || puncts[0] != lex::Punct::Semi) return false;
+  for (const cst::Child& ch : tree.child_tokens(*st)) {
+    if (ch.is_token() && v.tokens->tokens[ch.id].kind == lex::TokenKind::Keyword) return false;
+  }
+  const auto mc = direct_member_call(v, c);
+  if (!mc) return false;
+  const bool shape = (mc->method == "delete" && mc->args.empty()) ||
+                     ((mc->method == "push_back" || mc->method == "push_front") && mc->args.size() == 1 &&
+                      queue_push_value_has_bounded_effects(v, mc->args[0]));
+  if (!shape) return false;
+  const auto q = direct_unbounded_queue_receiver(v, mc->receiver);
+  if (!q) return false;
+  const auto p = tree.node(q->declarator).parent_id();
+  if (!p) return false;
+  const auto kws = tokens::keyword_texts(*v.src, *v.tokens, tree, *p);
+  if (std::ranges::find(kws, "const") != kws.end()) return false;
+  bool writable_place = tree.node(*p).kind == K::VarDecl;
+  if (tree.node(*p).kind == K::SubroutineFormal) {
+    auto nearest_decl = [&](cst::NodeId n) -> std::optional<cst::NodeId> {
+      for (auto a = tree.node(n).parent_id(); a; a = tree.node(*a).parent_id()) {
+        if (tree.node(*a).kind == K::SubroutineDecl) return *a;
+      }
+      return std::nullopt;
+    };
+    const auto at = std::ranges::find(shapes.formals, q->name);
+    writable_place = nearest_decl(*p) == nearest_decl(c) && at != shapes.formals.end() &&
+                     shapes.writable.contains(static_cast<std::uint32_t>(at - shapes.formals.begin()));
+  }
+  if (!writable_place) return false;
+  const LValue lv = lvalue::lvalue_of(*v.src, *v.tokens, tree, mc->receiver);
+  if (!record_direct_write(v, shapes.body_scope, mc->receiver, lv, s.direct_writes)) s.modelled = false;
   return true;
 }
 
@@ -154,12 +198,19 @@ std::optional<SubroutineDraft> read_subroutine(const sem::SemView& v, cst::NodeI
   const std::set<std::string> distinct(s.formals.begin(), s.formals.end());
   s.modelled = distinct.size() == s.formals.size() && !is_poisoned_below(tree, *body);
 
+  std::set<std::uint32_t> ref_positions;
+  for (std::uint32_t i = 0; i < s.formals.size(); ++i) {
+    if (by_ref.contains(s.formals[i])) ref_positions.insert(i);
+  }
+  const ShapeContext shapes{v, decl, d.body_scope, s.formals, s.writable_formals, ref_positions};
+
   const std::vector<cst::NodeId> nodes = tree.descendants(*body);
-  // Loops over collections, streaming joins and queue or string methods are
-  // only modelled in the bounded shapes the model knows; anything else keeps
-  // the summary incomplete.
   for (cst::NodeId n : nodes) {
-    if (kind_in(tree, n, {K::ForeachStmt, K::StreamingConcatExpr})) s.modelled = false;
+    if (tree.node(n).kind == K::ForeachStmt && !ordinary_foreach_effect_shape(shapes, n)) s.modelled = false;
+  }
+  for (cst::NodeId n : nodes) {
+    if (tree.node(n).kind == K::StreamingConcatExpr && !streaming_string_queue_join_effect_shape(shapes, n))
+      s.modelled = false;
   }
   std::set<cst::NodeId> assignment_roots;
   for (cst::NodeId n : nodes) {
@@ -200,6 +251,11 @@ std::optional<SubroutineDraft> read_subroutine(const sem::SemView& v, cst::NodeI
     }
     if (!record_direct_write(v, d.body_scope, target, lv, s.direct_writes)) s.modelled = false;
   }
+  for (cst::NodeId n : nodes) {
+    if (tree.node(n).kind != K::MemberExpr || is_callee(tree, n)) continue;
+    const auto m = direct_member(v, n);
+    if (m && direct_unbounded_queue_receiver(v, m->receiver)) s.modelled = false;
+  }
   for (cst::NodeId c : nodes) {
     if (tree.node(c).kind != K::CallExpr) continue;
     const auto kids = sem::child_nodes(tree, c);
@@ -208,6 +264,24 @@ std::optional<SubroutineDraft> read_subroutine(const sem::SemView& v, cst::NodeI
       continue;
     }
     const cst::NodeId callee = kids[0];
+    if (queue_method_statement(v, shapes, c, s)) continue;
+    if (tree.node(callee).kind == K::MemberExpr) {
+      const auto sm = direct_builtin_string_method(v, decl, d.body_scope, c);
+      bool ok = false;
+      if (sm && sm->method == StringMethod::Method::Len) {
+        ok = sm->args.empty();
+      } else if (sm) {
+        ok = sm->args.size() == 2 &&
+             string_index_expression_is_read_only_integral(v, decl, d.body_scope, sm->args[0]) &&
+             string_index_expression_is_read_only_integral(v, decl, d.body_scope, sm->args[1]);
+      }
+      if (!ok) {
+        const auto mc = direct_member_call(v, c);
+        ok = mc && mc->method == "size" && mc->args.empty() && direct_unbounded_queue_receiver(v, mc->receiver);
+      }
+      if (!ok) s.modelled = false;
+      continue;
+    }
     if (tree.node(callee).kind != K::NameRef) {
       s.modelled = false;
       continue;
@@ -224,7 +298,10 @@ std::optional<SubroutineDraft> read_subroutine(const sem::SemView& v, cst::NodeI
     const lex::Token& tok = v.tokens->tokens[*head];
     const std::string_view text = v.token_text(*head);
     if (tok.kind == lex::TokenKind::SysIdent) {
-      if (!stmt::system_call_is_write_free(text)) s.modelled = false;
+      const bool ok = stmt::system_call_is_write_free(text) ||
+                      (text == "$swrite" && swrite_targets_current_function_result(v, decl, c)) ||
+                      (text == "$sscanf" && sscanf_writes_only_current_function_result(v, decl, d.body_scope, c));
+      if (!ok) s.modelled = false;
     } else if (tok.kind == lex::TokenKind::Ident) {
       s.callees.emplace(text);
       d.local_calls.push_back(LocalCall{std::string(text), c, callee});

@@ -1,6 +1,7 @@
 #pragma once
 // What the module, signal and continuous-assignment rules see: the context
 // and one module model, with the module's excluded names memoised.
+#include <any>
 #include <cstdint>
 #include <optional>
 
@@ -33,12 +34,15 @@ class ModuleView {
   // The bit-driver table is memoised by the dataflow rules; these are its
   // counters for the timing report.
   MemoStats& bit_driver_stats() const { return bit_driver_stats_; }
+  // Where the dataflow rules keep that table; its type is theirs.
+  std::any& bit_driver_memo() const { return bit_driver_memo_; }
 
  private:
   const ctx::Ctx* ctx_;
   const model::ModuleModel* model_;
   mutable std::optional<model::NameSet> excluded_;
   mutable MemoStats bit_driver_stats_;
+  mutable std::any bit_driver_memo_;
 };
 
 }  // namespace quor_rtl_compiler::rules::view

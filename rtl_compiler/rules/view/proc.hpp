@@ -1,5 +1,7 @@
 #pragma once
 // What the process rules see: the context, the module model and one process.
+#include <any>
+
 #include "rtl_compiler/coverage/suppression.hpp"
 #include "rtl_compiler/rules/ctx.hpp"
 #include "rtl_compiler/rules/model/module.hpp"
@@ -14,6 +16,9 @@ class ProcView {
   const ctx::Ctx& ctx() const { return *ctx_; }
   const model::ModuleModel& model() const { return *model_; }
   const model::ProcBlock& proc() const { return *proc_; }
+  // Where the latch rule keeps the block's assignment coverage, computed once
+  // for all its targets; the type is the rule's.
+  std::any& coverage_memo() const { return coverage_memo_; }
 
   // The first (alphabetically smallest) reason the process was not understood.
   coverage::Suppression not_understood() const {
@@ -25,6 +30,7 @@ class ProcView {
   const ctx::Ctx* ctx_;
   const model::ModuleModel* model_;
   const model::ProcBlock* proc_;
+  mutable std::any coverage_memo_;
 };
 
 }  // namespace quor_rtl_compiler::rules::view

@@ -1,0 +1,4 @@
+module broken(input logic a, output logic y);
+  assign y = ;
+  always_comb y = a;
+endmodule

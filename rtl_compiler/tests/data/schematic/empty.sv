@@ -1,0 +1,3 @@
+// no module here
+package p;
+endpackage
