@@ -246,4 +246,23 @@ TEST(DispatchCloudRefusals, McpServerModes) {
   }
 }
 
+TEST(DispatchCloudRefusals, CloudCommandsWithoutTheirClientSendNothing) {
+  const auto& inst = installation();
+  const std::vector<std::string> commands[] = {
+      {"ide", "cloud", "search", "--org", "o", "--project", "p", "--query", "q"},
+      {"ide", "cloud", "terminal", "--org", "o", "--project", "p"},
+      {"ide", "cloud", "login"},
+      {"ide", "cloud", "auth-config"},
+  };
+  for (const auto& args : commands) {
+    SCOPED_TRACE(args[2]);
+    auto r = inst.quor(args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err,
+              "error: the Cloud client is not configured in this build; no session, credential or endpoint was "
+              "used\n");
+  }
+}
+
 }  // namespace
