@@ -1,9 +1,11 @@
 #include "cli/entry.hpp"
 
 #include <array>
+#include <cstdlib>
 
 #include "base/json/writer.hpp"
 #include "base/text/text.hpp"
+#include "cli/api/api_config.hpp"
 #include "cli/dispatch/dispatch.hpp"
 
 namespace quor_cli {
@@ -69,6 +71,16 @@ int run_product_cli(const std::vector<std::string>& args, int out_fd, int err_fd
 }
 
 std::expected<void, std::string> serve_mcp() {
+  // The mode is fixed once at start and compared exactly: no trimming, no
+  // case folding. Customer mode needs the API configuration before anything
+  // is served; local XLS mode reads none of it.
+  const char* mode = std::getenv("QUOR_MCP_MODE");
+  if (mode == nullptr || std::string_view(mode) == "customer") {
+    auto config = api::ApiConfig::from_env();
+    if (!config) return std::unexpected(config.error().text());
+  } else if (std::string_view(mode) != "local-xls") {
+    return std::unexpected(std::string("QUOR_MCP_MODE must be customer or local-xls"));
+  }
   return std::unexpected(std::string("the MCP server is not available in this build"));
 }
 

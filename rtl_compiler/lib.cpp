@@ -17,6 +17,7 @@
 #include "rtl_compiler/design/context.hpp"
 #include "rtl_compiler/rules/engine/unit.hpp"
 #include "rtl_compiler/sem/pkg.hpp"
+#include "rtl_compiler/semantic_snapshot/materialize.hpp"
 
 namespace quor_rtl_compiler {
 
@@ -171,13 +172,19 @@ Sems build_sems(const source::SourceMap& map, std::vector<Parsed> parsed, timing
 void analyze(const source::SourceMap& map, std::span<const design::UnitFront> units, const sem::PackageWorld& packages,
              const sem::IfaceWorld& interfaces, bool front_end_errors, timing::StageTimings& timings,
              const HierarchyRequest& hierarchy, design::hierarchy::HierarchyReport* report, diag::DiagSink* sink,
-             std::vector<rules::engine::UnitLintResult>* lint_results) {
+             std::vector<rules::engine::UnitLintResult>* lint_results, semantic_snapshot::SemanticSnapshot* snapshot) {
   design::DesignIndex index;
   // The width index is built for every run; the lint rules read it.
   const design::context::ContextIndex widths = timing::time_into(timings.design_index, [&] {
     index = design::DesignIndex::build(map, units, packages, interfaces);
     return design::context::ContextIndex::build(index, timings);
   });
+  if (snapshot != nullptr) {
+    std::vector<sem::ClassUnit> class_units;
+    for (const design::UnitFront& u : units) class_units.push_back({&map, &u.tokens, &u.cst});
+    const sem::ClassWorld classes = sem::ClassWorld::from_units(class_units);
+    *snapshot = semantic_snapshot::materialize(map, units, index, classes, front_end_errors);
+  }
   if (report != nullptr && hierarchy.kind != HierarchyRequest::Kind::None) {
     namespace h = design::hierarchy;
     *report = timing::time_into(timings.hierarchy, [&] {
@@ -224,7 +231,8 @@ coverage::CoverageReport cover_units(const source::SourceMap& map, std::span<con
 }
 
 std::expected<CheckResult, IoError> check_files_impl(std::span<const std::string> paths, const CheckOptions& options,
-                                                     const HierarchyRequest& hierarchy, bool provenance) {
+                                                     const HierarchyRequest& hierarchy, bool provenance,
+                                                     semantic_snapshot::SemanticSnapshot* snapshot) {
   const Clock::time_point run_start = Clock::now();
   CheckResult result;
   diag::DiagSink sink;
@@ -248,7 +256,7 @@ std::expected<CheckResult, IoError> check_files_impl(std::span<const std::string
   });
   std::vector<rules::engine::UnitLintResult> lint_results;
   analyze(result.source_map, sems.units, sems.packages, sems.interfaces, front_end_errors, timings, hierarchy,
-          &result.hierarchy, &sink, &lint_results);
+          &result.hierarchy, &sink, &lint_results, snapshot);
   result.coverage = cover_units(result.source_map, sems.units, std::move(lint_results), timings);
   for (const design::UnitFront& u : sems.units) result.units.push_back(u.unit);
 
@@ -258,6 +266,15 @@ std::expected<CheckResult, IoError> check_files_impl(std::span<const std::string
   result.withheld_poisoned = sink.withheld_poisoned;
   timings.total = timing::since(run_start);
   return result;
+}
+
+std::expected<CheckWithSnapshot, IoError> check_files_with_semantic_snapshot(std::span<const std::string> paths,
+                                                                             const CheckOptions& options) {
+  CheckWithSnapshot out;
+  auto result = check_files_impl(paths, options, HierarchyRequest{}, false, &out.snapshot);
+  if (!result) return std::unexpected(std::move(result.error()));
+  out.result = std::move(*result);
+  return out;
 }
 
 std::expected<CheckResult, IoError> check_files(std::span<const std::string> paths, const CheckOptions& options) {

@@ -19,6 +19,7 @@
 #include "rtl_compiler/preproc/driver.hpp"
 #include "rtl_compiler/rules/engine/unit.hpp"
 #include "rtl_compiler/schematic/document.hpp"
+#include "rtl_compiler/semantic_snapshot/model.hpp"
 #include "rtl_compiler/source.hpp"
 #include "rtl_compiler/timing.hpp"
 
@@ -76,9 +77,20 @@ inline constexpr std::string_view kNotUtf8Text = "stream did not contain valid U
                                                                             const CheckOptions& options);
 [[nodiscard]] std::expected<CheckResult, IoError> check_files_with_hierarchy_from_tops(
     std::span<const std::string> paths, const CheckOptions& options, std::vector<std::string> tops);
-[[nodiscard]] std::expected<CheckResult, IoError> check_files_impl(std::span<const std::string> paths,
-                                                                  const CheckOptions& options,
-                                                                  const HierarchyRequest& hierarchy, bool provenance);
+// With a snapshot given, the run also materialises the semantic snapshot into it.
+[[nodiscard]] std::expected<CheckResult, IoError> check_files_impl(
+    std::span<const std::string> paths, const CheckOptions& options, const HierarchyRequest& hierarchy,
+    bool provenance, semantic_snapshot::SemanticSnapshot* snapshot = nullptr);
+
+// A check run for in-process callers that also hands back the run's semantic
+// snapshot: what the analysis knows and does not know about every
+// declaration and name use.
+struct CheckWithSnapshot {
+  CheckResult result;
+  semantic_snapshot::SemanticSnapshot snapshot;
+};
+[[nodiscard]] std::expected<CheckWithSnapshot, IoError> check_files_with_semantic_snapshot(
+    std::span<const std::string> paths, const CheckOptions& options);
 
 // The semantic models of every unit and the package world they share.
 struct Sems {
@@ -98,7 +110,8 @@ struct Sems {
 void analyze(const source::SourceMap& map, std::span<const design::UnitFront> units, const sem::PackageWorld& packages,
              const sem::IfaceWorld& interfaces, bool front_end_errors, timing::StageTimings& timings, const HierarchyRequest& hierarchy,
              design::hierarchy::HierarchyReport* report, diag::DiagSink* sink = nullptr,
-             std::vector<rules::engine::UnitLintResult>* lint_results = nullptr);
+             std::vector<rules::engine::UnitLintResult>* lint_results = nullptr,
+             semantic_snapshot::SemanticSnapshot* snapshot = nullptr);
 
 // The coverage report of every unit from its lint result (in unit order,
 // one result per unit), folded into the run's report.

@@ -1,6 +1,7 @@
 #include "cli/dispatch/dispatch.hpp"
 
 #include "base/json/writer.hpp"
+#include "cli/api/api_config.hpp"
 #include "cli/release/capabilities.hpp"
 #include "cli/release/release_bootstrap.hpp"
 
@@ -18,10 +19,6 @@ Outcome write_out(const Context& ctx, std::string_view text) {
   return 0;
 }
 
-Outcome not_in_this_build(std::string_view what) {
-  return fail("the `quor " + std::string(what) + "` commands have no handler in this build");
-}
-
 // ---- job
 
 constexpr std::string_view kRunnerRefusal = "Local and Private Engine Job execution is unavailable; use --runner cloud.";
@@ -33,8 +30,8 @@ constexpr std::string_view kDownloadDisabled =
     "Cloud Engine Job artifact download is disabled; pass --allow-artifact-download explicitly.";
 constexpr std::string_view kArtifactIdRequired = "--artifact-id is required with --allow-artifact-download.";
 constexpr std::string_view kOutputDirRequired = "--output-dir is required with --allow-artifact-download.";
-// The job service client is not part of this build: every road that would
-// reach it ends here, after the checks that need no service.
+// A build without a job service client ends every road that would reach it
+// here, after the checks that need no service.
 constexpr std::string_view kNoJobService =
     "the Cloud Job Service is not configured in this build; no job was read or sent";
 
@@ -74,29 +71,43 @@ std::string product_host_readiness_json() {
   return std::move(sink.out);
 }
 
-Outcome submit(const job::CloudAnalyzeSubmitArgs& a) {
+// The job service is reached only after the checks that need no service
+// and a complete API configuration from the environment.
+Outcome with_job_service(const Context& ctx, const JobServiceHandlers& service, const job::JobCommand& command) {
+  auto config = api::ApiConfig::from_env();
+  if (!config) return fail(config.error().text());
+  if (!service.run) return fail(std::string(kNoJobService));
+  return service.run(ctx, *config, command);
+}
+
+Outcome submit(const Context& ctx, const JobServiceHandlers& service, const job::CloudAnalyzeSubmitArgs& a) {
   if (a.runner != ExecutionPlacement::Cloud) return fail(std::string(kRunnerRefusal));
   if (!a.allow_source_upload) return fail(std::string(kUploadDisabled));
   if (!a.workspace_root) return fail(std::string(kWorkspaceRootRequired));
   if (!a.source) return fail(std::string(kSourceRequired));
-  return fail(std::string(kNoJobService));
+  return with_job_service(ctx, service, job::JobCommand{job::JobCommand::Submit{a}});
 }
 
-Outcome cloud_prologue(ExecutionPlacement runner) {
-  if (runner != ExecutionPlacement::Cloud) return fail(std::string(kRunnerRefusal));
-  return fail(std::string(kNoJobService));
-}
+}  // namespace
 
-Outcome run_job_command(const Context& ctx, job::JobCommand command) {
+Outcome run_job_command(const Context& ctx, job::JobCommand command, const JobServiceHandlers& service) {
   using J = job::JobCommand;
+  auto prologue = [&](ExecutionPlacement runner) -> Outcome {
+    if (runner != ExecutionPlacement::Cloud) return fail(std::string(kRunnerRefusal));
+    return with_job_service(ctx, service, command);
+  };
   return std::visit(
       Overload{[&](J::Readiness&) {
                  return write_out(ctx, ctx.json ? product_host_readiness_json() + "\n"
                                                 : std::string(kReadinessSentence) + "\n");
                },
-               [&](J::Submit& s) { return submit(s.args); },
-               [&](J::Validate&) { return fail(std::string(kNoJobService)); },
-               [&](J::Status& s) { return cloud_prologue(s.args.runner); },
+               [&](J::Submit& s) { return submit(ctx, service, s.args); },
+               // The offline preflight belongs to the job client as well.
+               [&](J::Validate&) -> Outcome {
+                 if (!service.run) return fail(std::string(kNoJobService));
+                 return service.run(ctx, api::ApiConfig{}, command);
+               },
+               [&](J::Status& s) { return prologue(s.args.runner); },
                [&](J::Result& r) -> Outcome {
                  if (r.args.runner != ExecutionPlacement::Cloud) return fail(std::string(kRunnerRefusal));
                  if (r.args.allow_artifact_download || r.args.artifact_id || r.args.output_dir) {
@@ -104,15 +115,17 @@ Outcome run_job_command(const Context& ctx, job::JobCommand command) {
                    if (!r.args.artifact_id || r.args.artifact_id->empty()) return fail(std::string(kArtifactIdRequired));
                    if (!r.args.output_dir) return fail(std::string(kOutputDirRequired));
                  }
-                 return fail(std::string(kNoJobService));
+                 return with_job_service(ctx, service, command);
                },
-               [&](J::Wait& w) { return cloud_prologue(w.args.runner); },
-               [&](J::Cancel& c) { return cloud_prologue(c.args.runner); },
-               [&](J::Artifacts& a) { return cloud_prologue(a.args.runner); }},
+               [&](J::Wait& w) { return prologue(w.args.runner); },
+               [&](J::Cancel& c) { return prologue(c.args.runner); },
+               [&](J::Artifacts& a) { return prologue(a.args.runner); }},
       command.choice);
 }
 
-}  // namespace
+Outcome run_analyze_command(const Context& ctx, job::AnalyzeCommand command, const JobServiceHandlers& service) {
+  return submit(ctx, service, std::get<job::AnalyzeCommand::Run>(command.choice).args);
+}
 
 // ---- account
 
@@ -197,7 +210,7 @@ Outcome dispatch(Cli cli, quor_base::io::StdFds fds) {
           [&](LoginArgs& a) { return print_account_scaffold(ctx, login_scaffold(a)); },
           [&](CliCommand::Logout& a) { return print_account_scaffold(ctx, logout_scaffold(a.args)); },
           [&](CliCommand::Whoami& a) { return print_account_scaffold(ctx, whoami_scaffold(a.args)); },
-          [&](job::JobCommand& c) { return run_job_command(ctx, std::move(c)); },
+          [&](job::JobCommand& c) { return run_job_command(ctx, std::move(c), JobServiceHandlers{}); },
           [&](rtl::RtlCommand& c) { return run_rtl_command(ctx, std::move(c)); },
           [&](sv::SvCommand& c) { return run_sv_command(ctx, std::move(c)); },
           [&](verification::VerificationCommand& c) { return run_verification_command(ctx, std::move(c)); },
@@ -207,9 +220,9 @@ Outcome dispatch(Cli cli, quor_base::io::StdFds fds) {
           [&](zodu::ZoduCommand& c) { return run_zodu_command(ctx, std::move(c)); },
           [&](eda::EdaCommand& c) { return run_eda_command(ctx, std::move(c)); },
           [&](reports::ReportsCommand& c) { return run_reports_command(ctx, std::move(c)); },
-          [&](job::AnalyzeCommand& c) { return submit(std::get<job::AnalyzeCommand::Run>(c.choice).args); },
+          [&](job::AnalyzeCommand& c) { return run_analyze_command(ctx, std::move(c), JobServiceHandlers{}); },
           [&](rodero::RoderoCommand& c) { return run_rodero_command(ctx, std::move(c)); },
-          [&](physical::PhysicalCommand&) { return not_in_this_build("physical"); },
+          [&](quor_cli::physical::PhysicalCommand& c) { return run_physical_command(ctx, std::move(c)); },
           [&](qj::QjCommand& c) { return run_qj_command(ctx, std::move(c)); },
           [&](isa::IsaCommand& c) { return run_isa_command(ctx, std::move(c)); },
           [&](ide::IdeCommand& c) { return run_ide_command(ctx, std::move(c)); }},

@@ -2,12 +2,14 @@
 // The dispatcher of quor: one match over the parsed command that sends each
 // namespace to its handler, and the handlers that turn a command into one
 // engine run or into work quor does itself.
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "cli/api/api_config.hpp"
 #include "cli/dispatch/engine_run.hpp"
 #include "cli/root.hpp"
 
@@ -30,6 +32,18 @@ Outcome run_xls_command(const Context& ctx, xls::XlsCommand command);
 Outcome run_compute_command(const Context& ctx, compute::ComputeCommand command);
 Outcome run_sv_command(const Context& ctx, sv::SvCommand command);
 Outcome run_ide_command(const Context& ctx, ide::IdeCommand command);
+// Without a workspace service client: the origin check of the operations
+// that need no other check, then a refusal; nothing is sent.
+Outcome run_workspace_service_command(const Context& ctx, ide::IdeServiceCommand command);
+bool workspace_service_origin_configured(const ide_service::ConnectionArgs& connection);
+Outcome run_physical_command(const Context& ctx, quor_cli::physical::PhysicalCommand command);
+// The rules of a slash-relative file path below a project, worded with the
+// path's label.
+std::expected<std::string, std::string> check_physical_relative_path(std::string_view path, std::string_view label);
+// Project (control characters, absolute, real, canonical byte for byte),
+// then the three paths, their distinctness and the project's UTF-8.
+std::expected<void, std::string> check_terminal_anchor_arguments(
+    const quor_cli::physical::PhysicalRoutedLayoutIrTerminalAnchorVerifyArgs& args);
 Outcome run_workspace_command(const Context& ctx, ide::IdeWorkspaceCommand command);
 // Evaluates the Tcl script on standard input through the installed runner.
 Outcome run_tcl_evaluation(const Context& ctx);
@@ -37,6 +51,16 @@ Outcome run_tcl_evaluation(const Context& ctx);
 std::string tcl_evaluation_job_bytes(std::string_view input_sha256);
 Outcome run_local_artifact_command(const Context& ctx, std::string_view domain, std::string_view program,
                                    std::string_view workspace_option, LocalArtifactCommand command);
+
+// The job service client's entry: it receives the command once every check
+// that needs no service has passed, with the API configuration read from
+// the environment (empty for the offline validate). An empty function is a
+// client this build does not have.
+struct JobServiceHandlers {
+  std::function<Outcome(const Context&, const api::ApiConfig&, const job::JobCommand&)> run;
+};
+Outcome run_job_command(const Context& ctx, job::JobCommand command, const JobServiceHandlers& service);
+Outcome run_analyze_command(const Context& ctx, job::AnalyzeCommand command, const JobServiceHandlers& service);
 
 // The plan-only account commands.
 struct AccountScaffold {

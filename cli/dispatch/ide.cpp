@@ -381,9 +381,7 @@ Outcome run_ide_command(const Context& ctx, ide::IdeCommand command) {
                  return 0;
                },
                [&](I::Cloud& c) { return dispatch_ide_cloud(ctx, std::move(c.args), CloudHandlers{}); },
-               [&](I::Service&) -> Outcome {
-                 return fail("the workspace service client is not configured in this build; no request was sent");
-               }},
+               [&](I::Service& s) { return run_workspace_service_command(ctx, std::move(s.args)); }},
       command.choice);
 }
 

@@ -82,6 +82,14 @@ Outcome dispatch_ide_cloud(const Context& ctx, ide::IdeCloudCommand command, con
     if (auto ok = quor_base::io::write_all(ctx.fds.out, text + "\n"); !ok) return fail(ok.error().text());
     return doc.status;
   };
+  // Without a session client the saved session is still looked for, so that
+  // a user who never signed in is told so; an existing session is not used.
+  auto without_session_client = [&](const cloud::SessionArgs& session) -> Outcome {
+    auto exists = native_session_exists(session.session_dir);
+    if (!exists) return print(cloud_outcome_document(CloudFailure{exists.error(), std::nullopt}), false);
+    if (!*exists) return print(cloud_outcome_document(CloudFailure{"NATIVE_LOGIN_REQUIRED", std::nullopt}), false);
+    return fail(std::string(kNoCloudClient));
+  };
   return std::visit(
       Overload{
           [&](C::Search& s) -> Outcome {
@@ -99,20 +107,20 @@ Outcome dispatch_ide_cloud(const Context& ctx, ide::IdeCloudCommand command, con
           [&](C::Run& r) -> Outcome {
             auto request = read_cloud_request_file(ctx, r.args.request);
             if (!request) return print(cloud_outcome_document(CloudFailure{request.error(), std::nullopt}), false);
-            if (!h.session) return fail(std::string(kNoCloudClient));
+            if (!h.session) return without_session_client(r.args.session);
             return print(cloud_outcome_document(h.session(r.args.session, "run", &*request, r.args.allow_source_upload)),
                          false);
           },
           [&](C::Whoami& w) -> Outcome {
-            if (!h.session) return fail(std::string(kNoCloudClient));
+            if (!h.session) return without_session_client(w.args);
             return print(cloud_outcome_document(h.session(w.args, "whoami", nullptr, false)), false);
           },
           [&](C::Refresh& w) -> Outcome {
-            if (!h.session) return fail(std::string(kNoCloudClient));
+            if (!h.session) return without_session_client(w.args);
             return print(cloud_outcome_document(h.session(w.args, "refresh", nullptr, false)), false);
           },
           [&](C::Logout& w) -> Outcome {
-            if (!h.session) return fail(std::string(kNoCloudClient));
+            if (!h.session) return without_session_client(w.args);
             return print(cloud_outcome_document(h.session(w.args, "logout", nullptr, false)), false);
           },
           [&](C::AuthConfig& a) -> Outcome {

@@ -50,6 +50,12 @@ std::expected<quor_base::Bytes, std::string> read_cloud_request_file(const Conte
 CloudDocument cloud_outcome_document(CloudOutcome outcome);
 CloudDocument contract_failure_document(std::string_view code);
 
+// Opens the session directory as the session store does (given, or
+// $HOME/.local/state/tessavirn/cloud-cli; created private when missing; its
+// lock taken exclusively) and tells whether "session.json" is present. An
+// error is the store's code, for example "NATIVE_SESSION_BUSY".
+std::expected<bool, std::string> native_session_exists(const std::optional<std::string>& session_dir);
+
 Outcome dispatch_ide_cloud(const Context& ctx, ide::IdeCloudCommand command, const CloudHandlers& handlers);
 
 }  // namespace quor_cli::dispatch

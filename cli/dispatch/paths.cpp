@@ -193,7 +193,8 @@ std::expected<std::string, std::string> pin_project(std::string_view path, const
   if (!S_ISDIR(st->st_mode)) return std::unexpected(std::string(texts.real_directory));
   auto canonical = runner::canonicalize(typed);
   if (!canonical) return std::unexpected(cat(texts.cannot_resolve, canonical.error().text));
-  if (!texts.canonical.empty() && !runner::same_path_components(*canonical, typed))
+  if (!texts.canonical.empty() &&
+      (texts.byte_for_byte ? *canonical != typed : !runner::same_path_components(*canonical, typed)))
     return std::unexpected(std::string(texts.canonical));
   return std::move(*canonical);
 }

@@ -53,6 +53,9 @@ struct ProjectRuleTexts {
   std::string_view real_directory;
   std::string_view cannot_resolve;  // prefix of the operating-system text
   std::string_view canonical;       // empty: the canonical form is not compared
+  // The typed path must equal the canonical form byte for byte, so that a
+  // trailing "/" or a "." component is refused too.
+  bool byte_for_byte = false;
 };
 // Absolute, a directory by its own metadata, resolvable and (when asked)
 // equal to its canonical form component by component. Returns the

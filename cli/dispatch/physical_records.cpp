@@ -1,5 +1,7 @@
 #include "cli/dispatch/physical_records.hpp"
 
+#include "base/json/unique_keys.hpp"
+
 #include "base/hash/sha256.hpp"
 
 namespace quor_cli::dispatch::physical {
@@ -234,6 +236,12 @@ void PublicPhysicalLogicCellKind::write_json(Writer& w) const {
                       }},
              kind);
   w.end_object();
+}
+
+std::expected<PublicPhysicalLogicCellKind, std::string> PublicPhysicalLogicCellKind::read(const quor_json::Content& c) {
+  auto v = quor_json::unique_keys_value(c);
+  if (!v) return std::unexpected(v.error().describe());
+  return read(*v);
 }
 
 std::expected<PublicPhysicalLogicCellKind, std::string> PublicPhysicalLogicCellKind::read(const quor_json::Value& v) {

@@ -111,6 +111,9 @@ struct PublicPhysicalLogicCellKind {
   void write_json(quor_json::Writer& w) const;
   // From the buffered cell kind object, selected by its "op".
   static std::expected<PublicPhysicalLogicCellKind, std::string> read(const quor_json::Value& v);
+  // From the cell kind object as buffered from the document, every member
+  // kept: a key given twice, at any depth, fails the read.
+  static std::expected<PublicPhysicalLogicCellKind, std::string> read(const quor_json::Content& c);
 };
 struct PublicPhysicalLogicCell {
   std::uint32_t id = 0;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "base/err/error.hpp"
+#include "base/json/json.hpp"
 #include "base/json/value.hpp"
 #include "base/text/text.hpp"
 #include "cli/dispatch/dispatch.hpp"
@@ -48,13 +49,24 @@ bool component_prefix(std::string_view path, std::string_view root) {
   return true;
 }
 
-bool exact_envelope(const quor_json::Value& v, std::string_view operation_id) {
+// Exactly the four members, each once: a repeated key would leave the engine
+// and this gate free to read different values.
+bool exact_envelope(const quor_json::Content& v, std::string_view operation_id) {
   const auto* obj = v.as_object();
   if (obj == nullptr || obj->size() != 4) return false;
-  const auto* schema = v.find("schema");
-  const auto* version = v.find("version");
-  const auto* op = v.find("operationId");
-  const auto* request = v.find("request");
+  const quor_json::Content* schema = nullptr;
+  const quor_json::Content* version = nullptr;
+  const quor_json::Content* op = nullptr;
+  const quor_json::Content* request = nullptr;
+  for (const auto& [key, member] : *obj) {
+    const quor_json::Content** slot = key == "schema"        ? &schema
+                                      : key == "version"     ? &version
+                                      : key == "operationId" ? &op
+                                      : key == "request"     ? &request
+                                                             : nullptr;
+    if (slot == nullptr || *slot != nullptr) return false;
+    *slot = &member;
+  }
   if (!schema || !version || !op || !request) return false;
   const auto* s = schema->as_string();
   const auto* n = version->as_number();
@@ -123,7 +135,7 @@ std::expected<AdmittedRequest, std::string> admit_rtl_simulation_request(std::st
       return std::unexpected(quor_base::os_error_text(bytes.error().os_error));
     return fail_with("memory allocation failed");
   }
-  auto value = quor_json::parse_value(*bytes);
+  auto value = quor_json::read<quor_json::Content>(*bytes);
   if (!value) return std::unexpected(value.error().describe());
   if (value->as_object() == nullptr) return fail_with("RTL simulation request must be a JSON object");
   if (!exact_envelope(*value, operation_id))

@@ -71,6 +71,8 @@ struct RunPlan {
   std::uint64_t stdout_limit = std::numeric_limits<std::uint64_t>::max();
   std::uint64_t stderr_limit = std::numeric_limits<std::uint64_t>::max();
   bool capped = false;
+  // A child that closes its input early is waited for rather than killed.
+  bool tolerate_broken_pipe = false;
 };
 
 std::expected<ChildOutput, CaptureError> run_observed(const Command& command, const RunPlan& plan) {
@@ -100,6 +102,7 @@ std::expected<ChildOutput, CaptureError> run_observed(const Command& command, co
   }
   readers.err = std::move(*r_err);
 
+  std::optional<IoError> broken_pipe;
   if (plan.request) {
     std::optional<IoError> failure;
     UniqueFd in = child.take_stdin();
@@ -109,6 +112,10 @@ std::expected<ChildOutput, CaptureError> run_observed(const Command& command, co
       auto written = quor_base::io::write_all(in.get(), *plan.request);
       in.reset();  // end of input reaches the child as soon as the request is through
       if (!written) failure = IoError::os(written.error().code);
+    }
+    if (failure && failure->kind == IoKind::BrokenPipe && plan.tolerate_broken_pipe) {
+      broken_pipe = std::move(failure);
+      failure.reset();
     }
     if (failure) {
       child.kill_and_reap();
@@ -152,7 +159,7 @@ std::expected<ChildOutput, CaptureError> run_observed(const Command& command, co
   if (plan.capped &&
       (over_limit->load() || got_out->size() > plan.stdout_limit || got_err->size() > plan.stderr_limit))
     return std::unexpected(LimitsExceeded{});
-  return ChildOutput{std::move(*got_out), std::move(*got_err), status};
+  return ChildOutput{std::move(*got_out), std::move(*got_err), status, std::move(broken_pipe)};
 }
 
 std::expected<ChildOutput, IoError> uncapped(std::expected<ChildOutput, CaptureError> r) {
@@ -173,6 +180,18 @@ std::expected<ChildOutput, CaptureError> run_child_with_capture(const Command& c
   plan.stdout_limit = stdout_limit;
   plan.stderr_limit = stderr_limit;
   plan.capped = true;
+  return run_observed(command, plan);
+}
+
+std::expected<ChildOutput, CaptureError> run_child_forwarding_with_capture(const Command& command, ByteView request,
+                                                                           std::uint64_t stdout_limit,
+                                                                           std::uint64_t stderr_limit) {
+  RunPlan plan;
+  plan.request = request;
+  plan.stdout_limit = stdout_limit;
+  plan.stderr_limit = stderr_limit;
+  plan.capped = true;
+  plan.tolerate_broken_pipe = true;
   return run_observed(command, plan);
 }
 

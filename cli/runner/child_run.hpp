@@ -45,6 +45,9 @@ struct ChildOutput {
   Bytes out;
   Bytes err;
   int wait_status = 0;  // raw wait status: a normal exit or a signal
+  // Set only by the forwarding run: the child closed its input before it
+  // had the whole request.
+  std::optional<IoError> broken_pipe;
 
   bool exited() const;
   int exit_code() const;  // 0..255 when exited()
@@ -75,6 +78,13 @@ std::expected<ChildOutput, CaptureError> run_child_with_capture(const quor_base:
                                                                 std::uint64_t stdout_limit,
                                                                 std::uint64_t stderr_limit);
 
+// As run_child_with_capture with a request, except that a child closing its
+// input early is not killed: it is waited for, and the broken pipe is
+// reported in the output for the caller to judge against the exit status.
+std::expected<ChildOutput, CaptureError> run_child_forwarding_with_capture(const quor_base::proc::Command& command,
+                                                                           ByteView request,
+                                                                           std::uint64_t stdout_limit,
+                                                                           std::uint64_t stderr_limit);
 // Feeds the whole request, closes standard input and collects both output
 // streams without caps.
 std::expected<ChildOutput, IoError> run_child_with_request(const quor_base::proc::Command& command, ByteView request);

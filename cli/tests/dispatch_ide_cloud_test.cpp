@@ -1,6 +1,7 @@
 // The ide cloud layer: bounded request files, the uniform failure document,
 // its printed forms and exit statuses, and the handoff to the client.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <thread>
@@ -33,8 +34,11 @@ TEST(DispatchIdeCloud, RequestFailuresPrintTheFailureDocument) {
             "\"schema\":\"tessavirn.drell.cloud-receipt.v1\"}\n");
   auto missing = inst.quor({"--json", "ide", "cloud", "contract", "--request", inst.root() + "/none"});
   EXPECT_NE(missing.out.find("REQUEST_READ_FAILED"), std::string::npos);
-  // Without a cloud client nothing is sent anywhere.
-  auto whoami = inst.quor({"ide", "cloud", "whoami"});
+  // Without a cloud client nothing is sent anywhere, even with a saved session.
+  quor_testing::TempWorkspace session;
+  ::chmod(session.path().c_str(), 0700);
+  session.write("session.json", "{}");
+  auto whoami = inst.quor({"ide", "cloud", "whoami", "--session-dir", session.path()});
   EXPECT_EQ(whoami.status, 1);
   EXPECT_EQ(whoami.err,
             "error: the Cloud client is not configured in this build; no session, credential or endpoint was used\n");

@@ -159,3 +159,62 @@ TEST(DispatchIdeInit, ParentRefusals) {
 }
 
 }  // namespace
+
+namespace {
+
+// The scaffold's launcher, run with a stand-in curl first on PATH that
+// prints the request it was asked to make (reading an "@file" body).
+TEST(DispatchIdeInit, LaunchScriptPostsTheRunSpecification) {
+  quor_testing::TempWorkspace ws;
+  const std::string parent = std::filesystem::canonical(ws.path()).string();
+  ::chmod(parent.c_str(), 0755);
+  auto init = dispatch_test::installation().quor({"ide", "init", "--parent", parent, "--name", "Demo Core"});
+  ASSERT_EQ(init.status, 0) << init.err;
+  const std::string script_dir = parent + "/demo-core/rodero/demo-core";
+
+  quor_testing::TempWorkspace tools;
+  tools.write("curl",
+              "#!/bin/sh\n"
+              "for a in \"$@\"; do\n"
+              "  case \"$a\" in @*) printf 'body-file=%s\\n' \"${a#@}\"; cat \"${a#@}\"; printf '\\n' ;;\n"
+              "  *) printf 'arg=%s\\n' \"$a\" ;; esac\n"
+              "done\n");
+  ::chmod(tools.file("curl").c_str(), 0755);
+  const std::string path = tools.path() + ":/usr/bin:/bin";
+  const std::string compact =
+      "{\"label\":\"demo-core\",\"executionTarget\":\"local\",\"targets\":[],\"dutPath\":\"rtl/top.sv\","
+      "\"testbenchPath\":\"tb/top_tb.sv\",\"dutTop\":\"top\",\"tbTop\":\"top_tb\",\"schemaVersion\":"
+      "\"tessavirn.rodero.runSpec.v1\",\"engine\":\"native_rtl\",\"runner\":\"local\"}";
+  auto head = [](const std::string& data_line) {
+    return "arg=--fail-with-body\narg=--request\narg=POST\narg=--header\narg=Content-Type: application/json\n"
+           "arg=--data-binary\n" + data_line;
+  };
+
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> env;
+    std::string out;
+  } cases[] = {
+      {"the specification beside the script, the default service",
+       {},
+       head("body-file=" + script_dir + "/run-spec.json\n" + read_file(script_dir + "/run-spec.json") + "\n") +
+           "arg=http://127.0.0.1:5174/api/rodero/runs\n"},
+      {"no specification file: the embedded copy, the configured service",
+       {{"RODERO_RUN_SPEC_FILE", parent + "/absent.json"}, {"TESV_RODERO_URL", "http://127.0.0.1:9"}},
+       head("arg=" + compact + "\n") + "arg=http://127.0.0.1:9/api/rodero/runs\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    quor_testing::RunOptions o;
+    o.cwd = parent;
+    o.env = c.env;
+    o.env.emplace_back("PATH", path);
+    o.unset_env = {"TESV_RODERO_URL", "RODERO_RUN_SPEC_FILE"};
+    for (const auto& [k, v] : c.env) std::erase(o.unset_env, k);
+    auto r = quor_testing::run_path("/bin/sh", {script_dir + "/launch.sh"}, "", o);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, c.out);
+  }
+}
+
+}  // namespace

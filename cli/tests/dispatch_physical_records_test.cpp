@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/hash/sha256.hpp"
+#include "base/json/json.hpp"
 #include "cli/dispatch/physical_records.hpp"
 
 namespace {
@@ -45,6 +46,34 @@ TEST(DispatchPhysicalRecords, Readers) {
   EXPECT_FALSE(read_logic_bit(json("{\"net\":4294967296}")).has_value());
   EXPECT_FALSE(read_reset_polarity(json("\"active-low\"")).has_value());
   EXPECT_FALSE(PublicPhysicalLogicCellKind::read(json("{\"op\":\"buf\",\"a\":\"one\",\"x\":1}")).has_value());
+}
+
+TEST(DispatchPhysicalRecords, BufferedCellKindRefusesRepeatedKeys) {
+  auto content = [](std::string_view text) {
+    auto c = quor_json::read<quor_json::Content>(text);
+    EXPECT_TRUE(c.has_value()) << text;
+    return c ? *c : quor_json::Content();
+  };
+  struct Case {
+    const char* text;
+    std::string error;  // empty: accepted
+  } cases[] = {
+      {R"({"a":{"net":3},"op":"not"})", ""},
+      {R"({"op":"buf","a":"zero","a":"one"})", "duplicate field `a`"},
+      {R"({"op":"and","a":{"net":1,"net":2},"b":"one"})", "duplicate field `net`"},
+      {R"({"op":"xor","op":"buf","a":"one"})", "duplicate field `op`"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto kind = PublicPhysicalLogicCellKind::read(content(c.text));
+    if (c.error.empty()) {
+      ASSERT_TRUE(kind.has_value()) << kind.error();
+      EXPECT_EQ(compact_json(*kind), "{\"op\":\"not\",\"a\":{\"net\":3}}");
+    } else {
+      ASSERT_FALSE(kind.has_value());
+      EXPECT_EQ(kind.error(), c.error);
+    }
+  }
 }
 
 TEST(DispatchPhysicalRecords, WideCountsAndIdentities) {

@@ -206,6 +206,10 @@ TEST(DispatchRefusals, SimulationRequestAdmission) {
   t.write("real/v2.json", envelope("tessavirn.rtl.simulate.v1"));
   t.write("real/extra.json", envelope("tessavirn.rtl.simulate.v1", ",\"x\":1"));
   t.write("real/arr.json", "[]");
+  // The last of the repeated members holds the right value.
+  t.write("real/repeat.json",
+          "{\"schema\":\"tessavirn.rtl.operation-request.v1\",\"version\":2,\"version\":1,\"operationId\":"
+          "\"tessavirn.rtl.simulate.v1\",\"request\":{}}");
   std::filesystem::create_symlink(t.path("real/ok.json"), t.path("real/link.json"));
   auto sim = [&](const std::string& word, const std::string& req) {
     return std::vector<std::string>{"rtl", word, "run", "--project", root, req};
@@ -217,6 +221,8 @@ TEST(DispatchRefusals, SimulationRequestAdmission) {
       {"a directory", sim("simulate", "sub"), "", "RTL simulation request must be a regular file"},
       {"not an object", sim("simulate", "arr.json"), "", "RTL simulation request must be a JSON object"},
       {"a fifth member", sim("simulate", "extra.json"), "",
+       "RTL simulation request must be the exact tessavirn.rtl.simulate.v1 envelope"},
+      {"a repeated member", sim("simulate", "repeat.json"), "",
        "RTL simulation request must be the exact tessavirn.rtl.simulate.v1 envelope"},
       {"v2 names its own operation", sim("simulate-v2", "v2.json"), "",
        "RTL simulation request must be the exact tessavirn.rtl.simulate.v2 envelope"},

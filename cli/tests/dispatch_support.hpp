@@ -49,10 +49,10 @@ class Installation {
 };
 
 // One installation for a whole test program: quor is large under the
-// sanitizers, so it is copied once.
+// sanitizers, so it is copied once, and removed again when the program exits.
 inline const Installation& installation() {
-  static const auto* inst = new Installation();
-  return *inst;
+  static const Installation inst;
+  return inst;
 }
 
 // What the stand-in prints for one run.

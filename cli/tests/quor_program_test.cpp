@@ -124,7 +124,9 @@ TEST(QuorProgram, HelpVersionAndUsageErrorsGoToTheirStreams) {
        1,
        "",
        "error: packed input must contain 1..=16777216 bytes\n"},
-      {"mcp server failure", {"mcp", "serve"}, 1, "", "quor mcp fatal: the MCP server is not available in this build\n"},
+      // Customer mode needs the API configuration first.
+      {"mcp server failure", {"mcp", "serve"}, 1, "",
+       "quor mcp fatal: QUOR_TOKEN is not set (org API key or access token).\n"},
   };
   for (const auto& c : cases) check(c);
 }

@@ -1,51 +1,24 @@
 #pragma once
 // The trip-count fact of one generate construct, as the semantic snapshot
 // records it: what generate elaboration established, or the gaps that say
-// why the count is not known. Spans stay unit spans; the snapshot lowers them.
+// why the count is not known.
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <span>
-#include <string>
-#include <vector>
 
 #include "rtl_compiler/cst.hpp"
+#include "rtl_compiler/semantic_snapshot/model.hpp"
+#include "rtl_compiler/source.hpp"
 
-namespace quor_rtl_compiler::sem {
-
-struct SiteGap {
-  std::string code;
-  std::optional<std::string> detail;
-
-  static SiteGap of(std::string code) { return SiteGap{std::move(code), std::nullopt}; }
-  friend bool operator==(const SiteGap&, const SiteGap&) = default;
-};
-
-struct TripCountFact {
-  enum class State : std::uint8_t { Known, Unknown, NotApplicable };
-  State state = State::Unknown;
-  std::uint64_t count = 0;          // Known
-  std::vector<SiteGap> gaps;        // Unknown
-  std::string reason;               // NotApplicable
-};
-
-struct GenerateSite {
-  std::uint8_t kind_code = 0;   // 0 for, 1 if, 2 case
-  TripCountFact trip_count;
-  source::PSpan span;
-};
-
-namespace gen_site {
-
-inline constexpr const char* kNoTripCount = "generate-site-has-no-trip-count";
-inline constexpr const char* kTripCountUnavailable = "generate-trip-count-unavailable";
-inline constexpr const char* kNotUnrolled = "generate-not-unrolled";
+namespace quor_rtl_compiler::sem::gen_site {
 
 // The site of one node, or none when the node is not a generate construct.
-std::optional<GenerateSite> site_of(const cst::Cst& tree, cst::NodeId node,
-                                    const std::map<cst::NodeId, std::uint64_t>& trip_counts,
-                                    bool trip_counts_unavailable, std::span<const SiteGap> unit_gaps);
+// `trip_counts_unavailable` says that elaboration finished without recording
+// a count for a loop it did not list.
+std::optional<semantic_snapshot::SemanticGenerateSite> site_of(
+    const source::SourceMap& src, const cst::Cst& tree, cst::NodeId node,
+    const std::map<cst::NodeId, std::uint64_t>& trip_counts, bool trip_counts_unavailable,
+    std::span<const semantic_snapshot::SemanticGap> unit_gaps);
 
-}  // namespace gen_site
-
-}  // namespace quor_rtl_compiler::sem
+}  // namespace quor_rtl_compiler::sem::gen_site
