@@ -62,8 +62,11 @@ std::expected<std::string, BundleError> logical_key(std::string_view path) {
 
 namespace {
 
+// With a snapshot given, the run also materialises the semantic snapshot
+// into it.
 std::expected<CheckResult, BundleError> check_bundle_impl(const SourceBundle& bundle, const CheckOptions& options,
-                                                          bool provenance) {
+                                                          bool provenance,
+                                                          semantic_snapshot::SemanticSnapshot* snapshot) {
   const Clock::time_point run_start = Clock::now();
   if (bundle.roots.empty()) return std::unexpected(error(BundleError::Kind::MissingRoots, {}));
 
@@ -138,7 +141,7 @@ std::expected<CheckResult, BundleError> check_bundle_impl(const SourceBundle& bu
                                                  : HierarchyRequest{HierarchyRequest::Kind::All, {}};
   std::vector<rules::engine::UnitLintResult> lint_results;
   analyze(result.source_map, sems.units, sems.packages, sems.interfaces, front_end_errors, timings, hierarchy,
-          &result.hierarchy, &sink, &lint_results);
+          &result.hierarchy, &sink, &lint_results, snapshot);
   result.coverage = cover_units(result.source_map, sems.units, std::move(lint_results), timings);
   for (const design::UnitFront& u : sems.units) result.units.push_back(u.unit);
 
@@ -153,12 +156,21 @@ std::expected<CheckResult, BundleError> check_bundle_impl(const SourceBundle& bu
 }  // namespace
 
 std::expected<CheckResult, BundleError> check_bundle(const SourceBundle& bundle, const CheckOptions& options) {
-  return check_bundle_impl(bundle, options, false);
+  return check_bundle_impl(bundle, options, false, nullptr);
 }
 
 std::expected<CheckResult, BundleError> check_bundle_with_preprocess_provenance(const SourceBundle& bundle,
                                                                                const CheckOptions& options) {
-  return check_bundle_impl(bundle, options, true);
+  return check_bundle_impl(bundle, options, true, nullptr);
+}
+
+std::expected<BundleSemanticResult, BundleError> check_bundle_with_semantic_snapshot(const SourceBundle& bundle,
+                                                                                    const CheckOptions& options) {
+  BundleSemanticResult out;
+  auto result = check_bundle_impl(bundle, options, true, &out.snapshot);
+  if (!result) return std::unexpected(std::move(result.error()));
+  out.result = std::move(*result);
+  return out;
 }
 
 }  // namespace quor_rtl_compiler::bundle

@@ -14,6 +14,7 @@
 
 #include "rtl_compiler/lib.hpp"
 #include "rtl_compiler/preproc/driver.hpp"
+#include "rtl_compiler/semantic_snapshot/model.hpp"
 
 namespace quor_rtl_compiler::bundle {
 
@@ -62,6 +63,15 @@ struct BundleError {
 // The same check with macro-expansion provenance recorded, so that spans of
 // the result lower to their expansion traces.
 [[nodiscard]] std::expected<CheckResult, BundleError> check_bundle_with_preprocess_provenance(
+    const SourceBundle& bundle, const CheckOptions& options);
+
+// A bundle check with provenance that also hands back the run's semantic
+// snapshot.
+struct BundleSemanticResult {
+  CheckResult result;
+  semantic_snapshot::SemanticSnapshot snapshot;
+};
+[[nodiscard]] std::expected<BundleSemanticResult, BundleError> check_bundle_with_semantic_snapshot(
     const SourceBundle& bundle, const CheckOptions& options);
 
 }  // namespace quor_rtl_compiler::bundle

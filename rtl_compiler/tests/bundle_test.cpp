@@ -207,4 +207,34 @@ TEST(Bundle, RunsTheCheckerPipelineWithTheHierarchy) {
   EXPECT_EQ(all->hierarchy.roots.size(), 2u);
 }
 
+// The snapshot entry is the provenance run with the run's semantic snapshot:
+// every source is a file of it, the roots marked, an include not.
+TEST(Bundle, SnapshotEntryAddsTheSemanticSnapshot) {
+  b::SourceBundle bundle = make({{"rtl/top.sv", "`include \"w.svh\"\nmodule top; leaf u(); endmodule\n"},
+                                 {"rtl/leaf.sv", "module leaf; endmodule\n"},
+                                 {"rtl/w.svh", "`define W 1\n"}},
+                                {"rtl/top.sv", "rtl/leaf.sv"});
+  auto with = b::check_bundle_with_semantic_snapshot(bundle, {});
+  ASSERT_TRUE(with) << with.error().display();
+  auto plain = b::check_bundle(bundle, {});
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(with->result.diagnostics.size(), plain->diagnostics.size());
+  EXPECT_EQ(root_paths(with->result), root_paths(*plain));
+  EXPECT_TRUE(with->result.source_map.unit(with->result.units[0]).provenance);
+
+  std::vector<std::string> containers;
+  for (const auto& c : with->snapshot.containers) containers.push_back(c.name);
+  std::sort(containers.begin(), containers.end());
+  EXPECT_EQ(containers, (std::vector<std::string>{"leaf", "top"}));
+  std::vector<std::pair<std::string, bool>> files;
+  for (const auto& f : with->snapshot.files) files.emplace_back(f.path, f.is_unit_root);
+  EXPECT_EQ(files, (std::vector<std::pair<std::string, bool>>{{"rtl/leaf.sv", true}, {"rtl/top.sv", true},
+                                                               {"rtl/w.svh", false}}));
+
+  bundle.roots.clear();
+  auto refused = b::check_bundle_with_semantic_snapshot(bundle, {});
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().kind, b::BundleError::Kind::MissingRoots);
+}
+
 }  // namespace
