@@ -21,6 +21,14 @@ add_compile_options(
   -ffile-prefix-map=${CMAKE_SOURCE_DIR}/=
   -g1)
 
+# g++ 12's optimiser warns about std::string, std::optional and std::variant
+# internals it has inlined (known false positives of -Wrestrict,
+# -Wstringop-overread and -Wmaybe-uninitialized at -O2 and above); the debug
+# build keeps them, where they do not misfire.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo)$")
+  add_compile_options(-Wno-restrict -Wno-stringop-overread -Wno-maybe-uninitialized)
+endif()
+
 if(QUOR_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
