@@ -185,7 +185,7 @@ StoreResult<void> validate_schematic_source_ref(std::string_view path) {
 
 StoreResult<ValidatedSchematicDocument> validate_schematic_document_json(ByteView bytes) {
   if (bytes.size() > kMaxResultBytes) return std::unexpected(Err::result_too_large());
-  auto doc = SchematicDocument::read_json(bytes);
+  auto doc = read_schematic_document_json(bytes);
   if (!doc) return std::unexpected(Err::json(doc.error().describe()));
   if (auto r = check_document(*doc); !r) return std::unexpected(r.error());
   std::string canonical = doc->to_compact_json();
