@@ -41,14 +41,6 @@ struct TerminalAnchorReceiptWire {
 namespace ta = quor_cli::dispatch::physical_readback;
 
 template <>
-struct quor_json::Describe<quor_cli::dispatch::physical::PublicPhysicalTerminalAnchorSourceV0> {
-  using T = quor_cli::dispatch::physical::PublicPhysicalTerminalAnchorSourceV0;
-  static constexpr auto json =
-      record<T>("PublicPhysicalTerminalAnchorSourceV0", field<&T::role>("role"), field<&T::path>("path"),
-                field<&T::artifact_schema>("artifact_schema"), field<&T::size_bytes>("size_bytes"),
-                field<&T::sha256>("sha256"));
-};
-template <>
 struct quor_json::Describe<ta::PublicPhysicalTerminalAnchorCountsV0> {
   using T = ta::PublicPhysicalTerminalAnchorCountsV0;
   static constexpr auto json = record<T>(

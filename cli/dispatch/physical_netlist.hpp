@@ -88,16 +88,6 @@ Outcome read_terminal_anchor_receipt(const Context& ctx, const std::string& cano
 }  // namespace quor_cli::dispatch::physical_readback
 
 template <>
-struct quor_json::Describe<quor_cli::dispatch::physical::PublicPhysicalRoutedLayoutIrSourceLogicNetlistV0> {
-  using T = quor_cli::dispatch::physical::PublicPhysicalRoutedLayoutIrSourceLogicNetlistV0;
-  static constexpr auto json = record<T>(
-      "PublicPhysicalRoutedLayoutIrSourceLogicNetlistV0", field<&T::schema>("schema"), field<&T::top>("top"),
-      field<&T::input_sha256>("input_sha256"), field<&T::content_sha256>("content_sha256"),
-      field<&T::size_bytes>("size_bytes"), field<&T::port_count>("port_count"),
-      field<&T::port_bit_count>("port_bit_count"), field<&T::net_count>("net_count"),
-      field<&T::cell_count>("cell_count"));
-};
-template <>
 struct quor_json::Describe<quor_cli::dispatch::physical_readback::LogicReceiptWire> {
   using T = quor_cli::dispatch::physical_readback::LogicReceiptWire;
   static constexpr auto json =

@@ -68,10 +68,6 @@ void number(quor_json::Writer& w, std::string_view key, std::uint64_t v) {
   w.key(key);
   w.u64(v);
 }
-void signed_number(quor_json::Writer& w, std::string_view key, std::int64_t v) {
-  w.key(key);
-  w.i64(v);
-}
 void text(quor_json::Writer& w, std::string_view key, std::string_view v) {
   w.key(key);
   w.string(v);
@@ -143,33 +139,11 @@ Outcome relay_runner_failure(const Context& ctx, const PhysicalRunnerOutput& run
 }
 
 void PublicPhysicalRoutedLayoutIrSemanticRectV0::write_json(quor_json::Writer& w) const {
-  w.begin_object();
-  signed_number(w, "x_min", x_min);
-  signed_number(w, "y_min", y_min);
-  signed_number(w, "x_max", x_max);
-  signed_number(w, "y_max", y_max);
-  w.end_object();
+  quor_json::write(w, *this);
 }
 
 void PublicPhysicalRoutedLayoutIrSemanticCountsV0::write_json(quor_json::Writer& w) const {
-  w.begin_object();
-  number(w, "rows", rows);
-  number(w, "blockages", blockages);
-  number(w, "placement_blockages", placement_blockages);
-  number(w, "routing_blockages", routing_blockages);
-  number(w, "io_terminals", io_terminals);
-  number(w, "routing_layers", routing_layers);
-  number(w, "instances", instances);
-  number(w, "nets", nets);
-  number(w, "endpoints", endpoints);
-  number(w, "projected_nets", projected_nets);
-  number(w, "projected_wires", projected_wires);
-  number(w, "projected_vias", projected_vias);
-  number(w, "routed_segments", routed_segments);
-  number(w, "stage_evidence", stage_evidence);
-  number(w, "distinct_routed_layers", distinct_routed_layers);
-  number(w, "segment_blockage_work", segment_blockage_work);
-  w.end_object();
+  quor_json::write(w, *this);
 }
 
 void PublicPhysicalRoutedLayoutIrSemanticReceiptV0::write_json(quor_json::Writer& w) const {
