@@ -61,7 +61,8 @@ SchematicStatus expected_status(const SchematicDocument& d) {
 }
 
 StoreResult<void> check_document(const SchematicDocument& d) {
-  if (d.schema != kSchematicDocumentSchema || d.source != "saved-files" || d.tool.name != "quor-rtlc" ||
+  namespace sch = quor_rtl_compiler::schematic;
+  if (d.schema != kSchematicDocumentSchema || d.source != sch::kSource || d.tool.name != sch::kToolName ||
       !is_bounded_schematic_text(d.tool.version))
     return std::unexpected(invalid("unexpected schematic identity or provenance"));
   if (d.modules.size() > kMaxSchematicModules || d.instances.size() > kMaxSchematicInstances ||
