@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "bench/sv_corpus.hpp"
 #include "rtl_compiler/lex/lexer.hpp"
 #include "rtl_compiler/preproc/driver.hpp"
 
@@ -48,23 +49,10 @@ std::string module_text(std::size_t i) {
   return s;
 }
 
-struct Corpus {
-  src::SourceMap map;
-  src::FileId root = 0;
-  std::size_t root_bytes = 0;
-};
+using sv_bench::Corpus;
 
 Corpus& corpus() {
-  static Corpus* c = [] {
-    auto* k = new Corpus;
-    std::string text;
-    text.reserve(kCorpusBytes + 4096);
-    for (std::size_t i = 0; text.size() < kCorpusBytes; ++i) text += module_text(i);
-    k->root_bytes = text.size();
-    k->root = k->map.add_file("corpus/top.sv", std::move(text));
-    k->map.add_file("corpus/defs.svh", kHeader);
-    return k;
-  }();
+  static Corpus* c = sv_bench::build_corpus(kCorpusBytes, module_text, kHeader);
   return *c;
 }
 

@@ -1,5 +1,8 @@
 #include "cli/ide_service_args.hpp"
 
+#include <array>
+
+#include "cli/choice.hpp"
 #include "cli/value_parsers.hpp"
 
 namespace quor_cli::ide_service {
@@ -15,6 +18,33 @@ using command_tree::need_unsigned;
 using command_tree::path;
 using command_tree::text;
 using command_tree::unsigned_in;
+
+namespace {
+
+constexpr auto kRunRows = std::to_array<ChoiceRow>({
+    {"runtime", ""},
+    {"list", ""},
+    {"start", ""},
+    {"get", ""},
+    {"lineage", ""},
+    {"cancel", ""},
+    {"estimate", "Obtain the owner's estimate and approval token; does not start a run"},
+    {"rename-folder", "Rename a legacy service experiment folder; does not change a running job"},
+    {"delete-folder", "Permanently delete a legacy service experiment folder and its contents"},
+    {"read-file", "Read one exact result-file path from a legacy workspace service"},
+});
+
+constexpr auto kSynthesisRows =
+    std::to_array<ChoiceRow>({{"capability", ""}, {"submit", ""}, {"get", ""}, {"cancel", ""}});
+
+constexpr auto kEstimateRows = std::to_array<ChoiceRow>({{"run", ""}, {"estimate", ""}});
+
+constexpr auto kSearchRows = std::to_array<ChoiceRow>({
+    {"search", "Search server-workspace text; preserve owner hashes and truncation metadata"},
+    {"replace", "Replace within exactly one file using its expected SHA-256; no automatic retry"},
+});
+
+}  // namespace
 
 Command& ConnectionArgs::declare_args(Command& c) {
   return c
@@ -101,116 +131,49 @@ Result<ResultFileArgs> ResultFileArgs::from_parsed_args(Matches& m) {
   return ResultFileArgs{std::move(*p)};
 }
 
-Command& IdeServiceRunCommand::declare_subcommands(Command& c) {
-  c.subcommand(Command("runtime"));
-  c.subcommand(std::move(Command("list").arg(Arg::option("limit", "LIMIT", unsigned_in(8, 1, 50)).default_value("20"))));
-  Command start("start");
-  c.subcommand(std::move(RequestArgs::declare_args(start)));
-  for (std::string_view word : {"get", "lineage", "cancel"}) {
-    Command sub(word);
-    c.subcommand(std::move(RunArgs::declare_args(sub)));
-  }
-  Command estimate("estimate");
-  estimate.about("Obtain the owner's estimate and approval token; does not start a run");
-  c.subcommand(std::move(RequestArgs::declare_args(estimate)));
-  Command rename("rename-folder");
-  rename.about("Rename a legacy service experiment folder; does not change a running job");
-  c.subcommand(std::move(RenameFolderArgs::declare_args(rename)));
-  Command remove("delete-folder");
-  remove.about("Permanently delete a legacy service experiment folder and its contents");
-  c.subcommand(std::move(FolderArgs::declare_args(remove)));
-  Command read("read-file");
-  read.about("Read one exact result-file path from a legacy workspace service");
-  c.subcommand(std::move(ResultFileArgs::declare_args(read)));
-  return c;
+Command& IdeServiceRunCommand::List::declare_args(Command& c) {
+  return c.arg(Arg::option("limit", "LIMIT", unsigned_in(8, 1, 50)).default_value("20"));
 }
 
+Result<IdeServiceRunCommand::List> IdeServiceRunCommand::List::read(Matches& m) {
+  QUOR_CLI_TRY(limit, need_unsigned(m, "limit", kU8));
+  return List{static_cast<std::uint8_t>(*limit)};
+}
+
+Command& IdeServiceRunCommand::declare_subcommands(Command& c) { return declare_choice<decltype(choice)>(c, kRunRows); }
+
 Result<IdeServiceRunCommand> IdeServiceRunCommand::from_parsed_args(Matches& m) {
-  QUOR_CLI_TRY(sc, command_tree::need_subcommand(m));
-  Matches& s = *sc->matches;
-  const std::string& n = sc->name;
-  if (n == "runtime") return IdeServiceRunCommand{Runtime{}};
-  if (n == "list") {
-    QUOR_CLI_TRY(limit, need_unsigned(s, "limit", kU8));
-    return IdeServiceRunCommand{List{static_cast<std::uint8_t>(*limit)}};
-  }
-  auto request = [&](auto tag) -> Result<IdeServiceRunCommand> {
-    QUOR_CLI_TRY(r, RequestArgs::from_parsed_args(s));
-    return IdeServiceRunCommand{decltype(tag){std::move(*r)}};
-  };
-  auto run = [&](auto tag) -> Result<IdeServiceRunCommand> {
-    QUOR_CLI_TRY(r, RunArgs::from_parsed_args(s));
-    return IdeServiceRunCommand{decltype(tag){std::move(*r)}};
-  };
-  if (n == "start") return request(Start{});
-  if (n == "get") return run(Get{});
-  if (n == "lineage") return run(Lineage{});
-  if (n == "cancel") return run(Cancel{});
-  if (n == "estimate") return request(Estimate{});
-  if (n == "rename-folder") {
-    QUOR_CLI_TRY(a, RenameFolderArgs::from_parsed_args(s));
-    return IdeServiceRunCommand{RenameFolder{std::move(*a)}};
-  }
-  if (n == "delete-folder") {
-    QUOR_CLI_TRY(a, FolderArgs::from_parsed_args(s));
-    return IdeServiceRunCommand{DeleteFolder{std::move(*a)}};
-  }
-  if (n == "read-file") {
-    QUOR_CLI_TRY(a, ResultFileArgs::from_parsed_args(s));
-    return IdeServiceRunCommand{ReadFile{std::move(*a)}};
-  }
-  return std::unexpected(CliError::invalid_subcommand(n));
+  QUOR_CLI_TRY(choice, read_choice<decltype(IdeServiceRunCommand::choice)>(m, kRunRows));
+  return IdeServiceRunCommand{std::move(*choice)};
+}
+
+Command& IdeServiceSynthesisCommand::Submit::declare_args(Command& c) {
+  return c.arg(Arg::option("analysis_run_id", "ANALYSIS_RUN_ID", run_id_parser()).required())
+      .arg(Arg::option("k", "K", unsigned_in(8, 1, 8)).required());
+}
+
+Result<IdeServiceSynthesisCommand::Submit> IdeServiceSynthesisCommand::Submit::read(Matches& m) {
+  QUOR_CLI_TRY(run_id, need_custom(m, "analysis_run_id", tags::kRunId));
+  QUOR_CLI_TRY(k, need_unsigned(m, "k", kU8));
+  return Submit{std::move(*run_id), static_cast<std::uint8_t>(*k)};
 }
 
 Command& IdeServiceSynthesisCommand::declare_subcommands(Command& c) {
-  c.subcommand(Command("capability"));
-  c.subcommand(std::move(Command("submit")
-                             .arg(Arg::option("analysis_run_id", "ANALYSIS_RUN_ID", run_id_parser()).required())
-                             .arg(Arg::option("k", "K", unsigned_in(8, 1, 8)).required())));
-  for (std::string_view word : {"get", "cancel"}) {
-    Command sub(word);
-    c.subcommand(std::move(SubmissionArgs::declare_args(sub)));
-  }
-  return c;
+  return declare_choice<decltype(choice)>(c, kSynthesisRows);
 }
 
 Result<IdeServiceSynthesisCommand> IdeServiceSynthesisCommand::from_parsed_args(Matches& m) {
-  QUOR_CLI_TRY(sc, command_tree::need_subcommand(m));
-  Matches& s = *sc->matches;
-  const std::string& n = sc->name;
-  if (n == "capability") return IdeServiceSynthesisCommand{Capability{}};
-  if (n == "submit") {
-    QUOR_CLI_TRY(run_id, need_custom(s, "analysis_run_id", tags::kRunId));
-    QUOR_CLI_TRY(k, need_unsigned(s, "k", kU8));
-    return IdeServiceSynthesisCommand{Submit{std::move(*run_id), static_cast<std::uint8_t>(*k)}};
-  }
-  auto submission = [&](auto tag) -> Result<IdeServiceSynthesisCommand> {
-    QUOR_CLI_TRY(a, SubmissionArgs::from_parsed_args(s));
-    return IdeServiceSynthesisCommand{decltype(tag){std::move(*a)}};
-  };
-  if (n == "get") return submission(Get{});
-  if (n == "cancel") return submission(Cancel{});
-  return std::unexpected(CliError::invalid_subcommand(n));
+  QUOR_CLI_TRY(choice, read_choice<decltype(IdeServiceSynthesisCommand::choice)>(m, kSynthesisRows));
+  return IdeServiceSynthesisCommand{std::move(*choice)};
 }
 
 Command& IdeServiceEstimateCommand::declare_subcommands(Command& c) {
-  for (std::string_view word : {"run", "estimate"}) {
-    Command sub(word);
-    c.subcommand(std::move(RequestArgs::declare_args(sub)));
-  }
-  return c;
+  return declare_choice<decltype(choice)>(c, kEstimateRows);
 }
 
 Result<IdeServiceEstimateCommand> IdeServiceEstimateCommand::from_parsed_args(Matches& m) {
-  QUOR_CLI_TRY(sc, command_tree::need_subcommand(m));
-  Matches& s = *sc->matches;
-  auto request = [&](auto tag) -> Result<IdeServiceEstimateCommand> {
-    QUOR_CLI_TRY(r, RequestArgs::from_parsed_args(s));
-    return IdeServiceEstimateCommand{decltype(tag){std::move(*r)}};
-  };
-  if (sc->name == "run") return request(Run{});
-  if (sc->name == "estimate") return request(Estimate{});
-  return std::unexpected(CliError::invalid_subcommand(sc->name));
+  QUOR_CLI_TRY(choice, read_choice<decltype(IdeServiceEstimateCommand::choice)>(m, kEstimateRows));
+  return IdeServiceEstimateCommand{std::move(*choice)};
 }
 
 Command& SearchOptions::declare_args(Command& c) {
@@ -244,27 +207,12 @@ Result<SearchArgs> SearchArgs::from_parsed_args(Matches& m) {
 }
 
 Command& IdeServiceSearchCommand::declare_subcommands(Command& c) {
-  Command search("search");
-  search.about("Search server-workspace text; preserve owner hashes and truncation metadata");
-  c.subcommand(std::move(SearchArgs::declare_args(search)));
-  Command replace("replace");
-  replace.about("Replace within exactly one file using its expected SHA-256; no automatic retry");
-  c.subcommand(std::move(RequestArgs::declare_args(replace)));
-  return c;
+  return declare_choice<decltype(choice)>(c, kSearchRows);
 }
 
 Result<IdeServiceSearchCommand> IdeServiceSearchCommand::from_parsed_args(Matches& m) {
-  QUOR_CLI_TRY(sc, command_tree::need_subcommand(m));
-  Matches& s = *sc->matches;
-  if (sc->name == "replace") {
-    QUOR_CLI_TRY(r, need_path(s, "request"));
-    return IdeServiceSearchCommand{Replace{RequestArgs{std::move(*r)}}};
-  }
-  if (sc->name == "search") {
-    QUOR_CLI_TRY(a, SearchArgs::from_parsed_args(s));
-    return IdeServiceSearchCommand{Search{std::move(*a)}};
-  }
-  return std::unexpected(CliError::invalid_subcommand(sc->name));
+  QUOR_CLI_TRY(choice, read_choice<decltype(IdeServiceSearchCommand::choice)>(m, kSearchRows));
+  return IdeServiceSearchCommand{std::move(*choice)};
 }
 
 }  // namespace quor_cli::ide_service

@@ -56,6 +56,8 @@ struct IdeServiceRunCommand {
   struct Runtime {};
   struct List {
     std::uint8_t limit = 20;
+    static Command& declare_args(Command& c);
+    static Result<List> read(Matches& m);
   };
   struct Start {
     RequestArgs args;
@@ -91,6 +93,8 @@ struct IdeServiceSynthesisCommand {
   struct Submit {
     std::string analysis_run_id;
     std::uint8_t k = 1;
+    static Command& declare_args(Command& c);
+    static Result<Submit> read(Matches& m);
   };
   struct Get {
     SubmissionArgs args;

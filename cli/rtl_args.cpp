@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "cli/choice.hpp"
 #include "cli/value_parsers.hpp"
 
 namespace quor_cli::rtl {
@@ -26,6 +27,30 @@ namespace {
 struct IdentityRow {
   std::string_view word, about;
 };
+constexpr auto kCompileRows = std::to_array<ChoiceRow>({
+    {"check", "Check saved SystemVerilog sources"},
+    {"coverage", "Report what the checker did and did not inspect"},
+    {"hierarchy", "Elaborate and report the bounded design hierarchy"},
+    {"rules", "List the installed compiler rule catalogue"},
+    {"explain", "Explain one installed compiler rule"},
+});
+
+constexpr auto kTargetAnalysisRows = std::to_array<ChoiceRow>({
+    {"capabilities", "Report the fixed target-analysis contract and executor availability"},
+    {"readiness", "Report pathless, read-only target-analysis execution readiness"},
+    {"admit", "Validate one typed target-analysis admission from canonical source-bundle JSON on stdin"},
+    {"preflight", "Run structural target-analysis preflight from canonical source-bundle JSON on stdin"},
+});
+
+constexpr auto kSimulateRows = std::to_array<ChoiceRow>({{"admit", ""}, {"preflight", ""}, {"run", ""}});
+
+constexpr auto kSimulateV2Rows = std::to_array<ChoiceRow>({
+    {"capabilities", "Report the fixed four-state multi-clock simulation contract"},
+    {"admit", ""},
+    {"preflight", ""},
+    {"run", ""},
+});
+
 constexpr auto kIdentityRows = std::to_array<IdentityRow>({
     {"fanout-free-committed-identities", "Discover and reread verified fanout-free committed identities"},
     {"global-sharing-committed-identities", "Discover and reread verified global-sharing committed identities"},
@@ -37,35 +62,12 @@ constexpr auto kIdentityRows = std::to_array<IdentityRow>({
 }  // namespace
 
 Command& RtlCompileCommand::declare_subcommands(Command& c) {
-  struct Row {
-    std::string_view word, about;
-  };
-  static constexpr Row kRows[] = {
-      {"check", "Check saved SystemVerilog sources"},
-      {"coverage", "Report what the checker did and did not inspect"},
-      {"hierarchy", "Elaborate and report the bounded design hierarchy"},
-      {"rules", "List the installed compiler rule catalogue"},
-      {"explain", "Explain one installed compiler rule"},
-  };
-  for (const auto& row : kRows) {
-    Command sub = leaf(row.word, row.about);
-    c.subcommand(std::move(ExecutionArgs::declare_args(sub)));
-  }
-  return c;
+  return declare_choice<decltype(choice)>(c, kCompileRows);
 }
 
 Result<RtlCompileCommand> RtlCompileCommand::from_parsed_args(Matches& m) {
-  QUOR_CLI_TRY(sc, command_tree::need_subcommand(m));
-  auto read = [&](auto tag) -> Result<RtlCompileCommand> {
-    QUOR_CLI_TRY(a, ExecutionArgs::from_parsed_args(*sc->matches));
-    return RtlCompileCommand{decltype(tag){std::move(*a)}};
-  };
-  if (sc->name == "check") return read(Check{});
-  if (sc->name == "coverage") return read(Coverage{});
-  if (sc->name == "hierarchy") return read(Hierarchy{});
-  if (sc->name == "rules") return read(Rules{});
-  if (sc->name == "explain") return read(Explain{});
-  return std::unexpected(CliError::invalid_subcommand(sc->name));
+  QUOR_CLI_TRY(choice, read_choice<decltype(RtlCompileCommand::choice)>(m, kCompileRows));
+  return RtlCompileCommand{std::move(*choice)};
 }
 
 Command& RtlCompileArgs::declare_args(Command& c) {
@@ -206,26 +208,12 @@ Result<RtlTargetAnalysisArgs> RtlTargetAnalysisArgs::from_parsed_args(Matches& m
 }
 
 Command& RtlTargetAnalysisCommand::declare_subcommands(Command& c) {
-  c.subcommand(leaf("capabilities", "Report the fixed target-analysis contract and executor availability"));
-  c.subcommand(leaf("readiness", "Report pathless, read-only target-analysis execution readiness"));
-  Command admit = leaf("admit", "Validate one typed target-analysis admission from canonical source-bundle JSON on stdin");
-  c.subcommand(std::move(RtlTargetAnalysisArgs::declare_args(admit)));
-  Command preflight = leaf("preflight", "Run structural target-analysis preflight from canonical source-bundle JSON on stdin");
-  c.subcommand(std::move(RtlTargetAnalysisArgs::declare_args(preflight)));
-  return c;
+  return declare_choice<decltype(choice)>(c, kTargetAnalysisRows);
 }
 
 Result<RtlTargetAnalysisCommand> RtlTargetAnalysisCommand::from_parsed_args(Matches& m) {
-  QUOR_CLI_TRY(sc, command_tree::need_subcommand(m));
-  if (sc->name == "capabilities") return RtlTargetAnalysisCommand{Capabilities{}};
-  if (sc->name == "readiness") return RtlTargetAnalysisCommand{Readiness{}};
-  auto read = [&](auto tag) -> Result<RtlTargetAnalysisCommand> {
-    QUOR_CLI_TRY(a, RtlTargetAnalysisArgs::from_parsed_args(*sc->matches));
-    return RtlTargetAnalysisCommand{decltype(tag){std::move(*a)}};
-  };
-  if (sc->name == "admit") return read(Admit{});
-  if (sc->name == "preflight") return read(Preflight{});
-  return std::unexpected(CliError::invalid_subcommand(sc->name));
+  QUOR_CLI_TRY(choice, read_choice<decltype(RtlTargetAnalysisCommand::choice)>(m, kTargetAnalysisRows));
+  return RtlTargetAnalysisCommand{std::move(*choice)};
 }
 
 Command& RtlSimulationArgs::declare_args(Command& c) {
@@ -240,49 +228,22 @@ Result<RtlSimulationArgs> RtlSimulationArgs::from_parsed_args(Matches& m) {
   return RtlSimulationArgs{std::move(*local), std::move(*request)};
 }
 
-namespace {
-void declare_simulation_leaves(Command& c) {
-  for (std::string_view word : {"admit", "preflight", "run"}) {
-    Command sub = leaf(word);
-    c.subcommand(std::move(RtlSimulationArgs::declare_args(sub)));
-  }
-}
-}  // namespace
-
 Command& RtlSimulateCommand::declare_subcommands(Command& c) {
-  declare_simulation_leaves(c);
-  return c;
+  return declare_choice<decltype(choice)>(c, kSimulateRows);
 }
 
 Result<RtlSimulateCommand> RtlSimulateCommand::from_parsed_args(Matches& m) {
-  QUOR_CLI_TRY(sc, command_tree::need_subcommand(m));
-  auto read = [&](auto tag) -> Result<RtlSimulateCommand> {
-    QUOR_CLI_TRY(a, RtlSimulationArgs::from_parsed_args(*sc->matches));
-    return RtlSimulateCommand{decltype(tag){std::move(*a)}};
-  };
-  if (sc->name == "admit") return read(Admit{});
-  if (sc->name == "preflight") return read(Preflight{});
-  if (sc->name == "run") return read(Run{});
-  return std::unexpected(CliError::invalid_subcommand(sc->name));
+  QUOR_CLI_TRY(choice, read_choice<decltype(RtlSimulateCommand::choice)>(m, kSimulateRows));
+  return RtlSimulateCommand{std::move(*choice)};
 }
 
 Command& RtlSimulateV2Command::declare_subcommands(Command& c) {
-  c.subcommand(leaf("capabilities", "Report the fixed four-state multi-clock simulation contract"));
-  declare_simulation_leaves(c);
-  return c;
+  return declare_choice<decltype(choice)>(c, kSimulateV2Rows);
 }
 
 Result<RtlSimulateV2Command> RtlSimulateV2Command::from_parsed_args(Matches& m) {
-  QUOR_CLI_TRY(sc, command_tree::need_subcommand(m));
-  if (sc->name == "capabilities") return RtlSimulateV2Command{Capabilities{}};
-  auto read = [&](auto tag) -> Result<RtlSimulateV2Command> {
-    QUOR_CLI_TRY(a, RtlSimulationArgs::from_parsed_args(*sc->matches));
-    return RtlSimulateV2Command{decltype(tag){std::move(*a)}};
-  };
-  if (sc->name == "admit") return read(Admit{});
-  if (sc->name == "preflight") return read(Preflight{});
-  if (sc->name == "run") return read(Run{});
-  return std::unexpected(CliError::invalid_subcommand(sc->name));
+  QUOR_CLI_TRY(choice, read_choice<decltype(RtlSimulateV2Command::choice)>(m, kSimulateV2Rows));
+  return RtlSimulateV2Command{std::move(*choice)};
 }
 
 Command& RtlArtifactCommand::declare_subcommands(Command& c) {

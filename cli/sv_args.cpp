@@ -1,5 +1,8 @@
 #include "cli/sv_args.hpp"
 
+#include <array>
+
+#include "cli/choice.hpp"
 #include "cli/value_parsers.hpp"
 
 namespace quor_cli::sv {
@@ -21,6 +24,32 @@ using command_tree::text;
 using command_tree::unsigned_in;
 
 namespace {
+
+constexpr auto kFrontendRows = std::to_array<ChoiceRow>({
+    {"index", ""},
+    {"symbols", ""},
+    {"symbols-v2", ""},
+    {"definition", ""},
+    {"hover", ""},
+    {"complete", ""},
+    {"references", ""},
+    {"rename-plan", ""},
+    {"rename-apply", ""},
+});
+
+constexpr auto kReviewRows = std::to_array<ChoiceRow>({
+    {"immediate", "Review immediate assertions without compiling or simulating them"},
+    {"interprocess", "Review inter-process synchronization without compiling or simulating it"},
+});
+
+constexpr auto kLibraryCatalogRows = std::to_array<ChoiceRow>({{"list", ""}, {"show", ""}});
+
+constexpr auto kUvmSimulationRows = std::to_array<ChoiceRow>({
+    {"capabilities", ""},
+    {"readiness", "Report pathless implementation and external execution-authority readiness"},
+    {"admit", ""},
+    {"preflight", ""},
+});
 
 // path, line, column: the location every query and rename starts from.
 Command& declare_location(Command& c) {
@@ -107,69 +136,21 @@ Result<SvRenameApplyArgs> SvRenameApplyArgs::from_parsed_args(Matches& m) {
 }
 
 Command& SvFrontendCommand::declare_subcommands(Command& c) {
-  for (std::string_view word : {"index", "symbols", "symbols-v2"}) {
-    Command sub = leaf(word);
-    c.subcommand(std::move(SvPathsArgs::declare_args(sub)));
-  }
-  for (std::string_view word : {"definition", "hover"}) {
-    Command sub = leaf(word);
-    c.subcommand(std::move(SvQueryArgs::declare_args(sub)));
-  }
-  Command complete = leaf("complete");
-  c.subcommand(std::move(SvCompleteArgs::declare_args(complete)));
-  Command references = leaf("references");
-  c.subcommand(std::move(SvQueryArgs::declare_args(references)));
-  Command plan = leaf("rename-plan");
-  c.subcommand(std::move(SvRenamePlanArgs::declare_args(plan)));
-  Command apply = leaf("rename-apply");
-  c.subcommand(std::move(SvRenameApplyArgs::declare_args(apply)));
-  return c;
+  return declare_choice<decltype(choice)>(c, kFrontendRows);
 }
 
 Result<SvFrontendCommand> SvFrontendCommand::from_parsed_args(Matches& m) {
-  QUOR_CLI_TRY(sc, command_tree::need_subcommand(m));
-  Matches& s = *sc->matches;
-  const std::string& n = sc->name;
-  auto paths = [&](auto tag) -> Result<SvFrontendCommand> {
-    QUOR_CLI_TRY(a, SvPathsArgs::from_parsed_args(s));
-    return SvFrontendCommand{decltype(tag){std::move(*a)}};
-  };
-  auto query = [&](auto tag) -> Result<SvFrontendCommand> {
-    QUOR_CLI_TRY(a, SvQueryArgs::from_parsed_args(s));
-    return SvFrontendCommand{decltype(tag){std::move(*a)}};
-  };
-  if (n == "index") return paths(Index{});
-  if (n == "symbols") return paths(Symbols{});
-  if (n == "symbols-v2") return paths(SymbolsV2{});
-  if (n == "definition") return query(Definition{});
-  if (n == "hover") return query(Hover{});
-  if (n == "references") return query(References{});
-  if (n == "complete") {
-    QUOR_CLI_TRY(a, SvCompleteArgs::from_parsed_args(s));
-    return SvFrontendCommand{Complete{std::move(*a)}};
-  }
-  if (n == "rename-plan") {
-    QUOR_CLI_TRY(a, SvRenamePlanArgs::from_parsed_args(s));
-    return SvFrontendCommand{RenamePlan{std::move(*a)}};
-  }
-  if (n == "rename-apply") {
-    QUOR_CLI_TRY(a, SvRenameApplyArgs::from_parsed_args(s));
-    return SvFrontendCommand{RenameApply{std::move(*a)}};
-  }
-  return std::unexpected(CliError::invalid_subcommand(n));
+  QUOR_CLI_TRY(choice, read_choice<decltype(SvFrontendCommand::choice)>(m, kFrontendRows));
+  return SvFrontendCommand{std::move(*choice)};
 }
 
 Command& SvReviewCommand::declare_subcommands(Command& c) {
-  c.subcommand(leaf("immediate", "Review immediate assertions without compiling or simulating them"));
-  c.subcommand(leaf("interprocess", "Review inter-process synchronization without compiling or simulating it"));
-  return c;
+  return declare_choice<decltype(choice)>(c, kReviewRows);
 }
 
 Result<SvReviewCommand> SvReviewCommand::from_parsed_args(Matches& m) {
-  QUOR_CLI_TRY(sc, command_tree::need_subcommand(m));
-  if (sc->name == "immediate") return SvReviewCommand{Immediate{}};
-  if (sc->name == "interprocess") return SvReviewCommand{Interprocess{}};
-  return std::unexpected(CliError::invalid_subcommand(sc->name));
+  QUOR_CLI_TRY(choice, read_choice<decltype(SvReviewCommand::choice)>(m, kReviewRows));
+  return SvReviewCommand{std::move(*choice)};
 }
 
 Command& SvLibraryListArgs::declare_args(Command& c) {
@@ -195,24 +176,12 @@ Result<SvLibraryShowArgs> SvLibraryShowArgs::from_parsed_args(Matches& m) {
 }
 
 Command& SvLibraryCatalogCommand::declare_subcommands(Command& c) {
-  Command list = leaf("list");
-  c.subcommand(std::move(SvLibraryListArgs::declare_args(list)));
-  Command show = leaf("show");
-  c.subcommand(std::move(SvLibraryShowArgs::declare_args(show)));
-  return c;
+  return declare_choice<decltype(choice)>(c, kLibraryCatalogRows);
 }
 
 Result<SvLibraryCatalogCommand> SvLibraryCatalogCommand::from_parsed_args(Matches& m) {
-  QUOR_CLI_TRY(sc, command_tree::need_subcommand(m));
-  if (sc->name == "list") {
-    QUOR_CLI_TRY(a, SvLibraryListArgs::from_parsed_args(*sc->matches));
-    return SvLibraryCatalogCommand{List{std::move(*a)}};
-  }
-  if (sc->name == "show") {
-    QUOR_CLI_TRY(a, SvLibraryShowArgs::from_parsed_args(*sc->matches));
-    return SvLibraryCatalogCommand{Show{std::move(*a)}};
-  }
-  return std::unexpected(CliError::invalid_subcommand(sc->name));
+  QUOR_CLI_TRY(choice, read_choice<decltype(SvLibraryCatalogCommand::choice)>(m, kLibraryCatalogRows));
+  return SvLibraryCatalogCommand{std::move(*choice)};
 }
 
 Command& SvLibraryCommand::declare_subcommands(Command& c) {
@@ -299,28 +268,12 @@ Result<SvUvmSimulationPreflightArgs> SvUvmSimulationPreflightArgs::from_parsed_a
 }
 
 Command& SvUvmSimulationCommand::declare_subcommands(Command& c) {
-  c.subcommand(leaf("capabilities"));
-  c.subcommand(leaf("readiness", "Report pathless implementation and external execution-authority readiness"));
-  Command admit = leaf("admit");
-  c.subcommand(std::move(SvUvmSimulationRequestArgs::declare_args(admit)));
-  Command preflight = leaf("preflight");
-  c.subcommand(std::move(SvUvmSimulationPreflightArgs::declare_args(preflight)));
-  return c;
+  return declare_choice<decltype(choice)>(c, kUvmSimulationRows);
 }
 
 Result<SvUvmSimulationCommand> SvUvmSimulationCommand::from_parsed_args(Matches& m) {
-  QUOR_CLI_TRY(sc, command_tree::need_subcommand(m));
-  if (sc->name == "capabilities") return SvUvmSimulationCommand{Capabilities{}};
-  if (sc->name == "readiness") return SvUvmSimulationCommand{Readiness{}};
-  if (sc->name == "admit") {
-    QUOR_CLI_TRY(a, SvUvmSimulationRequestArgs::from_parsed_args(*sc->matches));
-    return SvUvmSimulationCommand{Admit{std::move(*a)}};
-  }
-  if (sc->name == "preflight") {
-    QUOR_CLI_TRY(a, SvUvmSimulationPreflightArgs::from_parsed_args(*sc->matches));
-    return SvUvmSimulationCommand{Preflight{std::move(*a)}};
-  }
-  return std::unexpected(CliError::invalid_subcommand(sc->name));
+  QUOR_CLI_TRY(choice, read_choice<decltype(SvUvmSimulationCommand::choice)>(m, kUvmSimulationRows));
+  return SvUvmSimulationCommand{std::move(*choice)};
 }
 
 Command& SvUvmCommand::declare_subcommands(Command& c) {

@@ -230,6 +230,27 @@ coverage::CoverageReport cover_units(const source::SourceMap& map, std::span<con
   return run_report;
 }
 
+void finish_check(CheckResult& result, std::vector<Parsed> parsed, diag::DiagSink& sink,
+                  const HierarchyRequest& hierarchy, semantic_snapshot::SemanticSnapshot* snapshot,
+                  std::chrono::steady_clock::time_point run_start) {
+  timing::StageTimings& timings = result.timings;
+  Sems sems = build_sems(result.source_map, std::move(parsed), timings);
+  const bool front_end_errors = std::any_of(sink.diagnostics.begin(), sink.diagnostics.end(), [](const auto& d) {
+    return d.severity == diag::Severity::Error;
+  });
+  std::vector<rules::engine::UnitLintResult> lint_results;
+  analyze(result.source_map, sems.units, sems.packages, sems.interfaces, front_end_errors, timings, hierarchy,
+          &result.hierarchy, &sink, &lint_results, snapshot);
+  result.coverage = cover_units(result.source_map, sems.units, std::move(lint_results), timings);
+  for (const design::UnitFront& u : sems.units) result.units.push_back(u.unit);
+
+  sort_findings(sink.diagnostics);
+  result.diagnostics = std::move(sink.diagnostics);
+  result.withheld_unknown = sink.withheld_unknown;
+  result.withheld_poisoned = sink.withheld_poisoned;
+  timings.total = timing::since(run_start);
+}
+
 std::expected<CheckResult, IoError> check_files_impl(std::span<const std::string> paths, const CheckOptions& options,
                                                      const HierarchyRequest& hierarchy, bool provenance,
                                                      semantic_snapshot::SemanticSnapshot* snapshot) {
@@ -250,21 +271,7 @@ std::expected<CheckResult, IoError> check_files_impl(std::span<const std::string
     parsed.push_back(parse_unit(result.source_map, file, options.preproc, provenance, sink, timings));
   }
 
-  Sems sems = build_sems(result.source_map, std::move(parsed), timings);
-  const bool front_end_errors = std::any_of(sink.diagnostics.begin(), sink.diagnostics.end(), [](const auto& d) {
-    return d.severity == diag::Severity::Error;
-  });
-  std::vector<rules::engine::UnitLintResult> lint_results;
-  analyze(result.source_map, sems.units, sems.packages, sems.interfaces, front_end_errors, timings, hierarchy,
-          &result.hierarchy, &sink, &lint_results, snapshot);
-  result.coverage = cover_units(result.source_map, sems.units, std::move(lint_results), timings);
-  for (const design::UnitFront& u : sems.units) result.units.push_back(u.unit);
-
-  sort_findings(sink.diagnostics);
-  result.diagnostics = std::move(sink.diagnostics);
-  result.withheld_unknown = sink.withheld_unknown;
-  result.withheld_poisoned = sink.withheld_poisoned;
-  timings.total = timing::since(run_start);
+  finish_check(result, std::move(parsed), sink, hierarchy, snapshot, run_start);
   return result;
 }
 

@@ -3,6 +3,7 @@
 // on each as its own translation unit, and hand back the sorted findings with
 // the source map and the stage timings. Everything happens in one synchronous
 // call; nothing is kept between runs.
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -119,6 +120,14 @@ void analyze(const source::SourceMap& map, std::span<const design::UnitFront> un
                                                    std::span<const design::UnitFront> units,
                                                    std::vector<rules::engine::UnitLintResult> lint_results,
                                                    timing::StageTimings& timings);
+
+// The back half of a check run over parsed units: their models, the analysis
+// (the hierarchy as requested, the lint rules into the sink, the snapshot
+// when given) and the coverage, then the sorted findings and withheld counts
+// into the result, whose total time runs from `run_start`.
+void finish_check(CheckResult& result, std::vector<Parsed> parsed, diag::DiagSink& sink,
+                  const HierarchyRequest& hierarchy, semantic_snapshot::SemanticSnapshot* snapshot,
+                  std::chrono::steady_clock::time_point run_start);
 
 // The structural schematic of one top module of the files: the same front
 // end as a check run, then schematic extraction instead of the rules. The

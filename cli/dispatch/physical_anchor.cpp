@@ -29,7 +29,7 @@ struct PublicPhysicalTerminalAnchorAuthorityV0 {
 };
 struct TerminalAnchorReceiptWire {
   std::string schema;
-  LogicReceiptWire logic_netlist_verification;
+  PublicPhysicalRoutedLayoutIrLogicNetlistReceiptV0 logic_netlist_verification;
   std::vector<physical::PublicPhysicalTerminalAnchorSourceV0> sources;
   PublicPhysicalTerminalAnchorCountsV0 counts;
   std::string terminal_anchor_binding_sha256;
@@ -40,14 +40,6 @@ struct TerminalAnchorReceiptWire {
 
 namespace ta = quor_cli::dispatch::physical_readback;
 
-template <>
-struct quor_json::Describe<quor_cli::dispatch::physical::PublicPhysicalTerminalAnchorSourceV0> {
-  using T = quor_cli::dispatch::physical::PublicPhysicalTerminalAnchorSourceV0;
-  static constexpr auto json =
-      record<T>("PublicPhysicalTerminalAnchorSourceV0", field<&T::role>("role"), field<&T::path>("path"),
-                field<&T::artifact_schema>("artifact_schema"), field<&T::size_bytes>("size_bytes"),
-                field<&T::sha256>("sha256"));
-};
 template <>
 struct quor_json::Describe<ta::PublicPhysicalTerminalAnchorCountsV0> {
   using T = ta::PublicPhysicalTerminalAnchorCountsV0;
@@ -178,72 +170,6 @@ bool expected_anchor_authority(const PublicPhysicalTerminalAnchorAuthorityV0& a)
          !a.extraction && !a.timing && !a.signoff && !a.product;
 }
 
-void write_receipt(quor_json::Writer& w, const TerminalAnchorReceiptWire& r,
-                   const PublicPhysicalRoutedLayoutIrLogicNetlistReceiptV0& logic) {
-  auto flag = [&](std::string_view key, bool v) {
-    w.key(key);
-    w.boolean(v);
-  };
-  auto number = [&](std::string_view key, std::uint64_t v) {
-    w.key(key);
-    w.u64(v);
-  };
-  w.begin_object();
-  w.key("schema");
-  w.string(r.schema);
-  w.key("logic_netlist_verification");
-  logic.write_json(w);
-  w.key("sources");
-  w.begin_array();
-  for (const auto& s : r.sources) s.write_json(w);
-  w.end_array();
-  w.key("counts");
-  w.begin_object();
-  const auto& c = r.counts;
-  number("source_nets", c.source_nets);
-  number("routed_nets", c.routed_nets);
-  number("unrouted_nets", c.unrouted_nets);
-  number("source_endpoints", c.source_endpoints);
-  number("routed_drivers", c.routed_drivers);
-  number("routed_sinks", c.routed_sinks);
-  number("top_port_anchors", c.top_port_anchors);
-  number("pin_demand_anchors", c.pin_demand_anchors);
-  number("route_tree_nodes", c.route_tree_nodes);
-  number("route_tree_edges", c.route_tree_edges);
-  number("binding_records", c.binding_records);
-  w.end_object();
-  w.key("terminal_anchor_binding_sha256");
-  w.string(r.terminal_anchor_binding_sha256);
-  w.key("authority");
-  w.begin_object();
-  const auto& a = r.authority;
-  flag("read_only_output_set_verification", a.read_only_output_set_verification);
-  flag("source_logic_netlist_equivalence", a.source_logic_netlist_equivalence);
-  flag("route_demand_track_graph_equivalence", a.route_demand_track_graph_equivalence);
-  flag("route_tree_equivalence", a.route_tree_equivalence);
-  flag("route_tree_to_projection_equivalence", a.route_tree_to_projection_equivalence);
-  flag("projection_to_layout_ir_equivalence", a.projection_to_layout_ir_equivalence);
-  flag("routed_driver_sink_equivalence", a.routed_driver_sink_equivalence);
-  flag("top_port_pad_pin_rectangle_equivalence", a.top_port_pad_pin_rectangle_equivalence);
-  flag("cell_pin_access_point_equivalence", a.cell_pin_access_point_equivalence);
-  flag("artifact_authenticity", a.artifact_authenticity);
-  flag("route_search", a.route_search);
-  flag("route_optimization", a.route_optimization);
-  flag("full_netlist_routing", a.full_netlist_routing);
-  flag("pin_selection", a.pin_selection);
-  flag("electrical_connectivity", a.electrical_connectivity);
-  flag("via_routing", a.via_routing);
-  flag("multilayer_routing", a.multilayer_routing);
-  flag("lef_pdk", a.lef_pdk);
-  flag("drc", a.drc);
-  flag("extraction", a.extraction);
-  flag("timing", a.timing);
-  flag("signoff", a.signoff);
-  flag("product", a.product);
-  w.end_object();
-  w.end_object();
-}
-
 struct Paths {
   const std::string& logic_netlist;
   const std::string& demand_graph;
@@ -259,14 +185,8 @@ std::expected<void, std::string> check_terminal_anchor_output(std::string_view o
   auto wire = quor_json::read<TerminalAnchorReceiptWire>(out.substr(0, out.size() - 1));
   if (!wire) return std::unexpected(wire.error().describe());
   const auto& r = *wire;
-  const auto logic = logic_receipt_from_wire(r.logic_netlist_verification);
-  quor_json::StringSink sink;
-  {
-    quor_json::Writer w(sink, quor_json::Layout::Compact);
-    write_receipt(w, r, logic);
-    w.flush();
-  }
-  if (sink.out + "\n" != out) return fail_with("noncanonical Physical terminal-anchor verification receipt");
+  const auto& logic = r.logic_netlist_verification;
+  if (quor_json::to_compact(r) + "\n" != out) return fail_with("noncanonical Physical terminal-anchor verification receipt");
 
   const auto& S = logic.semantic_verification;
   const auto& N = logic.source_logic_netlist;

@@ -47,39 +47,15 @@ physical::PublicPhysicalRoutedLayoutIrSemanticAuthorityV0 logic_netlist_expected
   return a;
 }
 
-PublicPhysicalRoutedLayoutIrLogicNetlistReceiptV0 logic_receipt_from_wire(LogicReceiptWire wire) {
-  PublicPhysicalRoutedLayoutIrLogicNetlistReceiptV0 r;
-  r.schema = std::move(wire.schema);
-  r.semantic_verification = semantic_receipt_from_wire(std::move(wire.semantic_verification));
-  r.source_logic_netlist = std::move(wire.source_logic_netlist);
-  r.source_endpoint_count = wire.source_endpoint_count;
-  r.source_endpoint_projection_sha256 = std::move(wire.source_endpoint_projection_sha256);
-  r.authority = authority_from_wire(wire.authority);
-  return r;
-}
-
 void PublicPhysicalRoutedLayoutIrLogicNetlistReceiptV0::write_json(quor_json::Writer& w) const {
-  w.begin_object();
-  w.key("schema");
-  w.string(schema);
-  w.key("semantic_verification");
-  semantic_verification.write_json(w);
-  w.key("source_logic_netlist");
-  source_logic_netlist.write_json(w);
-  w.key("source_endpoint_count");
-  w.u64(source_endpoint_count);
-  w.key("source_endpoint_projection_sha256");
-  w.string(source_endpoint_projection_sha256);
-  w.key("authority");
-  authority.write_json(w);
-  w.end_object();
+  quor_json::write(w, *this);
 }
 
 std::expected<PublicPhysicalRoutedLayoutIrLogicNetlistReceiptV0, std::string>
 PublicPhysicalRoutedLayoutIrLogicNetlistReceiptV0::from_json_bytes(std::string_view bytes) {
-  auto wire = quor_json::read<LogicReceiptWire>(bytes);
-  if (!wire) return std::unexpected(wire.error().describe());
-  return logic_receipt_from_wire(std::move(*wire));
+  auto r = quor_json::read<PublicPhysicalRoutedLayoutIrLogicNetlistReceiptV0>(bytes);
+  if (!r) return std::unexpected(r.error().describe());
+  return std::move(*r);
 }
 
 std::expected<void, std::string> check_logic_netlist_verification_output(std::string_view out,

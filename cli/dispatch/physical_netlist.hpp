@@ -64,17 +64,6 @@ Outcome verify_logic_netlist_receipt(const Context& ctx, const std::string& cano
 
 namespace quor_cli::dispatch::physical_readback {
 
-// The logic-netlist receipt as read.
-struct LogicReceiptWire {
-  std::string schema;
-  ReceiptWire semantic_verification;
-  physical::PublicPhysicalRoutedLayoutIrSourceLogicNetlistV0 source_logic_netlist;
-  std::uint64_t source_endpoint_count = 0;
-  std::string source_endpoint_projection_sha256;
-  ReceiptWire::Authority authority{};
-};
-
-PublicPhysicalRoutedLayoutIrLogicNetlistReceiptV0 logic_receipt_from_wire(LogicReceiptWire wire);
 // The first six claims true: semantic verification plus source equivalence.
 physical::PublicPhysicalRoutedLayoutIrSemanticAuthorityV0 logic_netlist_expected_authority();
 
@@ -88,24 +77,14 @@ Outcome read_terminal_anchor_receipt(const Context& ctx, const std::string& cano
 }  // namespace quor_cli::dispatch::physical_readback
 
 template <>
-struct quor_json::Describe<quor_cli::dispatch::physical::PublicPhysicalRoutedLayoutIrSourceLogicNetlistV0> {
-  using T = quor_cli::dispatch::physical::PublicPhysicalRoutedLayoutIrSourceLogicNetlistV0;
-  static constexpr auto json = record<T>(
-      "PublicPhysicalRoutedLayoutIrSourceLogicNetlistV0", field<&T::schema>("schema"), field<&T::top>("top"),
-      field<&T::input_sha256>("input_sha256"), field<&T::content_sha256>("content_sha256"),
-      field<&T::size_bytes>("size_bytes"), field<&T::port_count>("port_count"),
-      field<&T::port_bit_count>("port_bit_count"), field<&T::net_count>("net_count"),
-      field<&T::cell_count>("cell_count"));
-};
-template <>
-struct quor_json::Describe<quor_cli::dispatch::physical_readback::LogicReceiptWire> {
-  using T = quor_cli::dispatch::physical_readback::LogicReceiptWire;
+struct quor_json::Describe<quor_cli::dispatch::physical_readback::PublicPhysicalRoutedLayoutIrLogicNetlistReceiptV0> {
+  using T = quor_cli::dispatch::physical_readback::PublicPhysicalRoutedLayoutIrLogicNetlistReceiptV0;
   static constexpr auto json =
       record<T>("PublicPhysicalRoutedLayoutIrLogicNetlistReceiptV0", field<&T::schema>("schema"),
                 field<&T::semantic_verification>("semantic_verification"),
                 field<&T::source_logic_netlist>("source_logic_netlist"),
                 field<&T::source_endpoint_count>("source_endpoint_count"),
                 field<&T::source_endpoint_projection_sha256>("source_endpoint_projection_sha256"),
-                field<&T::authority>("authority"));
+                field<&T::authority>("authority").codec<quor_cli::dispatch::physical_readback::SemanticAuthorityCodec>());
 };
 

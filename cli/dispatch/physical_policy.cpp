@@ -29,15 +29,6 @@ constexpr std::string_view kInvalid = "invalid Physical route-search policy read
 constexpr std::string_view kArtifactBinding = "Physical route-search policy artifact binding mismatch";
 constexpr std::string_view kManifestBinding = "Physical route-search policy manifest binding mismatch";
 
-void text(quor_json::Writer& w, std::string_view key, std::string_view value) {
-  w.key(key);
-  w.string(value);
-}
-void number(quor_json::Writer& w, std::string_view key, std::uint64_t value) {
-  w.key(key);
-  w.u64(value);
-}
-
 bool digest(std::string_view s) { return is_lower_hex_digits(s, 64); }
 
 struct RunnerOutput {
@@ -90,34 +81,15 @@ std::expected<RunnerOutput, std::string> run_physical_runner_route_search_policy
 }  // namespace
 
 void PublicPhysicalRouteSearchPolicyWorkBudgetV0::write_json(quor_json::Writer& w) const {
-  w.begin_object();
-  number(w, "max_frontier_states", max_frontier_states);
-  number(w, "max_expanded_states_per_connection", max_expanded_states_per_connection);
-  number(w, "max_total_expanded_states", max_total_expanded_states);
-  w.end_object();
+  quor_json::write(w, *this);
 }
 
 void PublicPhysicalRouteSearchPolicyV0::write_json(quor_json::Writer& w) const {
-  w.begin_object();
-  text(w, "schema", schema);
-  w.key("producer");
-  producer.write_json(w);
-  number(w, "deterministic_seed", deterministic_seed);
-  text(w, "route_search_problem_sha256", route_search_problem_sha256);
-  w.key("work_budget");
-  work_budget.write_json(w);
-  w.end_object();
+  quor_json::write(w, *this);
 }
 
 void PublicPhysicalRouteSearchPolicyReadbackV0::write_json(quor_json::Writer& w) const {
-  w.begin_object();
-  text(w, "job_sha256", job_sha256);
-  text(w, "set_sha256", set_sha256);
-  w.key("manifest");
-  manifest.write_json(w);
-  w.key("route_search_policy");
-  route_search_policy.write_json(w);
-  w.end_object();
+  quor_json::write(w, *this);
 }
 
 bool is_source_unqualified_policy_id(std::string_view t) {

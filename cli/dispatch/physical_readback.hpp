@@ -181,30 +181,6 @@ struct quor_json::Describe<quor_cli::dispatch::physical_readback::PublicPhysical
 };
 
 template <>
-struct quor_json::Describe<quor_cli::dispatch::physical::PublicPhysicalRouteSearchPolicyManifestArtifactV0> {
-  using T = quor_cli::dispatch::physical::PublicPhysicalRouteSearchPolicyManifestArtifactV0;
-  static constexpr auto json = record<T>(
-      "PublicPhysicalRouteSearchPolicyManifestArtifactV0", field<&T::artifact_id>("artifact_id"),
-      field<&T::role>("role"), field<&T::artifact_schema>("artifact_schema"), field<&T::sha256>("sha256"),
-      field<&T::size_bytes>("size_bytes"), field<&T::file_name>("file_name"));
-};
-template <>
-struct quor_json::Describe<quor_cli::dispatch::physical::PublicPhysicalRouteSearchPolicyManifestV0> {
-  using T = quor_cli::dispatch::physical::PublicPhysicalRouteSearchPolicyManifestV0;
-  static constexpr auto json =
-      record<T>("PublicPhysicalRouteSearchPolicyManifestV0", field<&T::schema>("schema"),
-                field<&T::job_sha256>("job_sha256"), field<&T::operation_contract_id>("operation_contract_id"),
-                field<&T::numeric_policy_id>("numeric_policy_id"), field<&T::runner_version>("runner_version"),
-                field<&T::artifact>("artifact"));
-};
-template <>
-struct quor_json::Describe<quor_cli::dispatch::physical::PublicPhysicalRouteSearchPolicyProducerV0> {
-  using T = quor_cli::dispatch::physical::PublicPhysicalRouteSearchPolicyProducerV0;
-  static constexpr auto json =
-      record<T>("PublicPhysicalRouteSearchPolicyProducerV0", field<&T::id>("id"), field<&T::version>("version"),
-                field<&T::algorithm_id>("algorithm_id"), field<&T::algorithm_version>("algorithm_version"));
-};
-template <>
 struct quor_json::Describe<quor_cli::dispatch::physical_readback::PublicPhysicalRouteSearchPolicyWorkBudgetV0> {
   using T = quor_cli::dispatch::physical_readback::PublicPhysicalRouteSearchPolicyWorkBudgetV0;
   static constexpr auto json = record<T>(
@@ -232,65 +208,21 @@ struct quor_json::Describe<quor_cli::dispatch::physical_readback::PublicPhysical
 
 namespace quor_cli::dispatch::physical_readback {
 
-// The receipt as read: the authority flags arrive as named members.
-struct ReceiptWire {
-  std::string schema, job_sha256, set_sha256;
-  physical::PublicPhysicalRoutedLayoutIrSemanticManifestV0 manifest;
-  std::vector<physical::PublicPhysicalRoutedLayoutIrSemanticArtifactV0> outputs;
-  std::vector<physical::PublicPhysicalRoutedLayoutIrSemanticInputV0> inputs;
-  std::string materialization_input_sha256;
-  physical::PublicPhysicalRoutedLayoutIrSemanticInputLogicV0 input_logic;
-  std::uint32_t dbu_per_micron = 0;
-  PublicPhysicalRoutedLayoutIrSemanticRectV0 die, core;
-  PublicPhysicalRoutedLayoutIrSemanticCountsV0 counts;
-  std::uint64_t total_wire_length_dbu = 0;
-  std::string geometry_sha256, connectivity_sha256;
-  struct Authority {
-    bool read_only_output_set_verification, strict_layout_ir_semantics, geometry_digest_recomputation,
-        connectivity_digest_recomputation, exact_projection_segment_mapping, source_logic_netlist_equivalence,
-        routed_layout_ir_materialization, route_search, route_optimization, full_netlist_routing, via_routing,
-        multilayer_routing, detailed_routing, def, lef_pdk, drc, timing, rc_signoff, external_tool, cloud, product,
-        commercial, foundry;
-  } authority{};
+// The authority claims as the receipts spell them: one named member per
+// claim, in writing order.
+struct SemanticAuthorityWire {
+  bool read_only_output_set_verification, strict_layout_ir_semantics, geometry_digest_recomputation,
+      connectivity_digest_recomputation, exact_projection_segment_mapping, source_logic_netlist_equivalence,
+      routed_layout_ir_materialization, route_search, route_optimization, full_netlist_routing, via_routing,
+      multilayer_routing, detailed_routing, def, lef_pdk, drc, timing, rc_signoff, external_tool, cloud, product,
+      commercial, foundry;
 };
 
-PublicPhysicalRoutedLayoutIrSemanticReceiptV0 semantic_receipt_from_wire(ReceiptWire wire);
-physical::PublicPhysicalRoutedLayoutIrSemanticAuthorityV0 authority_from_wire(const ReceiptWire::Authority& a);
+physical::PublicPhysicalRoutedLayoutIrSemanticAuthorityV0 authority_from_wire(const SemanticAuthorityWire& a);
 
 }  // namespace quor_cli::dispatch::physical_readback
 
 
-template <>
-struct quor_json::Describe<quor_cli::dispatch::physical::PublicPhysicalRoutedLayoutIrSemanticManifestV0> {
-  using T = quor_cli::dispatch::physical::PublicPhysicalRoutedLayoutIrSemanticManifestV0;
-  static constexpr auto json = record<T>("PublicPhysicalRoutedLayoutIrSemanticManifestV0",
-                                         field<&T::file_name>("file_name"), field<&T::size_bytes>("size_bytes"),
-                                         field<&T::sha256>("sha256"));
-};
-template <>
-struct quor_json::Describe<quor_cli::dispatch::physical::PublicPhysicalRoutedLayoutIrSemanticArtifactV0> {
-  using T = quor_cli::dispatch::physical::PublicPhysicalRoutedLayoutIrSemanticArtifactV0;
-  static constexpr auto json =
-      record<T>("PublicPhysicalRoutedLayoutIrSemanticArtifactV0", field<&T::file_name>("file_name"),
-                field<&T::artifact_id>("artifact_id"), field<&T::role>("role"),
-                field<&T::artifact_schema>("artifact_schema"), field<&T::size_bytes>("size_bytes"),
-                field<&T::sha256>("sha256"));
-};
-template <>
-struct quor_json::Describe<quor_cli::dispatch::physical::PublicPhysicalRoutedLayoutIrSemanticInputV0> {
-  using T = quor_cli::dispatch::physical::PublicPhysicalRoutedLayoutIrSemanticInputV0;
-  static constexpr auto json = record<T>("PublicPhysicalRoutedLayoutIrSemanticInputV0",
-                                         field<&T::artifact_id>("artifact_id"), field<&T::role>("role"),
-                                         field<&T::artifact_schema>("artifact_schema"), field<&T::sha256>("sha256"));
-};
-template <>
-struct quor_json::Describe<quor_cli::dispatch::physical::PublicPhysicalRoutedLayoutIrSemanticInputLogicV0> {
-  using T = quor_cli::dispatch::physical::PublicPhysicalRoutedLayoutIrSemanticInputLogicV0;
-  static constexpr auto json =
-      record<T>("PublicPhysicalRoutedLayoutIrSemanticInputLogicV0", field<&T::schema>("schema"),
-                field<&T::top>("top"), field<&T::content_sha256>("content_sha256"),
-                field<&T::net_count>("net_count"), field<&T::cell_count>("cell_count"));
-};
 template <>
 struct quor_json::Describe<quor_cli::dispatch::physical_readback::PublicPhysicalRoutedLayoutIrSemanticRectV0> {
   using T = quor_cli::dispatch::physical_readback::PublicPhysicalRoutedLayoutIrSemanticRectV0;
@@ -312,8 +244,8 @@ struct quor_json::Describe<quor_cli::dispatch::physical_readback::PublicPhysical
       field<&T::segment_blockage_work>("segment_blockage_work"));
 };
 template <>
-struct quor_json::Describe<quor_cli::dispatch::physical_readback::ReceiptWire::Authority> {
-  using T = quor_cli::dispatch::physical_readback::ReceiptWire::Authority;
+struct quor_json::Describe<quor_cli::dispatch::physical_readback::SemanticAuthorityWire> {
+  using T = quor_cli::dispatch::physical_readback::SemanticAuthorityWire;
   static constexpr auto json = record<T>(
       "PublicPhysicalRoutedLayoutIrSemanticAuthorityV0",
       field<&T::read_only_output_set_verification>("read_only_output_set_verification"),
@@ -330,9 +262,37 @@ struct quor_json::Describe<quor_cli::dispatch::physical_readback::ReceiptWire::A
       field<&T::rc_signoff>("rc_signoff"), field<&T::external_tool>("external_tool"), field<&T::cloud>("cloud"),
       field<&T::product>("product"), field<&T::commercial>("commercial"), field<&T::foundry>("foundry"));
 };
+namespace quor_cli::dispatch::physical_readback {
+
+// A receipt keeps its authority claims as flags and reads and writes them by
+// name, through the named-member record: its reader errors stay those of
+// that record.
+struct SemanticAuthorityCodec {
+  using Wire = SemanticAuthorityWire;
+  static std::string expecting() { return quor_json::Codec<Wire>::expecting(); }
+  template <class Src>
+  static quor_json::Result<void> read(Src& s, physical::PublicPhysicalRoutedLayoutIrSemanticAuthorityV0& out) {
+    Wire wire{};
+    if (auto r = quor_json::Codec<Wire>::read(s, wire); !r) return r;
+    out = authority_from_wire(wire);
+    return {};
+  }
+  template <class W>
+  static void write(W& w, const physical::PublicPhysicalRoutedLayoutIrSemanticAuthorityV0& a) {
+    w.begin_object();
+    for (std::size_t i = 0; i < physical::kAuthorityFlags; ++i) {
+      w.key(physical::kAuthorityNames[i]);
+      w.boolean(a.flags[i]);
+    }
+    w.end_object();
+  }
+};
+
+}  // namespace quor_cli::dispatch::physical_readback
+
 template <>
-struct quor_json::Describe<quor_cli::dispatch::physical_readback::ReceiptWire> {
-  using T = quor_cli::dispatch::physical_readback::ReceiptWire;
+struct quor_json::Describe<quor_cli::dispatch::physical_readback::PublicPhysicalRoutedLayoutIrSemanticReceiptV0> {
+  using T = quor_cli::dispatch::physical_readback::PublicPhysicalRoutedLayoutIrSemanticReceiptV0;
   static constexpr auto json = record<T>(
       "PublicPhysicalRoutedLayoutIrSemanticReceiptV0", field<&T::schema>("schema"),
       field<&T::job_sha256>("job_sha256"), field<&T::set_sha256>("set_sha256"), field<&T::manifest>("manifest"),
@@ -341,6 +301,7 @@ struct quor_json::Describe<quor_cli::dispatch::physical_readback::ReceiptWire> {
       field<&T::input_logic>("input_logic"), field<&T::dbu_per_micron>("dbu_per_micron"), field<&T::die>("die"),
       field<&T::core>("core"), field<&T::counts>("counts"),
       field<&T::total_wire_length_dbu>("total_wire_length_dbu"), field<&T::geometry_sha256>("geometry_sha256"),
-      field<&T::connectivity_sha256>("connectivity_sha256"), field<&T::authority>("authority"));
+      field<&T::connectivity_sha256>("connectivity_sha256"),
+      field<&T::authority>("authority").codec<quor_cli::dispatch::physical_readback::SemanticAuthorityCodec>());
 };
 

@@ -93,83 +93,35 @@ std::expected<PublicPhysicalAsyncResetPolarity, std::string> read_reset_polarity
 }
 
 void PublicPhysicalRouteSearchPolicyManifestArtifactV0::write_json(Writer& w) const {
-  w.begin_object();
-  text(w, "artifact_id", artifact_id);
-  text(w, "role", role);
-  text(w, "artifact_schema", artifact_schema);
-  text(w, "sha256", sha256);
-  u64(w, "size_bytes", size_bytes);
-  text(w, "file_name", file_name);
-  w.end_object();
+  quor_json::write(w, *this);
 }
 
 void PublicPhysicalRouteSearchPolicyManifestV0::write_json(Writer& w) const {
-  w.begin_object();
-  text(w, "schema", schema);
-  text(w, "job_sha256", job_sha256);
-  text(w, "operation_contract_id", operation_contract_id);
-  text(w, "numeric_policy_id", numeric_policy_id);
-  text(w, "runner_version", runner_version);
-  w.key("artifact");
-  artifact.write_json(w);
-  w.end_object();
+  quor_json::write(w, *this);
 }
 
 void PublicPhysicalRouteSearchPolicyProducerV0::write_json(Writer& w) const {
-  w.begin_object();
-  text(w, "id", id);
-  text(w, "version", version);
-  text(w, "algorithm_id", algorithm_id);
-  text(w, "algorithm_version", algorithm_version);
-  w.end_object();
+  quor_json::write(w, *this);
 }
 
 void PublicPhysicalTerminalAnchorSourceV0::write_json(Writer& w) const {
-  w.begin_object();
-  text(w, "role", role);
-  text(w, "path", path);
-  text(w, "artifact_schema", artifact_schema);
-  u64(w, "size_bytes", size_bytes);
-  text(w, "sha256", sha256);
-  w.end_object();
+  quor_json::write(w, *this);
 }
 
 void PublicPhysicalRoutedLayoutIrSemanticManifestV0::write_json(Writer& w) const {
-  w.begin_object();
-  text(w, "file_name", file_name);
-  u64(w, "size_bytes", size_bytes);
-  text(w, "sha256", sha256);
-  w.end_object();
+  quor_json::write(w, *this);
 }
 
 void PublicPhysicalRoutedLayoutIrSemanticArtifactV0::write_json(Writer& w) const {
-  w.begin_object();
-  text(w, "file_name", file_name);
-  text(w, "artifact_id", artifact_id);
-  text(w, "role", role);
-  text(w, "artifact_schema", artifact_schema);
-  u64(w, "size_bytes", size_bytes);
-  text(w, "sha256", sha256);
-  w.end_object();
+  quor_json::write(w, *this);
 }
 
 void PublicPhysicalRoutedLayoutIrSemanticInputV0::write_json(Writer& w) const {
-  w.begin_object();
-  text(w, "artifact_id", artifact_id);
-  text(w, "role", role);
-  text(w, "artifact_schema", artifact_schema);
-  text(w, "sha256", sha256);
-  w.end_object();
+  quor_json::write(w, *this);
 }
 
 void PublicPhysicalRoutedLayoutIrSemanticInputLogicV0::write_json(Writer& w) const {
-  w.begin_object();
-  text(w, "schema", schema);
-  text(w, "top", top);
-  text(w, "content_sha256", content_sha256);
-  u64(w, "net_count", net_count);
-  u64(w, "cell_count", cell_count);
-  w.end_object();
+  quor_json::write(w, *this);
 }
 
 void PublicPhysicalRoutedLayoutIrSemanticAuthorityV0::write_json(Writer& w) const {
@@ -182,17 +134,7 @@ void PublicPhysicalRoutedLayoutIrSemanticAuthorityV0::write_json(Writer& w) cons
 }
 
 void PublicPhysicalRoutedLayoutIrSourceLogicNetlistV0::write_json(Writer& w) const {
-  w.begin_object();
-  text(w, "schema", schema);
-  text(w, "top", top);
-  text(w, "input_sha256", input_sha256);
-  text(w, "content_sha256", content_sha256);
-  u64(w, "size_bytes", size_bytes);
-  u64(w, "port_count", port_count);
-  u64(w, "port_bit_count", port_bit_count);
-  u64(w, "net_count", net_count);
-  u64(w, "cell_count", cell_count);
-  w.end_object();
+  quor_json::write(w, *this);
 }
 
 void PublicPhysicalLogicPort::write_json(Writer& w) const {

@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "base/json/json.hpp"
 #include "base/json/value.hpp"
 #include "base/json/writer.hpp"
 
@@ -167,3 +168,79 @@ std::string compact_json(const R& record) {
 }
 
 }  // namespace quor_cli::dispatch::physical
+
+// The records above that are plain members: one field list serves the
+// readers and their write_json.
+template <>
+struct quor_json::Describe<quor_cli::dispatch::physical::PublicPhysicalRouteSearchPolicyManifestArtifactV0> {
+  using T = quor_cli::dispatch::physical::PublicPhysicalRouteSearchPolicyManifestArtifactV0;
+  static constexpr auto json = record<T>(
+      "PublicPhysicalRouteSearchPolicyManifestArtifactV0", field<&T::artifact_id>("artifact_id"),
+      field<&T::role>("role"), field<&T::artifact_schema>("artifact_schema"), field<&T::sha256>("sha256"),
+      field<&T::size_bytes>("size_bytes"), field<&T::file_name>("file_name"));
+};
+template <>
+struct quor_json::Describe<quor_cli::dispatch::physical::PublicPhysicalRouteSearchPolicyManifestV0> {
+  using T = quor_cli::dispatch::physical::PublicPhysicalRouteSearchPolicyManifestV0;
+  static constexpr auto json =
+      record<T>("PublicPhysicalRouteSearchPolicyManifestV0", field<&T::schema>("schema"),
+                field<&T::job_sha256>("job_sha256"), field<&T::operation_contract_id>("operation_contract_id"),
+                field<&T::numeric_policy_id>("numeric_policy_id"), field<&T::runner_version>("runner_version"),
+                field<&T::artifact>("artifact"));
+};
+template <>
+struct quor_json::Describe<quor_cli::dispatch::physical::PublicPhysicalRouteSearchPolicyProducerV0> {
+  using T = quor_cli::dispatch::physical::PublicPhysicalRouteSearchPolicyProducerV0;
+  static constexpr auto json =
+      record<T>("PublicPhysicalRouteSearchPolicyProducerV0", field<&T::id>("id"), field<&T::version>("version"),
+                field<&T::algorithm_id>("algorithm_id"), field<&T::algorithm_version>("algorithm_version"));
+};
+template <>
+struct quor_json::Describe<quor_cli::dispatch::physical::PublicPhysicalRoutedLayoutIrSemanticManifestV0> {
+  using T = quor_cli::dispatch::physical::PublicPhysicalRoutedLayoutIrSemanticManifestV0;
+  static constexpr auto json = record<T>("PublicPhysicalRoutedLayoutIrSemanticManifestV0",
+                                         field<&T::file_name>("file_name"), field<&T::size_bytes>("size_bytes"),
+                                         field<&T::sha256>("sha256"));
+};
+template <>
+struct quor_json::Describe<quor_cli::dispatch::physical::PublicPhysicalRoutedLayoutIrSemanticArtifactV0> {
+  using T = quor_cli::dispatch::physical::PublicPhysicalRoutedLayoutIrSemanticArtifactV0;
+  static constexpr auto json =
+      record<T>("PublicPhysicalRoutedLayoutIrSemanticArtifactV0", field<&T::file_name>("file_name"),
+                field<&T::artifact_id>("artifact_id"), field<&T::role>("role"),
+                field<&T::artifact_schema>("artifact_schema"), field<&T::size_bytes>("size_bytes"),
+                field<&T::sha256>("sha256"));
+};
+template <>
+struct quor_json::Describe<quor_cli::dispatch::physical::PublicPhysicalRoutedLayoutIrSemanticInputV0> {
+  using T = quor_cli::dispatch::physical::PublicPhysicalRoutedLayoutIrSemanticInputV0;
+  static constexpr auto json = record<T>("PublicPhysicalRoutedLayoutIrSemanticInputV0",
+                                         field<&T::artifact_id>("artifact_id"), field<&T::role>("role"),
+                                         field<&T::artifact_schema>("artifact_schema"), field<&T::sha256>("sha256"));
+};
+template <>
+struct quor_json::Describe<quor_cli::dispatch::physical::PublicPhysicalRoutedLayoutIrSemanticInputLogicV0> {
+  using T = quor_cli::dispatch::physical::PublicPhysicalRoutedLayoutIrSemanticInputLogicV0;
+  static constexpr auto json =
+      record<T>("PublicPhysicalRoutedLayoutIrSemanticInputLogicV0", field<&T::schema>("schema"),
+                field<&T::top>("top"), field<&T::content_sha256>("content_sha256"),
+                field<&T::net_count>("net_count"), field<&T::cell_count>("cell_count"));
+};
+template <>
+struct quor_json::Describe<quor_cli::dispatch::physical::PublicPhysicalTerminalAnchorSourceV0> {
+  using T = quor_cli::dispatch::physical::PublicPhysicalTerminalAnchorSourceV0;
+  static constexpr auto json =
+      record<T>("PublicPhysicalTerminalAnchorSourceV0", field<&T::role>("role"), field<&T::path>("path"),
+                field<&T::artifact_schema>("artifact_schema"), field<&T::size_bytes>("size_bytes"),
+                field<&T::sha256>("sha256"));
+};
+template <>
+struct quor_json::Describe<quor_cli::dispatch::physical::PublicPhysicalRoutedLayoutIrSourceLogicNetlistV0> {
+  using T = quor_cli::dispatch::physical::PublicPhysicalRoutedLayoutIrSourceLogicNetlistV0;
+  static constexpr auto json = record<T>(
+      "PublicPhysicalRoutedLayoutIrSourceLogicNetlistV0", field<&T::schema>("schema"), field<&T::top>("top"),
+      field<&T::input_sha256>("input_sha256"), field<&T::content_sha256>("content_sha256"),
+      field<&T::size_bytes>("size_bytes"), field<&T::port_count>("port_count"),
+      field<&T::port_bit_count>("port_bit_count"), field<&T::net_count>("net_count"),
+      field<&T::cell_count>("cell_count"));
+};

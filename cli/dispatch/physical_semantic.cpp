@@ -64,19 +64,6 @@ bool digest(std::string_view s) { return is_lower_hex_digits(s, 64); }
 
 std::unexpected<std::string> error(std::string_view text) { return std::unexpected(std::string(text)); }
 
-void number(quor_json::Writer& w, std::string_view key, std::uint64_t v) {
-  w.key(key);
-  w.u64(v);
-}
-void signed_number(quor_json::Writer& w, std::string_view key, std::int64_t v) {
-  w.key(key);
-  w.i64(v);
-}
-void text(quor_json::Writer& w, std::string_view key, std::string_view v) {
-  w.key(key);
-  w.string(v);
-}
-
 physical::PublicPhysicalRoutedLayoutIrSemanticAuthorityV0 expected_authority() {
   physical::PublicPhysicalRoutedLayoutIrSemanticAuthorityV0 a;
   for (std::size_t i = 0; i < 5; ++i) a.flags[i] = true;
@@ -143,90 +130,18 @@ Outcome relay_runner_failure(const Context& ctx, const PhysicalRunnerOutput& run
 }
 
 void PublicPhysicalRoutedLayoutIrSemanticRectV0::write_json(quor_json::Writer& w) const {
-  w.begin_object();
-  signed_number(w, "x_min", x_min);
-  signed_number(w, "y_min", y_min);
-  signed_number(w, "x_max", x_max);
-  signed_number(w, "y_max", y_max);
-  w.end_object();
+  quor_json::write(w, *this);
 }
 
 void PublicPhysicalRoutedLayoutIrSemanticCountsV0::write_json(quor_json::Writer& w) const {
-  w.begin_object();
-  number(w, "rows", rows);
-  number(w, "blockages", blockages);
-  number(w, "placement_blockages", placement_blockages);
-  number(w, "routing_blockages", routing_blockages);
-  number(w, "io_terminals", io_terminals);
-  number(w, "routing_layers", routing_layers);
-  number(w, "instances", instances);
-  number(w, "nets", nets);
-  number(w, "endpoints", endpoints);
-  number(w, "projected_nets", projected_nets);
-  number(w, "projected_wires", projected_wires);
-  number(w, "projected_vias", projected_vias);
-  number(w, "routed_segments", routed_segments);
-  number(w, "stage_evidence", stage_evidence);
-  number(w, "distinct_routed_layers", distinct_routed_layers);
-  number(w, "segment_blockage_work", segment_blockage_work);
-  w.end_object();
+  quor_json::write(w, *this);
 }
 
 void PublicPhysicalRoutedLayoutIrSemanticReceiptV0::write_json(quor_json::Writer& w) const {
-  w.begin_object();
-  text(w, "schema", schema);
-  text(w, "job_sha256", job_sha256);
-  text(w, "set_sha256", set_sha256);
-  w.key("manifest");
-  manifest.write_json(w);
-  w.key("outputs");
-  w.begin_array();
-  for (const auto& o : outputs) o.write_json(w);
-  w.end_array();
-  w.key("inputs");
-  w.begin_array();
-  for (const auto& i : inputs) i.write_json(w);
-  w.end_array();
-  text(w, "materialization_input_sha256", materialization_input_sha256);
-  w.key("input_logic");
-  input_logic.write_json(w);
-  number(w, "dbu_per_micron", dbu_per_micron);
-  w.key("die");
-  die.write_json(w);
-  w.key("core");
-  core.write_json(w);
-  w.key("counts");
-  counts.write_json(w);
-  number(w, "total_wire_length_dbu", total_wire_length_dbu);
-  text(w, "geometry_sha256", geometry_sha256);
-  text(w, "connectivity_sha256", connectivity_sha256);
-  w.key("authority");
-  authority.write_json(w);
-  w.end_object();
+  quor_json::write(w, *this);
 }
 
-PublicPhysicalRoutedLayoutIrSemanticReceiptV0 semantic_receipt_from_wire(ReceiptWire wire) {
-  PublicPhysicalRoutedLayoutIrSemanticReceiptV0 r;
-  r.schema = std::move(wire.schema);
-  r.job_sha256 = std::move(wire.job_sha256);
-  r.set_sha256 = std::move(wire.set_sha256);
-  r.manifest = std::move(wire.manifest);
-  r.outputs = std::move(wire.outputs);
-  r.inputs = std::move(wire.inputs);
-  r.materialization_input_sha256 = std::move(wire.materialization_input_sha256);
-  r.input_logic = std::move(wire.input_logic);
-  r.dbu_per_micron = wire.dbu_per_micron;
-  r.die = wire.die;
-  r.core = wire.core;
-  r.counts = wire.counts;
-  r.total_wire_length_dbu = wire.total_wire_length_dbu;
-  r.geometry_sha256 = std::move(wire.geometry_sha256);
-  r.connectivity_sha256 = std::move(wire.connectivity_sha256);
-  r.authority = authority_from_wire(wire.authority);
-  return r;
-}
-
-physical::PublicPhysicalRoutedLayoutIrSemanticAuthorityV0 authority_from_wire(const ReceiptWire::Authority& a) {
+physical::PublicPhysicalRoutedLayoutIrSemanticAuthorityV0 authority_from_wire(const SemanticAuthorityWire& a) {
   physical::PublicPhysicalRoutedLayoutIrSemanticAuthorityV0 r;
   r.flags = {a.read_only_output_set_verification, a.strict_layout_ir_semantics,
              a.geometry_digest_recomputation,     a.connectivity_digest_recomputation,
@@ -245,9 +160,9 @@ physical::PublicPhysicalRoutedLayoutIrSemanticAuthorityV0 authority_from_wire(co
 
 std::expected<PublicPhysicalRoutedLayoutIrSemanticReceiptV0, std::string>
 PublicPhysicalRoutedLayoutIrSemanticReceiptV0::from_json_bytes(std::string_view bytes) {
-  auto wire = quor_json::read<ReceiptWire>(bytes);
-  if (!wire) return std::unexpected(wire.error().describe());
-  return semantic_receipt_from_wire(std::move(*wire));
+  auto r = quor_json::read<PublicPhysicalRoutedLayoutIrSemanticReceiptV0>(bytes);
+  if (!r) return std::unexpected(r.error().describe());
+  return std::move(*r);
 }
 
 bool semantic_rect_is_valid(const PublicPhysicalRoutedLayoutIrSemanticRectV0& r) {

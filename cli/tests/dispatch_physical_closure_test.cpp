@@ -11,6 +11,7 @@
 
 #include "cli/dispatch/physical_readback.hpp"
 #include "cli/tests/dispatch_support.hpp"
+#include "cli/tests/physical_runner_fixture.hpp"
 
 namespace {
 
@@ -27,25 +28,9 @@ route-evidence-closure-committed-identity) cat > read-input.json; cat entry.json
 esac
 )SH";
 
-struct Fixture {
-  dispatch_test::Installation inst;
-  std::string project;
-  Fixture() {
-    const std::string runner = inst.bin() + "/quor-physical-runner";
-    std::ofstream(runner) << kRunner;
-    ::chmod(runner.c_str(), 0755);
-    project = inst.root() + "/project";
-    std::filesystem::create_directory(project);
-  }
-  void put(const std::string& name, const std::string& bytes) const { std::ofstream(project + "/" + name) << bytes; }
-  std::string get(const std::string& name) const {
-    std::ifstream in(project + "/" + name);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  void reset() const {
-    for (const char* f : {"status", "list.json", "entry.json", "read-input.json"})
-      std::filesystem::remove(project + "/" + f);
-  }
+struct Fixture : physical_test::RunnerProject {
+  Fixture() : RunnerProject(kRunner) {}
+  void reset() const { remove({"status", "list.json", "entry.json", "read-input.json"}); }
 };
 
 const Fixture& fixture() {

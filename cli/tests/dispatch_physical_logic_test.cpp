@@ -11,6 +11,7 @@
 #include "base/hash/sha256.hpp"
 #include "cli/dispatch/physical_netlist.hpp"
 #include "cli/tests/dispatch_support.hpp"
+#include "cli/tests/physical_runner_fixture.hpp"
 #include "cli/tests/physical_receipt_fixture.hpp"
 
 namespace {
@@ -136,21 +137,8 @@ cat > got.json
 cat receipt.txt
 )SH";
 
-struct Fixture {
-  dispatch_test::Installation inst;
-  std::string project;
-  Fixture() {
-    const std::string runner = inst.bin() + "/quor-physical-runner";
-    std::ofstream(runner) << kRunner;
-    ::chmod(runner.c_str(), 0755);
-    project = inst.root() + "/project";
-    std::filesystem::create_directory(project);
-  }
-  void put(const std::string& name, const std::string& bytes) const { std::ofstream(project + "/" + name) << bytes; }
-  std::string get(const std::string& name) const {
-    std::ifstream in(project + "/" + name);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
+struct Fixture : physical_test::RunnerProject {
+  Fixture() : RunnerProject(kRunner) {}
 };
 
 PublicPhysicalRoutedLayoutIrLogicNetlistReceiptV0 logic_receipt() {

@@ -11,6 +11,7 @@
 #include "base/hash/sha256.hpp"
 #include "cli/dispatch/physical_readback.hpp"
 #include "cli/tests/dispatch_support.hpp"
+#include "cli/tests/physical_runner_fixture.hpp"
 
 namespace {
 
@@ -24,20 +25,9 @@ const std::string kRunner = R"SH(#!/bin/sh
 cat receipt.txt
 )SH";
 
-struct Fixture {
-  dispatch_test::Installation inst;
-  std::string project;
-  Fixture() {
-    const std::string runner = inst.bin() + "/quor-physical-runner";
-    std::ofstream(runner) << kRunner;
-    ::chmod(runner.c_str(), 0755);
-    project = inst.root() + "/project";
-    std::filesystem::create_directory(project);
-  }
-  void put(const std::string& name, const std::string& bytes) const { std::ofstream(project + "/" + name) << bytes; }
-  void reset() const {
-    for (const char* f : {"status", "stderr.txt", "receipt.txt"}) std::filesystem::remove(project + "/" + f);
-  }
+struct Fixture : physical_test::RunnerProject {
+  Fixture() : RunnerProject(kRunner) {}
+  void reset() const { remove({"status", "stderr.txt", "receipt.txt"}); }
   quor_testing::ProgramRun readback(const std::string& job, const std::string& set, bool json = false) const {
     std::vector<std::string> args = {"physical", "route-search-policy-materialization-readback", "--project",
                                      project, "--job-sha256", job, "--set-sha256", set};

@@ -12,6 +12,7 @@
 #include "base/hash/sha256.hpp"
 #include "cli/dispatch/physical_readback.hpp"
 #include "cli/tests/dispatch_support.hpp"
+#include "cli/tests/physical_runner_fixture.hpp"
 #include "cli/tests/physical_receipt_fixture.hpp"
 
 namespace {
@@ -27,20 +28,9 @@ const std::string kRunner = R"SH(#!/bin/sh
 cat receipt.txt
 )SH";
 
-struct Fixture {
-  dispatch_test::Installation inst;
-  std::string project;
-  Fixture() {
-    const std::string runner = inst.bin() + "/quor-physical-runner";
-    std::ofstream(runner) << kRunner;
-    ::chmod(runner.c_str(), 0755);
-    project = inst.root() + "/project";
-    std::filesystem::create_directory(project);
-  }
-  void put(const std::string& name, const std::string& bytes) const { std::ofstream(project + "/" + name) << bytes; }
-  void reset() const {
-    for (const char* f : {"status", "stderr.txt", "receipt.txt"}) std::filesystem::remove(project + "/" + f);
-  }
+struct Fixture : physical_test::RunnerProject {
+  Fixture() : RunnerProject(kRunner) {}
+  void reset() const { remove({"status", "stderr.txt", "receipt.txt"}); }
   quor_testing::ProgramRun verify(const std::string& job, const std::string& set, bool json = false) const {
     std::vector<std::string> args = {"physical", "routed-layout-ir-semantic-verify", "--project", project,
                                      "--job-sha256", job, "--set-sha256", set};
@@ -187,6 +177,60 @@ TEST(DispatchPhysicalSemantic, OnlyTheSiblingRunnerIsStarted) {
                      "", {{"PATH", path_dir.path() + ":/usr/bin:/bin"}});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "error: Physical routed LayoutIR semantic verification requires the installed sibling runner\n");
+}
+
+// The authority claims are held as flags but read by name: the reader takes
+// the object or the array form and reports a bad claim in the terms of the
+// named record, with its position.
+TEST(DispatchPhysicalSemantic, AuthorityClaimsAreReadByName) {
+  const std::string exact = compact_json(receipt());
+  const auto at = exact.find("\"authority\":{");
+  ASSERT_NE(at, std::string::npos);
+  const std::string before = exact.substr(0, at);
+  const std::string claims = exact.substr(at + 12, exact.size() - at - 13);
+  std::string as_array = "[";
+  for (std::size_t i = 0; i < 23; ++i) as_array += std::string(i ? "," : "") + (i < 5 ? "true" : "false");
+  as_array += "]";
+  std::string not_boolean = claims;
+  not_boolean.replace(not_boolean.find("\"cloud\":false"), 13, "\"cloud\":0");
+  // Where the reader stops, counted from the start of the authority value.
+  auto column = [&](std::size_t n) { return " at line 1 column " + std::to_string(before.size() + 12 + n); };
+  struct Form {
+    const char* name;
+    std::string authority;
+    std::string error;  // empty: read, and equal to the receipt
+  } forms[] = {
+      {"the object form", claims, ""},
+      {"the array form", as_array, ""},
+      {"an unknown claim", claims.substr(0, claims.size() - 1) + ",\"x\":true}",
+       "unknown field `x`, expected one of `read_only_output_set_verification`, `strict_layout_ir_semantics`, "
+       "`geometry_digest_recomputation`, `connectivity_digest_recomputation`, `exact_projection_segment_mapping`, "
+       "`source_logic_netlist_equivalence`, `routed_layout_ir_materialization`, `route_search`, "
+       "`route_optimization`, `full_netlist_routing`, `via_routing`, `multilayer_routing`, `detailed_routing`, "
+       "`def`, `lef_pdk`, `drc`, `timing`, `rc_signoff`, `external_tool`, `cloud`, `product`, `commercial`, "
+       "`foundry`" +
+           column(claims.size() + 3)},
+      {"a claim left out", claims.substr(0, claims.rfind(",\"foundry\"")) + "}",
+       "missing field `foundry`" + column(claims.size() - 16)},
+      {"a claim that is not a boolean", not_boolean,
+       "invalid type: integer `0`, expected a boolean" + column(not_boolean.find("\"cloud\":0") + 9)},
+      {"a string", "\"all\"",
+       "invalid type: string \"all\", expected struct PublicPhysicalRoutedLayoutIrSemanticAuthorityV0" + column(5)},
+      {"an array one short", "[" + as_array.substr(1, as_array.rfind(',') - 1) + "]",
+       "invalid length 22, expected struct PublicPhysicalRoutedLayoutIrSemanticAuthorityV0 with 23 elements" +
+           column(as_array.size() - 6)},
+  };
+  for (const auto& c : forms) {
+    SCOPED_TRACE(c.name);
+    auto r = Receipt::from_json_bytes(before + "\"authority\":" + c.authority + "}");
+    if (c.error.empty()) {
+      ASSERT_TRUE(r.has_value()) << r.error();
+      EXPECT_EQ(compact_json(*r), exact);
+    } else {
+      ASSERT_FALSE(r.has_value());
+      EXPECT_EQ(r.error(), c.error);
+    }
+  }
 }
 
 }  // namespace

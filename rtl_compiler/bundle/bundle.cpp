@@ -133,23 +133,9 @@ std::expected<CheckResult, BundleError> check_bundle_impl(const SourceBundle& bu
     parsed.push_back(Parsed{std::move(tokens), std::move(tree), unit});
   }
 
-  Sems sems = build_sems(result.source_map, std::move(parsed), timings);
-  const bool front_end_errors = std::any_of(sink.diagnostics.begin(), sink.diagnostics.end(), [](const auto& d) {
-    return d.severity == diag::Severity::Error;
-  });
   const HierarchyRequest hierarchy = bundle.tops ? HierarchyRequest{HierarchyRequest::Kind::NamedTops, *bundle.tops}
                                                  : HierarchyRequest{HierarchyRequest::Kind::All, {}};
-  std::vector<rules::engine::UnitLintResult> lint_results;
-  analyze(result.source_map, sems.units, sems.packages, sems.interfaces, front_end_errors, timings, hierarchy,
-          &result.hierarchy, &sink, &lint_results, snapshot);
-  result.coverage = cover_units(result.source_map, sems.units, std::move(lint_results), timings);
-  for (const design::UnitFront& u : sems.units) result.units.push_back(u.unit);
-
-  sort_findings(sink.diagnostics);
-  result.diagnostics = std::move(sink.diagnostics);
-  result.withheld_unknown = sink.withheld_unknown;
-  result.withheld_poisoned = sink.withheld_poisoned;
-  timings.total = timing::since(run_start);
+  finish_check(result, std::move(parsed), sink, hierarchy, snapshot, run_start);
   return result;
 }
 

@@ -66,23 +66,6 @@ bool is_defined_for_cond(const MacroTable& table, std::string_view name) {
 
 namespace {
 
-// End of the string literal opened at `open` (after its closing quote), or
-// npos when a line feed or the end comes first.
-std::size_t string_end(std::string_view t, std::size_t open) {
-  std::size_t q = open + 1;
-  while (q < t.size()) {
-    char c = t[q];
-    if (c == '\\') {
-      q += 2;
-      continue;
-    }
-    if (c == '\n') return std::string_view::npos;
-    if (c == '"') return q + 1;
-    ++q;
-  }
-  return std::string_view::npos;
-}
-
 struct Header {
   bool ok = false;
   std::size_t name_start = 0;
@@ -132,7 +115,7 @@ std::string build_body(std::string_view t, std::size_t start, std::size_t line_e
   while (i < L) {
     char c = t[i];
     if (c == '"') {
-      std::size_t q = string_end(t, i);
+      std::size_t q = raw::string_end(t, i);
       if (q != std::string_view::npos) {
         copy(i, q);
         i = q;
@@ -338,7 +321,7 @@ MappedText substitute_impl(Src body, const std::vector<std::pair<std::string_vie
   while (i < n) {
     char c = t[i];
     if (c == '"') {
-      std::size_t q = string_end(t, i);
+      std::size_t q = raw::string_end(t, i);
       if (q != std::string_view::npos) {
         copy(i, q);
         i = q;
@@ -531,7 +514,7 @@ struct Core {
         continue;
       }
       if (c == '"') {
-        std::size_t q = string_end(t, i);
+        std::size_t q = raw::string_end(t, i);
         if (q != std::string_view::npos) {
           if (act) put<kTraced>(out, t.substr(i, q - i));
           i = q;

@@ -31,28 +31,30 @@ std::size_t skip_ws(std::string_view text, std::size_t p, bool lines) {
 std::size_t skip_inline_ws(std::string_view text, std::size_t p) { return skip_ws(text, p, false); }
 std::size_t skip_ws_lines(std::string_view text, std::size_t p) { return skip_ws(text, p, true); }
 
+std::size_t string_end(std::string_view text, std::size_t open) {
+  std::size_t q = open + 1;
+  while (q < text.size()) {
+    char c = text[q];
+    if (c == '\\') {
+      q += 2;
+      continue;
+    }
+    if (c == '\n') return std::string_view::npos;
+    if (c == '"') return q + 1;
+    ++q;
+  }
+  return std::string_view::npos;
+}
+
 std::size_t logical_line_end(std::string_view text, std::size_t p) {
   const std::size_t n = text.size();
   while (p < n) {
     char c = text[p];
     if (c == '\n') return p;
     if (c == '"') {
-      std::size_t q = p + 1;
-      bool closed = false;
-      while (q < n) {
-        if (text[q] == '\\') {
-          q += 2;
-          continue;
-        }
-        if (text[q] == '\n') break;
-        if (text[q] == '"') {
-          closed = true;
-          break;
-        }
-        ++q;
-      }
       // An unclosed literal is an ordinary quote.
-      p = closed ? q + 1 : p + 1;
+      const std::size_t q = string_end(text, p);
+      p = q != std::string_view::npos ? q : p + 1;
       continue;
     }
     if (c == '/' && p + 1 < n && text[p + 1] == '*') {
@@ -115,21 +117,8 @@ std::optional<SplitArgs> split_args(std::string_view full, std::size_t open, std
   while (p < n) {
     char c = text[p];
     if (c == '"') {
-      std::size_t q = p + 1;
-      bool closed = false;
-      while (q < n) {
-        if (text[q] == '\\') {
-          q += 2;
-          continue;
-        }
-        if (text[q] == '\n') break;
-        if (text[q] == '"') {
-          closed = true;
-          break;
-        }
-        ++q;
-      }
-      p = closed ? q + 1 : p + 1;
+      const std::size_t q = string_end(text, p);
+      p = q != std::string_view::npos ? q : p + 1;
       continue;
     }
     if (c == '/' && p + 1 < n && text[p + 1] == '/') {

@@ -61,11 +61,9 @@ StoreResult<ValidatedResult> parse_and_validate(ByteView bytes) {
   return validate_result(*e);
 }
 
-StoreResult<RtlArtifactManifestV1> parse_manifest(ByteView bytes) {
-  auto m = quor_json::read<RtlArtifactManifestV1>(bytes);
-  if (!m) return std::unexpected(Err::json(m.error().describe()));
-  return std::move(*m);
-}
+constexpr auto kCheck = [](const RtlArtifactManifestV1& m, std::string_view entry_id) {
+  return validate_manifest(m, entry_id);
+};
 
 }  // namespace
 
@@ -150,19 +148,7 @@ StoreResult<RtlArtifactStore> RtlArtifactStore::open(ByteView workspace) {
 }
 
 StoreResult<RtlArtifactManifestV1> RtlArtifactStore::read_manifest(std::string_view entry_id) const {
-  if (!is_lower_sha256_text(entry_id))
-    return std::unexpected(Err::invalid_manifest("entry id must be a lowercase SHA-256 digest"));
-  auto bytes = read_regular_file(dirs_.manifest_path(entry_id), kMaxManifestBytes);
-  if (!bytes) {
-    if (bytes.error().kind == Err::Kind::Io && bytes.error().os_error == ENOENT)
-      return std::unexpected(Err::entry_not_found(entry_id));
-    return std::unexpected(bytes.error());
-  }
-  auto m = parse_manifest(*bytes);
-  if (!m) return m;
-  if (auto r = validate_manifest(*m, entry_id); !r) return std::unexpected(r.error());
-  if (auto r = require_regular_file(dirs_.result_path(entry_id)); !r) return std::unexpected(r.error());
-  return m;
+  return read_entry_manifest<RtlArtifactManifestV1>(dirs_, entry_id, kCheck);
 }
 
 StoreResult<RtlArtifactManifestV1> RtlArtifactStore::store_result_json(ByteView bytes) const {
@@ -218,77 +204,41 @@ StoreResult<RtlArtifactManifestV1> RtlArtifactStore::store_simulation_v2_result(
 }
 
 StoreResult<RtlArtifactManifestV1> RtlArtifactStore::store_validated(const ValidatedResult& v) const {
-  const std::string entry_id = sha256_hex(v.canonical);
-  const Bytes result_path = dirs_.result_path(entry_id);
-  const Bytes manifest_path = dirs_.manifest_path(entry_id);
-
-  auto exists = path_exists_without_following(manifest_path);
-  if (!exists) return std::unexpected(exists.error());
-  if (*exists) {
-    auto m = read_manifest(entry_id);
-    if (!m) return m;
-    if (auto r = validate_manifest_binding(*m, v.metadata, entry_id); !r) return std::unexpected(r.error());
-    auto stored = read_regular_file(result_path, kMaxResultBytes);
-    if (!stored) return std::unexpected(stored.error());
-    if (*stored != v.canonical) return std::unexpected(Err::digest_collision(result_path));
-    return m;
-  }
-
-  auto published = publish_no_replace(result_path, v.canonical, kMaxResultBytes);
-  if (!published) return std::unexpected(published.error());
-  if (*published && **published != v.canonical) return std::unexpected(Err::digest_collision(result_path));
-
-  auto now = unix_time_ms();
-  if (!now) return std::unexpected(now.error());
   const ResultMetadata& meta = v.metadata;
-  RtlArtifactManifestV1 m{std::string(kResultManifestSchema),
-                          entry_id,
-                          meta.artifact_id,
-                          meta.artifact_schema,
-                          meta.operation_id,
-                          meta.content_sha256,
-                          meta.request_sha256,
-                          entry_id,
-                          "results/" + entry_id + ".json",
-                          *now};
-  auto written = publish_no_replace(manifest_path, quor_json::to_compact(m), kMaxManifestBytes);
-  if (!written) return std::unexpected(written.error());
-  if (!*written) return m;
-  // Another writer stored the same result meanwhile: accept its manifest
-  // when it describes this result.
-  auto theirs = parse_manifest(**written);
-  if (!theirs) return theirs;
-  if (auto r = validate_manifest_binding(*theirs, meta, entry_id); !r) return std::unexpected(r.error());
-  return theirs;
+  auto bind = [&meta](const RtlArtifactManifestV1& m, std::string_view entry_id) {
+    return validate_manifest_binding(m, meta, entry_id);
+  };
+  auto make = [&meta](const std::string& entry_id, std::uint64_t now) {
+    return RtlArtifactManifestV1{std::string(kResultManifestSchema),
+                                 entry_id,
+                                 meta.artifact_id,
+                                 meta.artifact_schema,
+                                 meta.operation_id,
+                                 meta.content_sha256,
+                                 meta.request_sha256,
+                                 entry_id,
+                                 "results/" + entry_id + ".json",
+                                 now};
+  };
+  return publish_entry<RtlArtifactManifestV1>(dirs_, v.canonical, kCheck, bind, make);
 }
 
 StoreResult<std::vector<RtlArtifactManifestV1>> RtlArtifactStore::list() const {
-  if (auto r = dirs_.verify_boundary(); !r) return std::unexpected(r.error());
-  auto ids = dirs_.list_manifest_ids();
-  if (!ids) return std::unexpected(ids.error());
-  std::vector<RtlArtifactManifestV1> out;
-  out.reserve(ids->size());
-  for (const std::string& id : *ids) {
-    auto m = read_manifest(id);
-    if (!m) return std::unexpected(m.error());
-    out.push_back(std::move(*m));
-  }
-  return out;
+  return list_entry_manifests<RtlArtifactManifestV1>(dirs_, kCheck);
 }
 
 StoreResult<Bytes> RtlArtifactStore::load_result_json(std::string_view entry_id) const {
-  if (auto r = dirs_.verify_boundary(); !r) return std::unexpected(r.error());
-  auto m = read_manifest(entry_id);
-  if (!m) return std::unexpected(m.error());
-  auto stored = read_regular_file(dirs_.result_path(entry_id), kMaxResultBytes);
-  if (!stored) return std::unexpected(stored.error());
-  auto v = validate_result_json(*stored);
+  auto entry = read_entry<RtlArtifactManifestV1>(dirs_, entry_id, kCheck);
+  if (!entry) return std::unexpected(entry.error());
+  const Bytes& stored = entry->bytes;
+  auto v = validate_result_json(stored);
   if (!v) return std::unexpected(v.error());
-  if (v->canonical != *stored) return std::unexpected(Err::invalid_result("stored result is not canonical JSON"));
-  if (auto r = validate_manifest_binding(*m, v->metadata, entry_id); !r) return std::unexpected(r.error());
-  if (sha256_hex(*stored) != entry_id)
+  if (v->canonical != stored) return std::unexpected(Err::invalid_result("stored result is not canonical JSON"));
+  if (auto r = validate_manifest_binding(entry->manifest, v->metadata, entry_id); !r)
+    return std::unexpected(r.error());
+  if (sha256_hex(stored) != entry_id)
     return std::unexpected(Err::invalid_result("stored envelope digest does not match entry id"));
-  return std::move(*stored);
+  return std::move(entry->bytes);
 }
 
 }  // namespace quor_rtl_engine::artifact_store

@@ -61,7 +61,8 @@ SchematicStatus expected_status(const SchematicDocument& d) {
 }
 
 StoreResult<void> check_document(const SchematicDocument& d) {
-  if (d.schema != kSchematicDocumentSchema || d.source != "saved-files" || d.tool.name != "quor-rtlc" ||
+  namespace sch = quor_rtl_compiler::schematic;
+  if (d.schema != kSchematicDocumentSchema || d.source != sch::kSource || d.tool.name != sch::kToolName ||
       !is_bounded_schematic_text(d.tool.version))
     return std::unexpected(invalid("unexpected schematic identity or provenance"));
   if (d.modules.size() > kMaxSchematicModules || d.instances.size() > kMaxSchematicInstances ||
@@ -142,11 +143,9 @@ bool bound_to(const RtlSchematicArtifactManifestV1& m, const SchematicDocument& 
   return m.status == d.status && m.top_module == d.top_module;
 }
 
-StoreResult<RtlSchematicArtifactManifestV1> parse_manifest(ByteView bytes) {
-  auto m = quor_json::read<RtlSchematicArtifactManifestV1>(bytes);
-  if (!m) return std::unexpected(Err::json(m.error().describe()));
-  return std::move(*m);
-}
+constexpr auto kCheck = [](const RtlSchematicArtifactManifestV1& m, std::string_view entry_id) {
+  return validate_schematic_manifest(m, entry_id);
+};
 
 }  // namespace
 
@@ -185,7 +184,7 @@ StoreResult<void> validate_schematic_source_ref(std::string_view path) {
 
 StoreResult<ValidatedSchematicDocument> validate_schematic_document_json(ByteView bytes) {
   if (bytes.size() > kMaxResultBytes) return std::unexpected(Err::result_too_large());
-  auto doc = SchematicDocument::read_json(bytes);
+  auto doc = read_schematic_document_json(bytes);
   if (!doc) return std::unexpected(Err::json(doc.error().describe()));
   if (auto r = check_document(*doc); !r) return std::unexpected(r.error());
   std::string canonical = doc->to_compact_json();
@@ -217,94 +216,46 @@ StoreResult<RtlSchematicArtifactStore> RtlSchematicArtifactStore::open(ByteView 
 }
 
 StoreResult<RtlSchematicArtifactManifestV1> RtlSchematicArtifactStore::read_manifest(std::string_view entry_id) const {
-  if (!is_lower_sha256_text(entry_id))
-    return std::unexpected(Err::invalid_manifest("entry id must be a lowercase SHA-256 digest"));
-  auto bytes = read_regular_file(dirs_.manifest_path(entry_id), kMaxManifestBytes);
-  if (!bytes) {
-    if (bytes.error().kind == Err::Kind::Io && bytes.error().os_error == ENOENT)
-      return std::unexpected(Err::entry_not_found(entry_id));
-    return std::unexpected(bytes.error());
-  }
-  auto m = parse_manifest(*bytes);
-  if (!m) return m;
-  if (auto r = validate_schematic_manifest(*m, entry_id); !r) return std::unexpected(r.error());
-  if (auto r = require_regular_file(dirs_.result_path(entry_id)); !r) return std::unexpected(r.error());
-  return m;
+  return read_entry_manifest<RtlSchematicArtifactManifestV1>(dirs_, entry_id, kCheck);
 }
 
 StoreResult<RtlSchematicArtifactManifestV1> RtlSchematicArtifactStore::store_document_json(ByteView bytes) const {
   if (auto r = dirs_.verify_boundary(); !r) return std::unexpected(r.error());
   auto v = validate_schematic_document_json(bytes);
   if (!v) return std::unexpected(v.error());
-  const std::string entry_id = sha256_hex(v->canonical);
-  const Bytes result_path = dirs_.result_path(entry_id);
-  const Bytes manifest_path = dirs_.manifest_path(entry_id);
-
-  auto exists = path_exists_without_following(manifest_path);
-  if (!exists) return std::unexpected(exists.error());
-  if (*exists) {
-    auto m = read_manifest(entry_id);
-    if (!m) return m;
-    if (auto r = validate_schematic_manifest_binding(*m, v->document, entry_id); !r) return std::unexpected(r.error());
-    auto stored = read_regular_file(result_path, kMaxResultBytes);
-    if (!stored) return std::unexpected(stored.error());
-    if (*stored != v->canonical) return std::unexpected(Err::digest_collision(result_path));
-    return m;
-  }
-
-  auto published = publish_no_replace(result_path, v->canonical, kMaxResultBytes);
-  if (!published) return std::unexpected(published.error());
-  if (*published && **published != v->canonical) return std::unexpected(Err::digest_collision(result_path));
-
-  auto now = unix_time_ms();
-  if (!now) return std::unexpected(now.error());
-  RtlSchematicArtifactManifestV1 m{std::string(kSchematicManifestSchema),
-                                   entry_id,
-                                   std::string(kSchematicDocumentSchema),
-                                   v->document.status,
-                                   v->document.top_module,
-                                   entry_id,
-                                   entry_id,
-                                   "results/" + entry_id + ".json",
-                                   *now};
-  auto written = publish_no_replace(manifest_path, quor_json::to_compact(m), kMaxManifestBytes);
-  if (!written) return std::unexpected(written.error());
-  if (!*written) return m;
-  // Another writer stored the same document meanwhile: accept its manifest
-  // when it describes this document.
-  auto theirs = parse_manifest(**written);
-  if (!theirs) return theirs;
-  if (auto r = validate_schematic_manifest_binding(*theirs, v->document, entry_id); !r)
-    return std::unexpected(r.error());
-  return theirs;
+  const SchematicDocument& d = v->document;
+  auto bind = [&d](const RtlSchematicArtifactManifestV1& m, std::string_view entry_id) {
+    return validate_schematic_manifest_binding(m, d, entry_id);
+  };
+  auto make = [&d](const std::string& entry_id, std::uint64_t now) {
+    return RtlSchematicArtifactManifestV1{std::string(kSchematicManifestSchema),
+                                          entry_id,
+                                          std::string(kSchematicDocumentSchema),
+                                          d.status,
+                                          d.top_module,
+                                          entry_id,
+                                          entry_id,
+                                          "results/" + entry_id + ".json",
+                                          now};
+  };
+  return publish_entry<RtlSchematicArtifactManifestV1>(dirs_, v->canonical, kCheck, bind, make);
 }
 
 StoreResult<std::vector<RtlSchematicArtifactManifestV1>> RtlSchematicArtifactStore::list() const {
-  if (auto r = dirs_.verify_boundary(); !r) return std::unexpected(r.error());
-  auto ids = dirs_.list_manifest_ids();
-  if (!ids) return std::unexpected(ids.error());
-  std::vector<RtlSchematicArtifactManifestV1> out;
-  out.reserve(ids->size());
-  for (const std::string& id : *ids) {
-    auto m = read_manifest(id);
-    if (!m) return std::unexpected(m.error());
-    out.push_back(std::move(*m));
-  }
-  return out;
+  return list_entry_manifests<RtlSchematicArtifactManifestV1>(dirs_, kCheck);
 }
 
 StoreResult<Bytes> RtlSchematicArtifactStore::load_document_json(std::string_view entry_id) const {
-  if (auto r = dirs_.verify_boundary(); !r) return std::unexpected(r.error());
-  auto m = read_manifest(entry_id);
-  if (!m) return std::unexpected(m.error());
-  auto stored = read_regular_file(dirs_.result_path(entry_id), kMaxResultBytes);
-  if (!stored) return std::unexpected(stored.error());
-  auto v = validate_schematic_document_json(*stored);
+  auto entry = read_entry<RtlSchematicArtifactManifestV1>(dirs_, entry_id, kCheck);
+  if (!entry) return std::unexpected(entry.error());
+  const Bytes& stored = entry->bytes;
+  auto v = validate_schematic_document_json(stored);
   if (!v) return std::unexpected(v.error());
-  if (v->canonical != *stored) return std::unexpected(invalid("stored schematic receipt is not canonical JSON"));
-  if (auto r = validate_schematic_manifest_binding(*m, v->document, entry_id); !r) return std::unexpected(r.error());
-  if (sha256_hex(*stored) != entry_id) return std::unexpected(invalid("stored schematic digest does not match entry id"));
-  return std::move(*stored);
+  if (v->canonical != stored) return std::unexpected(invalid("stored schematic receipt is not canonical JSON"));
+  if (auto r = validate_schematic_manifest_binding(entry->manifest, v->document, entry_id); !r)
+    return std::unexpected(r.error());
+  if (sha256_hex(stored) != entry_id) return std::unexpected(invalid("stored schematic digest does not match entry id"));
+  return std::move(entry->bytes);
 }
 
 }  // namespace quor_rtl_engine::artifact_store

@@ -16,7 +16,7 @@
 namespace quor_rtl_engine::artifact_store {
 
 inline constexpr std::string_view kSchematicManifestSchema = "tessavirn.rtl-schematic.artifact-manifest.v1";
-inline constexpr std::string_view kSchematicDocumentSchema = "quor-rtl-schematic.v1";
+inline constexpr std::string_view kSchematicDocumentSchema = quor_rtl_compiler::schematic::kSchema;
 
 // Item bounds of one document (inclusive).
 inline constexpr std::size_t kMaxSchematicModules = 4096;

@@ -1,8 +1,11 @@
 #pragma once
 // File handling shared by the RTL result store and the schematic store: the
 // fixed directories below the workspace, the boundary re-check that runs
-// before any store file is touched, bounded no-follow reads and publication
-// that never replaces a file. Everything works on paths; nothing is cached.
+// before any store file is touched, bounded no-follow reads, publication
+// that never replaces a file, and the entry discipline both stores follow
+// (a result under the digest of its canonical bytes, then its manifest).
+// Everything works on paths; nothing is cached.
+#include <cerrno>
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -11,6 +14,7 @@
 #include <vector>
 
 #include "base/bytes.hpp"
+#include "base/json/json.hpp"
 #include "base/store/store.hpp"
 #include "rtl_engine/artifact_store/store_error.hpp"
 
@@ -74,5 +78,110 @@ class StoreDirs {
   quor_base::store::PathStore paths_;
   const StoreWording* wording_;
 };
+
+// A manifest file's record; a reader error keeps the reader's text.
+template <class M>
+StoreResult<M> parse_manifest_json(quor_base::ByteView bytes) {
+  auto m = quor_json::read<M>(bytes);
+  if (!m) return std::unexpected(RtlArtifactStoreError::json(m.error().describe()));
+  return std::move(*m);
+}
+
+// The manifest of one entry, passed through the family's own
+// `check(manifest, entry_id)`; the result file it names must still be a
+// regular file.
+template <class M, class Check>
+StoreResult<M> read_entry_manifest(const StoreDirs& dirs, std::string_view entry_id, const Check& check) {
+  using Err = RtlArtifactStoreError;
+  if (!is_lower_sha256_text(entry_id))
+    return std::unexpected(Err::invalid_manifest("entry id must be a lowercase SHA-256 digest"));
+  auto bytes = read_regular_file(dirs.manifest_path(entry_id), kMaxManifestBytes);
+  if (!bytes) {
+    if (bytes.error().kind == Err::Kind::Io && bytes.error().os_error == ENOENT)
+      return std::unexpected(Err::entry_not_found(entry_id));
+    return std::unexpected(bytes.error());
+  }
+  auto m = parse_manifest_json<M>(*bytes);
+  if (!m) return m;
+  if (auto r = check(*m, entry_id); !r) return std::unexpected(r.error());
+  if (auto r = require_regular_file(dirs.result_path(entry_id)); !r) return std::unexpected(r.error());
+  return m;
+}
+
+// Every manifest of the store in entry id order, after the boundary re-check.
+template <class M, class Check>
+StoreResult<std::vector<M>> list_entry_manifests(const StoreDirs& dirs, const Check& check) {
+  if (auto r = dirs.verify_boundary(); !r) return std::unexpected(r.error());
+  auto ids = dirs.list_manifest_ids();
+  if (!ids) return std::unexpected(ids.error());
+  std::vector<M> out;
+  out.reserve(ids->size());
+  for (const std::string& id : *ids) {
+    auto m = read_entry_manifest<M>(dirs, id, check);
+    if (!m) return std::unexpected(m.error());
+    out.push_back(std::move(*m));
+  }
+  return out;
+}
+
+// Publishes validated canonical bytes as one entry named by their digest:
+// the result file first, then the manifest `make(entry_id, created_at)`,
+// neither ever replaced. An entry already there is returned when its
+// manifest is bound to these contents (`bind(manifest, entry_id)`) and its
+// result holds these bytes; so is a manifest another writer published
+// meanwhile. Different bytes under the same name are a digest collision.
+template <class M, class Check, class Bind, class Make>
+StoreResult<M> publish_entry(const StoreDirs& dirs, const std::string& canonical, const Check& check,
+                             const Bind& bind, const Make& make) {
+  using Err = RtlArtifactStoreError;
+  const std::string entry_id = sha256_hex(canonical);
+  const quor_base::Bytes result_path = dirs.result_path(entry_id);
+  const quor_base::Bytes manifest_path = dirs.manifest_path(entry_id);
+
+  auto exists = path_exists_without_following(manifest_path);
+  if (!exists) return std::unexpected(exists.error());
+  if (*exists) {
+    auto m = read_entry_manifest<M>(dirs, entry_id, check);
+    if (!m) return m;
+    if (auto r = bind(*m, entry_id); !r) return std::unexpected(r.error());
+    auto stored = read_regular_file(result_path, kMaxResultBytes);
+    if (!stored) return std::unexpected(stored.error());
+    if (*stored != canonical) return std::unexpected(Err::digest_collision(result_path));
+    return m;
+  }
+
+  auto published = publish_no_replace(result_path, canonical, kMaxResultBytes);
+  if (!published) return std::unexpected(published.error());
+  if (*published && **published != canonical) return std::unexpected(Err::digest_collision(result_path));
+
+  auto now = unix_time_ms();
+  if (!now) return std::unexpected(now.error());
+  M m = make(entry_id, *now);
+  auto written = publish_no_replace(manifest_path, quor_json::to_compact(m), kMaxManifestBytes);
+  if (!written) return std::unexpected(written.error());
+  if (!*written) return m;
+  auto theirs = parse_manifest_json<M>(**written);
+  if (!theirs) return theirs;
+  if (auto r = bind(*theirs, entry_id); !r) return std::unexpected(r.error());
+  return theirs;
+}
+
+// The manifest and the stored result bytes of one entry, after the boundary
+// re-check; the family re-validates the bytes against both.
+template <class M>
+struct StoredEntry {
+  M manifest;
+  quor_base::Bytes bytes;
+};
+
+template <class M, class Check>
+StoreResult<StoredEntry<M>> read_entry(const StoreDirs& dirs, std::string_view entry_id, const Check& check) {
+  if (auto r = dirs.verify_boundary(); !r) return std::unexpected(r.error());
+  auto m = read_entry_manifest<M>(dirs, entry_id, check);
+  if (!m) return std::unexpected(m.error());
+  auto stored = read_regular_file(dirs.result_path(entry_id), kMaxResultBytes);
+  if (!stored) return std::unexpected(stored.error());
+  return StoredEntry<M>{std::move(*m), std::move(*stored)};
+}
 
 }  // namespace quor_rtl_engine::artifact_store

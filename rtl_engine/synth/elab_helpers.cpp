@@ -60,30 +60,9 @@ std::string scoped_from_parent(const std::optional<std::string>& prefix, std::st
 
 LocalparamExpr scoped_localparam_expr(std::string_view prefix, const LocalparamExpr& e) {
   LocalparamExpr out = e;  // a Select copy keeps its shared ConstantSelect
-  std::vector<LocalparamExpr*> stack{&out};
-  while (!stack.empty()) {
-    LocalparamExpr* n = stack.back();
-    stack.pop_back();
-    std::visit(
-        [&](auto& node) {
-          using N = std::decay_t<decltype(node)>;
-          if constexpr (std::is_same_v<N, cexpr::Name>) {
-            node.name = scoped_name(prefix, node.name);
-          } else if constexpr (std::is_same_v<N, cexpr::Select>) {
-            stack.push_back(node.base.get());
-          } else if constexpr (std::is_same_v<N, cexpr::Conditional>) {
-            stack.push_back(node.condition.get());
-            stack.push_back(node.when_true.get());
-            stack.push_back(node.when_false.get());
-          } else if constexpr (requires { node.operand; }) {
-            stack.push_back(node.operand.get());
-          } else if constexpr (requires { node.left; }) {
-            stack.push_back(node.left.get());
-            stack.push_back(node.right.get());
-          }
-        },
-        n->node);
-  }
+  edit_localparam_nodes(out, [&](LocalparamExpr& n) {
+    if (auto* name = std::get_if<cexpr::Name>(&n.node)) name->name = scoped_name(prefix, name->name);
+  });
   return out;
 }
 

@@ -210,36 +210,15 @@ std::expected<std::uint64_t, std::string> resolved_parameter_localparam_bit_inde
 
 LocalparamExpr rewrite_generate_constant_expr(const LocalparamExpr& e, const BindingScope& scope) {
   LocalparamExpr out = e;
-  std::vector<LocalparamExpr*> stack{&out};
-  while (!stack.empty()) {
-    LocalparamExpr* n = stack.back();
-    stack.pop_back();
-    if (auto* name = std::get_if<cexpr::Name>(&n->node)) {
-      if (const auto* g = genvar_of(scope, name->name)) {
-        n->node = cexpr::Literal{g->bits};
-      } else if (const auto* a = alias_of(scope, name->name)) {
-        name->name = a->scoped;
-      }
-      continue;
+  edit_localparam_nodes(out, [&](LocalparamExpr& n) {
+    auto* name = std::get_if<cexpr::Name>(&n.node);
+    if (!name) return;
+    if (const auto* g = genvar_of(scope, name->name)) {
+      n.node = cexpr::Literal{g->bits};
+    } else if (const auto* a = alias_of(scope, name->name)) {
+      name->name = a->scoped;
     }
-    std::visit(
-        [&](auto& node) {
-          using N = std::decay_t<decltype(node)>;
-          if constexpr (std::is_same_v<N, cexpr::Select>) {
-            stack.push_back(node.base.get());
-          } else if constexpr (std::is_same_v<N, cexpr::Conditional>) {
-            stack.push_back(node.condition.get());
-            stack.push_back(node.when_true.get());
-            stack.push_back(node.when_false.get());
-          } else if constexpr (requires { node.operand; }) {
-            stack.push_back(node.operand.get());
-          } else if constexpr (requires { node.left; }) {
-            stack.push_back(node.left.get());
-            stack.push_back(node.right.get());
-          }
-        },
-        n->node);
-  }
+  });
   return out;
 }
 

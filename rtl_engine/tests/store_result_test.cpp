@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "base/hash/sha256.hpp"
@@ -48,13 +46,8 @@ class ResultStoreTest : public ::testing::Test {
     EXPECT_TRUE(s.has_value()) << (s ? "" : s.error().display());
     return std::move(*s);
   }
-  static std::string rel(std::string_view dir, std::string_view id) {
-    return ".tessavirn/artifacts/rtl/" + std::string(dir) + "/" + std::string(id) + ".json";
-  }
-  void rewrite(const std::string& relpath, const std::string& bytes) {
-    ::unlink(ws.file(relpath).c_str());
-    ws.write(relpath, bytes);
-  }
+  static std::string rel(std::string_view dir, std::string_view id) { return store_test::entry_file("rtl", dir, id); }
+  void rewrite(const std::string& relpath, const std::string& bytes) { store_test::rewrite(ws, relpath, bytes); }
 };
 
 TEST_F(ResultStoreTest, StoresListsAndLoadsAnAnalysisResult) {
@@ -235,18 +228,8 @@ TEST_F(ResultStoreTest, ConcurrentWritersOfOneEntryBothSucceed) {
     auto b = RtlArtifactStore::open(w.path());
     ASSERT_TRUE(a && b);
     std::string result = analysis_result(replaced(std::string(kSymbols), R"("line":3)", "\"line\":" + std::to_string(round)));
-    std::atomic<int> ready{0};
-    StoreResult<RtlArtifactManifestV1> ra = std::unexpected(RtlArtifactStoreError{}), rb = ra;
-    auto run = [&](const RtlArtifactStore& s, StoreResult<RtlArtifactManifestV1>& out) {
-      ready.fetch_add(1);
-      while (ready.load() < 2) {
-      }
-      out = s.store_result_json(result);
-    };
-    std::thread t1(run, std::cref(*a), std::ref(ra));
-    std::thread t2(run, std::cref(*b), std::ref(rb));
-    t1.join();
-    t2.join();
+    auto [ra, rb] =
+        store_test::store_from_two_threads(*a, *b, [&](const RtlArtifactStore& s) { return s.store_result_json(result); });
     ASSERT_TRUE(ra) << ra.error().display();
     ASSERT_TRUE(rb) << rb.error().display();
     EXPECT_EQ(ra->entry_id, rb->entry_id);

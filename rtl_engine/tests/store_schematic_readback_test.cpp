@@ -43,7 +43,7 @@ TEST(SchematicReadback, CheckerDocumentsReadAndStoreUnchanged) {
     SCOPED_TRACE(name);
     const std::string printed = checker_output(name);
     ASSERT_FALSE(printed.empty());
-    auto doc = SchematicDocument::read_json(printed);
+    auto doc = read_schematic_document_json(printed);
     ASSERT_TRUE(doc.has_value());
     const std::string compact = doc->to_compact_json();
     EXPECT_EQ(compact, squeezed(printed.substr(0, printed.size() - 1)));

@@ -4,7 +4,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <thread>
 #include <vector>
 
 #include "base/hash/sha256.hpp"
@@ -29,8 +28,8 @@ class SchematicStoreTest : public ::testing::Test {
     EXPECT_TRUE(s.has_value()) << (s ? "" : s.error().display());
     return std::move(*s);
   }
-  std::string rel(std::string_view dir, std::string_view id) {
-    return std::string(kStoreRel) + "/" + std::string(dir) + "/" + std::string(id) + ".json";
+  static std::string rel(std::string_view dir, std::string_view id) {
+    return store_test::entry_file("rtl-schematic", dir, id);
   }
 };
 
@@ -188,16 +187,12 @@ TEST_F(SchematicStoreTest, LoadRefusesTamperedTruncatedOrSwappedEntries) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    // Published files are read-only in spirit, not in mode: replace them the
-    // way an outside editor would.
     std::string saved = ws.read(c.file);
-    ::unlink(ws.file(c.file).c_str());
-    ws.write(c.file, c.bytes);
+    store_test::rewrite(ws, c.file, c.bytes);
     auto r = store.load_document_json(id);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().display(), c.error);
-    ::unlink(ws.file(c.file).c_str());
-    ws.write(c.file, saved);
+    store_test::rewrite(ws, c.file, saved);
   }
   EXPECT_TRUE(store.load_document_json(id));
 }
@@ -232,8 +227,7 @@ TEST_F(SchematicStoreTest, DifferentBytesUnderTheSameIdAreADigestCollision) {
   EXPECT_EQ(ws.read(rel("results", id)), doc + " ");
 
   // The same bytes left without a manifest are completed.
-  ::unlink(ws.file(rel("results", id)).c_str());
-  ws.write(rel("results", id), doc);
+  store_test::rewrite(ws, rel("results", id), doc);
   auto completed = store.store_document_json(doc);
   ASSERT_TRUE(completed) << completed.error().display();
   EXPECT_TRUE(store.load_document_json(id));
@@ -247,18 +241,8 @@ TEST_F(SchematicStoreTest, ConcurrentWritersOfOneEntryBothSucceed) {
     auto b = RtlSchematicArtifactStore::open(w.path());
     ASSERT_TRUE(a && b);
     std::string doc = schematic("v" + std::to_string(round));
-    std::atomic<int> ready{0};
-    StoreResult<RtlSchematicArtifactManifestV1> ra = std::unexpected(RtlArtifactStoreError{}), rb = ra;
-    auto run = [&](const RtlSchematicArtifactStore& s, StoreResult<RtlSchematicArtifactManifestV1>& out) {
-      ready.fetch_add(1);
-      while (ready.load() < 2) {
-      }
-      out = s.store_document_json(doc);
-    };
-    std::thread t1(run, std::cref(*a), std::ref(ra));
-    std::thread t2(run, std::cref(*b), std::ref(rb));
-    t1.join();
-    t2.join();
+    auto [ra, rb] = store_test::store_from_two_threads(
+        *a, *b, [&](const RtlSchematicArtifactStore& s) { return s.store_document_json(doc); });
     ASSERT_TRUE(ra) << ra.error().display();
     ASSERT_TRUE(rb) << rb.error().display();
     EXPECT_EQ(ra->entry_id, rb->entry_id);
