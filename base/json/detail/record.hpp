@@ -128,6 +128,21 @@ struct RecordOps {
     return std::array<bool, N>{FieldT<I>::kDefaulted...};
   }(std::make_index_sequence<N>{});
 
+  // Skipped members are not checked as buffering checks them (UTF-8,
+  // depth), so a record that skips unknown keys is always read buffered.
+  static consteval bool reads_as_buffered() {
+    if (Desc.skip_unknown_) return false;
+    return []<std::size_t... I>(std::index_sequence<I...>) {
+      return (codec_reads_as_buffered<typename FieldCodec<FieldT<I>>::type>() && ...);
+    }(std::make_index_sequence<N>{});
+  }
+  static consteval bool has_field(std::string_view name) {
+    for (std::string_view n : names) {
+      if (n == name) return true;
+    }
+    return false;
+  }
+
   static std::string expecting() {
     std::string m = "struct ";
     m += Desc.type_name;
@@ -213,13 +228,37 @@ struct RecordOps {
   // The members of an entered object up to its "}" (not consumed).
   template <class Src>
   static Result<void> read_members(Src& s, T& out) {
+    return read_members_impl<false>(s, out, {}, false);
+  }
+
+  // The members of an internally tagged object read as this record, in
+  // place: the tag member `tag` is passed over. With `tag_read` the cursor
+  // stands just after the tag's value, else just after the "{" and the tag
+  // comes later. A second tag is refused (the caller then reads the object
+  // the buffered way, which reports it).
+  template <class Src>
+  static Result<void> read_members_around_tag(Src& s, T& out, std::string_view tag, bool tag_read) {
+    return read_members_impl<true>(s, out, tag, tag_read);
+  }
+
+  template <bool kTagged, class Src>
+  static Result<void> read_members_impl(Src& s, T& out, std::string_view tag, bool tag_read) {
     std::bitset<N == 0 ? 1 : N> seen;
     std::size_t hint = 0;
     std::string_view key;
-    for (bool first = true;; first = false) {
+    for (bool first = !tag_read;; first = false) {
       auto m = s.next_key(first, key);
       if (!m) return std::unexpected(std::move(m.error()));
       if (!*m) break;
+      if constexpr (kTagged) {
+        if (key.size() == tag.size() && equal_bytes(key.data(), tag.data(), key.size())) {
+          if (tag_read) return std::unexpected(duplicate_field(tag));
+          tag_read = true;
+          QUOR_JSON_TRY(s.colon());
+          QUOR_JSON_TRY(s.skip_value());
+          continue;
+        }
+      }
       std::size_t i = find(key, hint);
       if (i == N) {
         if (Desc.skip_unknown_) {
@@ -394,6 +433,7 @@ struct UnitEnumOps {
     return N;
   }
   static std::string expecting() { return "unit variant"; }
+  static consteval bool reads_as_buffered() { return true; }
 
   template <class Src>
   static Result<void> read(Src& s, E& out) {

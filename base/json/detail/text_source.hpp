@@ -168,6 +168,18 @@ class TextSource {
   // An enum that is neither a string nor an object.
   ReadError enum_shape_error() { return lookahead(ErrorKind::Syntax, msg::kExpectedValue); }
 
+  // A saved read position: the cursor and the depth budget. Rewinding to it
+  // lets a reader try a faster way first and fall back to the exact one.
+  struct Mark {
+    const char* p;
+    int budget;
+  };
+  Mark mark() const { return {p_, budget_}; }
+  void rewind(Mark m) {
+    p_ = m.p;
+    budget_ = m.budget;
+  }
+
   QUOR_JSON_HOT void skip_ws() {
     while (p_ != end_ && kWs[static_cast<unsigned char>(*p_)]) ++p_;
   }

@@ -114,6 +114,32 @@ struct UnionOps {
     return std::array<AltKind, N>{AltT<I>::kKind...};
   }(std::make_index_sequence<N>{});
 
+  template <std::size_t I>
+  static consteval bool payload_reads_as_buffered() {
+    if constexpr (AltT<I>::kKind == AltKind::Unit) {
+      return true;
+    } else {
+      return detail::codec_reads_as_buffered<Codec<typename AltT<I>::Payload>>();
+    }
+  }
+  // Internally tagged and untagged unions read text by capturing it, except
+  // where the in-place reading below is proven equal; the adjacent form skips
+  // unknown members without the checks of a capture.
+  static consteval bool reads_as_buffered() {
+    switch (Desc.tagging) {
+      case Tagging::External:
+        return []<std::size_t... I>(std::index_sequence<I...>) {
+          return (payload_reads_as_buffered<I>() && ...);
+        }(std::make_index_sequence<N>{});
+      case Tagging::Internal:
+      case Tagging::Untagged:
+        return true;
+      case Tagging::Adjacent:
+        return false;
+    }
+    return false;
+  }
+
   static std::string expecting() {
     std::string m;
     switch (Desc.tagging) {
@@ -321,8 +347,82 @@ struct UnionOps {
     if constexpr (AltT<I>::kKind == AltKind::Unit) out.template emplace<I>();
   }
 
+  // ---- the object form read in place
+
+  // A struct variant whose record reads text as it reads buffered content,
+  // and which has no field of the tag's name, can be read straight from the
+  // members around its tag.
+  template <std::size_t I>
+  static consteval bool reads_in_place() {
+    if constexpr (AltT<I>::kKind == AltKind::Struct) {
+      using C = Codec<typename AltT<I>::Payload>;
+      return detail::codec_reads_as_buffered<C>() && !C::has_field(Desc.tag);
+    } else {
+      return false;
+    }
+  }
+  static constexpr auto in_place = []<std::size_t... I>(std::index_sequence<I...>) {
+    return std::array<bool, N>{reads_in_place<I>()...};
+  }(std::make_index_sequence<N>{});
+  static constexpr bool any_in_place = [] {
+    for (bool b : in_place) {
+      if (b) return true;
+    }
+    return false;
+  }();
+
+  template <std::size_t I>
+  static Result<void> read_in_place(TextSource& s, V& out, bool tag_read) {
+    if constexpr (reads_in_place<I>()) {
+      auto& p = out.template emplace<I>();
+      return Codec<typename AltT<I>::Payload>::read_members_around_tag(s, p, Desc.tag, tag_read);
+    } else {
+      return std::unexpected(data_error(std::string()));  // never called: in_place[I] is false
+    }
+  }
+  using InPlaceFn = Result<void> (*)(TextSource&, V&, bool);
+  template <class = void>
+  static constexpr auto in_place_readers = []<std::size_t... I>(std::index_sequence<I...>) {
+    return std::array<InPlaceFn, N>{&read_in_place<I>...};
+  }(std::make_index_sequence<N>{});
+
+  // Finds the tag (skipping the members before it), then reads the variant's
+  // fields where they stand: no member is copied. Succeeds only where the
+  // buffered reading succeeds with the same value; any failure, and any
+  // variant not read in place, leaves the object to the buffered reading,
+  // which alone decides the error and its position.
+  static Result<void> read_internal_in_place(TextSource& s, V& out) {
+    QUOR_JSON_TRY(s.begin_object());
+    const auto after_open = s.mark();
+    std::string_view key;
+    bool first = true;
+    for (;; first = false) {
+      auto m = s.next_key(first, key);
+      if (!m) return std::unexpected(std::move(m.error()));
+      if (!*m) return std::unexpected(missing_field(Desc.tag));
+      bool is_tag = key == Desc.tag;
+      QUOR_JSON_TRY(s.colon());
+      if (is_tag) break;
+      QUOR_JSON_TRY(s.skip_value());
+    }
+    auto id = read_variant_id(s);
+    if (!id) return std::unexpected(std::move(id.error()));
+    if (!in_place[*id]) return std::unexpected(data_error(std::string()));
+    // The tag first (the written form): go on after it. Otherwise read the
+    // members from the start and pass over the tag.
+    if (!first) s.rewind(after_open);
+    QUOR_JSON_TRY(in_place_readers<>[*id](s, out, first));
+    s.end_object();
+    return {};
+  }
+
   template <class Src>
   static Result<void> read_internal_object(Src& s, V& out) {
+    if constexpr (Src::kText && any_in_place) {
+      const auto start = s.mark();
+      if (read_internal_in_place(s, out)) return {};
+      s.rewind(start);
+    }
     QUOR_JSON_TRY(s.begin_object());
     Content rest = Content::object();
     std::size_t which = N;
