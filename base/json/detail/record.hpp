@@ -110,6 +110,77 @@ inline bool equal_bytes(const char* a, const char* b, std::size_t n) {
   return true;
 }
 
+// Declared names as JSON string literals, built when compiling, so writers
+// copy them instead of escaping them each time. A name that would need an
+// escape gets an empty entry and is written the ordinary way.
+template <std::size_t N, std::size_t Total>
+struct QuotedNames {
+  std::array<char, Total == 0 ? 1 : Total> bytes{};
+  std::array<std::size_t, N + 1> start{};
+  constexpr std::string_view operator[](std::size_t i) const {
+    return std::string_view(bytes.data() + start[i], start[i + 1] - start[i]);
+  }
+};
+constexpr bool needs_no_escape(std::string_view name) {
+  for (char c : name) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == '"' || c == '\\') return false;
+  }
+  return true;
+}
+template <std::size_t N>
+constexpr std::size_t quoted_size(const std::array<std::string_view, N>& names) {
+  std::size_t total = 0;
+  for (std::string_view n : names) {
+    if (needs_no_escape(n)) total += n.size() + 2;
+  }
+  return total;
+}
+template <std::size_t N, std::size_t Total>
+constexpr QuotedNames<N, Total> quote_names(const std::array<std::string_view, N>& names) {
+  QuotedNames<N, Total> q;
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < N; ++i) {
+    q.start[i] = at;
+    if (!needs_no_escape(names[i])) continue;
+    q.bytes[at++] = '"';
+    for (char c : names[i]) q.bytes[at++] = c;
+    q.bytes[at++] = '"';
+  }
+  q.start[N] = at;
+  return q;
+}
+template <const auto& Names>
+inline constexpr auto quoted_names = quote_names<Names.size(), quoted_size(Names)>(Names);
+
+// A declared name as a key or a string value; `quoted` is its entry in a
+// QuotedNames table. Writers without the quoted forms (the Value builder)
+// take the plain name.
+template <class W>
+void write_key(W& w, std::string_view name, std::string_view quoted) {
+  if constexpr (requires { w.quoted_key(quoted); }) {
+    if (!quoted.empty()) {
+      w.quoted_key(quoted);
+      return;
+    }
+  }
+  w.key(name);
+}
+template <class W>
+void write_name(W& w, std::string_view name, std::string_view quoted) {
+  if constexpr (requires { w.raw(quoted); }) {
+    if (!quoted.empty()) {
+      w.raw(quoted);
+      return;
+    }
+  }
+  w.string(name);
+}
+
+// Names are short: an inline byte loop beats a call to memcmp.
+inline bool same_name(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && equal_bytes(a.data(), b.data(), a.size());
+}
+
 template <class T, const auto& Desc>
 struct RecordOps {
   using R = std::remove_cvref_t<decltype(Desc)>;
@@ -121,6 +192,7 @@ struct RecordOps {
   static constexpr auto names = []<std::size_t... I>(std::index_sequence<I...>) {
     return std::array<std::string_view, N>{std::get<I>(Desc.fields).name...};
   }(std::make_index_sequence<N>{});
+  static constexpr auto quoted = quoted_names<names>;
   static constexpr auto required = []<std::size_t... I>(std::index_sequence<I...>) {
     return std::array<bool, N>{(!FieldT<I>::kOptional && !FieldT<I>::kDefaulted)...};
   }(std::make_index_sequence<N>{});
@@ -251,7 +323,7 @@ struct RecordOps {
       if (!m) return std::unexpected(std::move(m.error()));
       if (!*m) break;
       if constexpr (kTagged) {
-        if (key.size() == tag.size() && equal_bytes(key.data(), tag.data(), key.size())) {
+        if (same_name(key, tag)) {
           if (tag_read) return std::unexpected(duplicate_field(tag));
           tag_read = true;
           QUOR_JSON_TRY(s.colon());
@@ -312,13 +384,13 @@ struct RecordOps {
       if (!v) {
         Absent policy = f.absent_policy ? *f.absent_policy : Desc.absent_;
         if (policy == Absent::Null) {
-          w.key(f.name);
+          write_key(w, f.name, quoted[I]);
           w.null();
         }
         return;
       }
     }
-    w.key(f.name);
+    write_key(w, f.name, quoted[I]);
     FieldCodec<F>::type::write(w, v);
   }
 
@@ -425,10 +497,11 @@ struct UnitEnumOps {
     for (std::size_t i = 0; i < N; ++i) a[i] = quor_base::EnumTable<E>::rows[i].name;
     return a;
   }();
+  static constexpr auto quoted = quoted_names<names>;
 
   static std::size_t find(std::string_view v) {
     for (std::size_t i = 0; i < N; ++i) {
-      if (names[i] == v) return i;
+      if (same_name(names[i], v)) return i;
     }
     return N;
   }
@@ -494,7 +567,11 @@ struct UnitEnumOps {
   template <class W>
   static void write(W& w, E e) {
     auto i = static_cast<std::size_t>(e);
-    w.string(i < N ? names[i] : std::string_view());
+    if (i < N) {
+      write_name(w, names[i], quoted[i]);
+    } else {
+      w.string(std::string_view());
+    }
   }
 };
 

@@ -112,9 +112,14 @@ class TextSource {
   }
   // False at "}" (not consumed). The key view lives until the next string.
   QUOR_JSON_HOT Result<bool> next_key(bool first, std::string_view& key) {
-    // Fast path: `"plain ascii"` next (after a comma unless first).
+    // Fast path: the closing "}", or `"plain ascii"` next (after a comma
+    // unless first).
     const char* q = p_;
     while (q != end_ && kWs[static_cast<unsigned char>(*q)]) ++q;
+    if (q != end_ && *q == '}') {
+      p_ = q;
+      return false;
+    }
     if (!first && q != end_ && *q == ',') {
       ++q;
       while (q != end_ && kWs[static_cast<unsigned char>(*q)]) ++q;

@@ -110,6 +110,9 @@ struct UnionOps {
   static constexpr auto names = []<std::size_t... I>(std::index_sequence<I...>) {
     return std::array<std::string_view, N>{std::get<I>(Desc.alts).name...};
   }(std::make_index_sequence<N>{});
+  static constexpr auto quoted = quoted_names<names>;
+  static constexpr std::array<std::string_view, 2> tag_names{Desc.tag, Desc.content};
+  static constexpr auto quoted_tags = quoted_names<tag_names>;
   static constexpr auto kinds = []<std::size_t... I>(std::index_sequence<I...>) {
     return std::array<AltKind, N>{AltT<I>::kKind...};
   }(std::make_index_sequence<N>{});
@@ -169,7 +172,7 @@ struct UnionOps {
 
   static std::size_t find(std::string_view name) {
     for (std::size_t i = 0; i < N; ++i) {
-      if (names[i] == name) return i;
+      if (same_name(names[i], name)) return i;
     }
     return N;
   }
@@ -400,7 +403,7 @@ struct UnionOps {
       auto m = s.next_key(first, key);
       if (!m) return std::unexpected(std::move(m.error()));
       if (!*m) return std::unexpected(missing_field(Desc.tag));
-      bool is_tag = key == Desc.tag;
+      bool is_tag = same_name(key, Desc.tag);
       QUOR_JSON_TRY(s.colon());
       if (is_tag) break;
       QUOR_JSON_TRY(s.skip_value());
@@ -552,25 +555,25 @@ struct UnionOps {
       }
     } else if constexpr (Desc.tagging == Tagging::External) {
       if constexpr (A::kKind == AltKind::Unit) {
-        w.string(a.name);
+        write_name(w, a.name, quoted[I]);
       } else {
         w.begin_object();
-        w.key(a.name);
+        write_key(w, a.name, quoted[I]);
         Codec<typename A::Payload>::write(w, std::get<I>(v));
         w.end_object();
       }
     } else if constexpr (Desc.tagging == Tagging::Internal) {
       w.begin_object();
-      w.key(Desc.tag);
-      w.string(a.name);
+      write_key(w, Desc.tag, quoted_tags[0]);
+      write_name(w, a.name, quoted[I]);
       if constexpr (A::kKind != AltKind::Unit) Codec<typename A::Payload>::write_members(w, std::get<I>(v));
       w.end_object();
     } else {
       w.begin_object();
-      w.key(Desc.tag);
-      w.string(a.name);
+      write_key(w, Desc.tag, quoted_tags[0]);
+      write_name(w, a.name, quoted[I]);
       if constexpr (A::kKind != AltKind::Unit) {
-        w.key(Desc.content);
+        write_key(w, Desc.content, quoted_tags[1]);
         Codec<typename A::Payload>::write(w, std::get<I>(v));
       }
       w.end_object();
