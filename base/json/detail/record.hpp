@@ -276,17 +276,19 @@ struct RecordOps {
   static Result<void> read_named(Src& s, T& out, std::string_view what) {
     auto k = s.peek();
     if (!k) return std::unexpected(std::move(k.error()));
-    Result<void> r;
+    // Each branch returns its own result: no Result is assigned on the way.
     if (*k == Kind::Object) {
-      r = read_object(s, out, what);
-    } else if (*k == Kind::Array && !Desc.object_only_) {
-      QUOR_JSON_TRY(s.begin_array());
-      r = read_elements(s, out, what);
-    } else {
-      return std::unexpected(s.invalid_type(what));
+      auto r = read_object(s, out, what);
+      if (!r) return std::unexpected(s.fix(std::move(r.error())));
+      return {};
     }
-    if (!r) return std::unexpected(s.fix(std::move(r.error())));
-    return {};
+    if (*k == Kind::Array && !Desc.object_only_) {
+      QUOR_JSON_TRY(s.begin_array());
+      auto r = read_elements(s, out, what);
+      if (!r) return std::unexpected(s.fix(std::move(r.error())));
+      return {};
+    }
+    return std::unexpected(s.invalid_type(what));
   }
 
   template <class Src>

@@ -211,6 +211,16 @@ struct UnionOps {
       return Codec<typename A::Payload>::read_named(s, p, struct_what<I>());
     }
   }
+  // A chain of index tests, so payload readers can be inlined.
+  template <std::size_t I = 0, class Src>
+  static Result<void> read_payload_at(std::size_t i, Src& s, V& out) {
+    if constexpr (I + 1 < N) {
+      if (i == I) return read_payload<I>(s, out);
+      return read_payload_at<I + 1>(i, s, out);
+    } else {
+      return read_payload<I>(s, out);
+    }
+  }
   template <class Src>
   using PayloadFn = Result<void> (*)(Src&, V&);
   template <class Src>
@@ -275,16 +285,17 @@ struct UnionOps {
     } else if constexpr (Desc.tagging == Tagging::Internal) {
       auto k = s.peek();
       if (!k) return std::unexpected(std::move(k.error()));
-      Result<void> r;
       if (*k == Kind::Object) {
-        r = read_internal_object(s, out);
-      } else if (*k == Kind::Array && !Desc.object_only_) {
-        r = read_internal_array(s, out);
-      } else {
-        return std::unexpected(s.invalid_type(expecting()));
+        auto r = read_internal_object(s, out);
+        if (!r) return std::unexpected(s.fix(std::move(r.error())));
+        return {};
       }
-      if (!r) return std::unexpected(s.fix(std::move(r.error())));
-      return {};
+      if (*k == Kind::Array && !Desc.object_only_) {
+        auto r = read_internal_array(s, out);
+        if (!r) return std::unexpected(s.fix(std::move(r.error())));
+        return {};
+      }
+      return std::unexpected(s.invalid_type(expecting()));
     } else if constexpr (Desc.tagging == Tagging::Adjacent) {
       auto k = s.peek();
       if (!k) return std::unexpected(std::move(k.error()));
@@ -320,7 +331,7 @@ struct UnionOps {
       std::size_t i = find(key);
       if (i == N) return std::unexpected(s.here(unknown_variant(key, names.data(), N)));
       QUOR_JSON_TRY(s.colon());
-      QUOR_JSON_TRY(payload_readers<Src>[i](s, out));
+      QUOR_JSON_TRY(read_payload_at(i, s, out));
       s.skip_ws();
       if (s.at_end()) return std::unexpected(s.at_lookahead(ErrorKind::Eof, msg::kEofObject));
       if (s.current() != '}') return std::unexpected(s.at_lookahead(ErrorKind::Syntax, msg::kExpectedValue));
@@ -383,11 +394,15 @@ struct UnionOps {
       return std::unexpected(data_error(std::string()));  // never called: in_place[I] is false
     }
   }
-  using InPlaceFn = Result<void> (*)(TextSource&, V&, bool);
-  template <class = void>
-  static constexpr auto in_place_readers = []<std::size_t... I>(std::index_sequence<I...>) {
-    return std::array<InPlaceFn, N>{&read_in_place<I>...};
-  }(std::make_index_sequence<N>{});
+  template <std::size_t I = 0>
+  static Result<void> read_in_place_at(std::size_t i, TextSource& s, V& out, bool tag_read) {
+    if constexpr (I + 1 < N) {
+      if (i == I) return read_in_place<I>(s, out, tag_read);
+      return read_in_place_at<I + 1>(i, s, out, tag_read);
+    } else {
+      return read_in_place<I>(s, out, tag_read);
+    }
+  }
 
   // Finds the tag (skipping the members before it), then reads the variant's
   // fields where they stand: no member is copied. Succeeds only where the
@@ -414,7 +429,7 @@ struct UnionOps {
     // The tag first (the written form): go on after it. Otherwise read the
     // members from the start and pass over the tag.
     if (!first) s.rewind(after_open);
-    QUOR_JSON_TRY(in_place_readers<>[*id](s, out, first));
+    QUOR_JSON_TRY(read_in_place_at(*id, s, out, first));
     s.end_object();
     return {};
   }
