@@ -74,8 +74,8 @@ class TextSource {
   // Stops at the first non-digit.
   Result<std::string_view> read_integer_digits();
 
-  Result<void> begin_array() {
-    if (budget_ == 1) return std::unexpected(lookahead(ErrorKind::Syntax, msg::kRecursionLimit));
+  QUOR_JSON_HOT Result<void> begin_array() {
+    if (budget_ == 1) [[unlikely]] return std::unexpected(recursion_limit());
     --budget_;
     ++p_;
     return {};
@@ -104,8 +104,8 @@ class TextSource {
   // After the last expected element of a fixed-length array.
   Result<void> end_array_exact(std::size_t expected);
 
-  Result<void> begin_object() {
-    if (budget_ == 1) return std::unexpected(lookahead(ErrorKind::Syntax, msg::kRecursionLimit));
+  QUOR_JSON_HOT Result<void> begin_object() {
+    if (budget_ == 1) [[unlikely]] return std::unexpected(recursion_limit());
     --budget_;
     ++p_;
     return {};
@@ -229,6 +229,10 @@ class TextSource {
     bool overflow;  // integer digits beyond u64
     std::uint64_t magnitude;
   };
+  // Out of line, so the hot container openers stay small.
+  [[gnu::cold, gnu::noinline]] ReadError recursion_limit() const {
+    return lookahead(ErrorKind::Syntax, msg::kRecursionLimit);
+  }
   Result<Lexeme> lex_number();
   Result<Number> read_number_slow();
   Result<bool> next_element_slow(bool first);
