@@ -111,6 +111,8 @@ class TextSource {
     return {};
   }
   // False at "}" (not consumed). The key view lives until the next string.
+  // Utf8 = false only for skipping, which does not check UTF-8.
+  template <bool Utf8 = true>
   QUOR_JSON_HOT Result<bool> next_key(bool first, std::string_view& key) {
     // Fast path: the closing "}", or `"plain ascii"` next (after a comma
     // unless first).
@@ -136,7 +138,7 @@ class TextSource {
         return true;
       }
     }
-    return next_key_impl<true>(first, key);
+    return next_key_impl<Utf8>(first, key);
   }
   QUOR_JSON_HOT Result<void> colon() {
     skip_ws();
