@@ -26,8 +26,9 @@ void append_net(std::string& out, std::uint32_t id) {
 
 // A valid logic-netlist-2 document with `cells` cells: clock and reset ports,
 // a 64-bit input bus, a mix of all eight kinds reading earlier nets, and a
-// 64-bit output bus over the last cells. Every other net is named.
-std::string generate(std::uint32_t cells) {
+// 64-bit output bus over the last cells. Every other net is named. With
+// `tag_last` each kind names its "op" after its fields instead of first.
+std::string generate(std::uint32_t cells, bool tag_last = false) {
   const std::uint32_t first_cell_net = 2 + kInputBits;
   const std::uint32_t nets = first_cell_net + cells;
   std::string out;
@@ -75,37 +76,48 @@ std::string generate(std::uint32_t cells) {
     out += std::to_string(c);
     out += "\",\"output\":";
     out += std::to_string(output);
-    out += ",\"kind\":{\"op\":\"";
+    out += ",\"kind\":{";
+    std::string op;
+    std::string fields;
     switch (c % 8) {
       case 0: case 1: case 2: {
         static constexpr const char* ops[] = {"and", "or", "xor"};
-        out += ops[c % 8];
-        out += "\",\"a\":";
-        append_net(out, pick(output));
-        out += ",\"b\":";
-        append_net(out, pick(output));
+        op = ops[c % 8];
+        fields += "\"a\":";
+        append_net(fields, pick(output));
+        fields += ",\"b\":";
+        append_net(fields, pick(output));
         break;
       }
       case 3: case 4:
-        out += c % 8 == 3 ? "not" : "buf";
-        out += "\",\"a\":";
-        append_net(out, pick(output));
+        op = c % 8 == 3 ? "not" : "buf";
+        fields += "\"a\":";
+        append_net(fields, pick(output));
         break;
       case 5:
-        out += "mux\",\"select\":";
-        append_net(out, pick(output));
-        out += ",\"when_false\":\"zero\",\"when_true\":";
-        append_net(out, pick(output));
+        op = "mux";
+        fields += "\"select\":";
+        append_net(fields, pick(output));
+        fields += ",\"when_false\":\"zero\",\"when_true\":";
+        append_net(fields, pick(output));
         break;
       case 6:
-        out += "dff_posedge\",\"clock\":{\"net\":0},\"d\":";
-        append_net(out, pick(output));
+        op = "dff_posedge";
+        fields += "\"clock\":{\"net\":0},\"d\":";
+        append_net(fields, pick(output));
         break;
       default:
-        out += "dff_posedge_async_reset\",\"clock\":{\"net\":0},\"d\":";
-        append_net(out, pick(output));
-        out += ",\"reset\":{\"net\":1},\"reset_polarity\":\"active_low\",\"reset_value\":\"one\"";
+        op = "dff_posedge_async_reset";
+        fields += "\"clock\":{\"net\":0},\"d\":";
+        append_net(fields, pick(output));
+        fields += ",\"reset\":{\"net\":1},\"reset_polarity\":\"active_low\",\"reset_value\":\"one\"";
         break;
+    }
+    const std::string tag = "\"op\":\"" + op + '"';
+    if (tag_last) {
+      out += fields + ',' + tag;
+    } else {
+      out += tag + ',' + fields;
     }
     out += "}}";
   }
@@ -156,6 +168,22 @@ void BM_Read(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(doc.size()));
 }
 BENCHMARK(BM_Read)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same netlist with every "op" after the kind's fields: the reader has to
+// look ahead for the tag before it can read the fields.
+void BM_ReadTagLast(benchmark::State& state) {
+  const std::string doc = generate(static_cast<std::uint32_t>(state.range(0)), true);
+  for (auto _ : state) {
+    auto netlist = LogicNetlist::read_json(doc);
+    if (!netlist) {
+      state.SkipWithError(netlist.error().describe().c_str());
+      return;
+    }
+    benchmark::DoNotOptimize(netlist);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(doc.size()));
+}
+BENCHMARK(BM_ReadTagLast)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_Validate(benchmark::State& state) {
   auto netlist = LogicNetlist::read_json(generate(static_cast<std::uint32_t>(state.range(0))));

@@ -108,6 +108,18 @@ class Writer {
     }
     after_key_ = true;
   }
+  // A key already quoted and escaped: the names of declared fields, quoted
+  // once when compiling instead of on every write.
+  void quoted_key(std::string_view quoted) {
+    before_value();
+    bytes(quoted.data(), quoted.size());
+    if (layout_ == Layout::Indented) {
+      put2(':', ' ');
+    } else {
+      put(':');
+    }
+    after_key_ = true;
+  }
   void null() { raw("null"); }
   void boolean(bool b) { raw(b ? std::string_view("true") : std::string_view("false")); }
   void u64(std::uint64_t v);

@@ -97,6 +97,21 @@ inline std::string invalid_value_integer(const Number& n, std::string_view expec
   return m;
 }
 
+// Whether a codec reads text as it reads the same value from buffered
+// content: whatever the text form accepts, the buffered form accepts too,
+// with the same result. Tagged unions use it to read the members after a tag
+// in place instead of buffering them first. A codec says so with
+//   static consteval bool reads_as_buffered() { return true; }
+// and any codec that does not is read through the buffer.
+template <class C>
+consteval bool codec_reads_as_buffered() {
+  if constexpr (requires { C::reads_as_buffered(); }) {
+    return C::reads_as_buffered();
+  } else {
+    return false;
+  }
+}
+
 inline std::string invalid_type_text(std::string_view found, std::string_view expected) {
   std::string m = "invalid type: ";
   m += found;
@@ -112,6 +127,7 @@ inline std::string invalid_type_text(std::string_view found, std::string_view ex
 template <>
 struct Codec<bool> {
   static std::string expecting() { return "a boolean"; }
+  static consteval bool reads_as_buffered() { return true; }
   template <class Src>
   static Result<void> read(Src& s, bool& out) {
     auto k = s.peek();
@@ -131,6 +147,7 @@ struct Codec<bool> {
 template <>
 struct Codec<std::string> {
   static std::string expecting() { return "a string"; }
+  static consteval bool reads_as_buffered() { return true; }
   template <class Src>
   static Result<void> read(Src& s, std::string& out) {
     auto k = s.peek();
@@ -150,6 +167,7 @@ struct Codec<std::string> {
 template <detail::PlainInteger T>
 struct Codec<T> {
   static std::string expecting() { return std::string(detail::integer_name<T>()); }
+  static consteval bool reads_as_buffered() { return true; }
   template <class Src>
   QUOR_JSON_HOT static Result<void> read(Src& s, T& out) {
     constexpr std::string_view name = detail::integer_name<T>();
@@ -194,6 +212,7 @@ struct Codec<T> {
 template <std::floating_point T>
 struct Codec<T> {
   static std::string expecting() { return sizeof(T) == 4 ? "f32" : "f64"; }
+  static consteval bool reads_as_buffered() { return true; }
   template <class Src>
   static Result<void> read(Src& s, T& out) {
     auto k = s.peek();
@@ -225,6 +244,7 @@ struct Codec<T> {
 template <class T>
 struct LenientInteger {
   static std::string expecting() { return Codec<T>::expecting(); }
+  static consteval bool reads_as_buffered() { return detail::codec_reads_as_buffered<Codec<T>>(); }
   template <class Src>
   static Result<void> read(Src& s, T& out) {
     auto k = s.peek();
@@ -249,6 +269,7 @@ struct LenientInteger {
 template <class U>
 struct Codec<std::optional<U>> {
   static std::string expecting() { return Codec<U>::expecting(); }
+  static consteval bool reads_as_buffered() { return detail::codec_reads_as_buffered<Codec<U>>(); }
   template <class Src>
   static Result<void> read(Src& s, std::optional<U>& out) {
     auto k = s.peek();
@@ -274,6 +295,7 @@ struct Codec<std::optional<U>> {
 template <class U, class A>
 struct Codec<std::vector<U, A>> {
   static std::string expecting() { return "a sequence"; }
+  static consteval bool reads_as_buffered() { return detail::codec_reads_as_buffered<Codec<U>>(); }
   template <class Src>
   static Result<void> read(Src& s, std::vector<U, A>& out) {
     auto k = s.peek();
@@ -309,6 +331,8 @@ struct Codec<std::vector<U, A>> {
 template <class U, std::size_t N>
 struct Codec<std::array<U, N>> {
   static std::string expecting() { return what(); }
+  // A surplus element is refused by both, with different messages.
+  static consteval bool reads_as_buffered() { return detail::codec_reads_as_buffered<Codec<U>>(); }
   static std::string what() {
     std::string m = "an array of length ";
     append_u64(m, N);
@@ -347,6 +371,7 @@ template <class U, class C, class A>
 struct Codec<std::map<std::string, U, C, A>> {
   using M = std::map<std::string, U, C, A>;
   static std::string expecting() { return "a map"; }
+  static consteval bool reads_as_buffered() { return detail::codec_reads_as_buffered<Codec<U>>(); }
   template <class Src>
   static Result<void> read(Src& s, M& out) {
     auto k = s.peek();

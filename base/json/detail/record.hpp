@@ -110,6 +110,77 @@ inline bool equal_bytes(const char* a, const char* b, std::size_t n) {
   return true;
 }
 
+// Declared names as JSON string literals, built when compiling, so writers
+// copy them instead of escaping them each time. A name that would need an
+// escape gets an empty entry and is written the ordinary way.
+template <std::size_t N, std::size_t Total>
+struct QuotedNames {
+  std::array<char, Total == 0 ? 1 : Total> bytes{};
+  std::array<std::size_t, N + 1> start{};
+  constexpr std::string_view operator[](std::size_t i) const {
+    return std::string_view(bytes.data() + start[i], start[i + 1] - start[i]);
+  }
+};
+constexpr bool needs_no_escape(std::string_view name) {
+  for (char c : name) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == '"' || c == '\\') return false;
+  }
+  return true;
+}
+template <std::size_t N>
+constexpr std::size_t quoted_size(const std::array<std::string_view, N>& names) {
+  std::size_t total = 0;
+  for (std::string_view n : names) {
+    if (needs_no_escape(n)) total += n.size() + 2;
+  }
+  return total;
+}
+template <std::size_t N, std::size_t Total>
+constexpr QuotedNames<N, Total> quote_names(const std::array<std::string_view, N>& names) {
+  QuotedNames<N, Total> q;
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < N; ++i) {
+    q.start[i] = at;
+    if (!needs_no_escape(names[i])) continue;
+    q.bytes[at++] = '"';
+    for (char c : names[i]) q.bytes[at++] = c;
+    q.bytes[at++] = '"';
+  }
+  q.start[N] = at;
+  return q;
+}
+template <const auto& Names>
+inline constexpr auto quoted_names = quote_names<Names.size(), quoted_size(Names)>(Names);
+
+// A declared name as a key or a string value; `quoted` is its entry in a
+// QuotedNames table. Writers without the quoted forms (the Value builder)
+// take the plain name.
+template <class W>
+void write_key(W& w, std::string_view name, std::string_view quoted) {
+  if constexpr (requires { w.quoted_key(quoted); }) {
+    if (!quoted.empty()) {
+      w.quoted_key(quoted);
+      return;
+    }
+  }
+  w.key(name);
+}
+template <class W>
+void write_name(W& w, std::string_view name, std::string_view quoted) {
+  if constexpr (requires { w.raw(quoted); }) {
+    if (!quoted.empty()) {
+      w.raw(quoted);
+      return;
+    }
+  }
+  w.string(name);
+}
+
+// Names are short: an inline byte loop beats a call to memcmp.
+inline bool same_name(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && equal_bytes(a.data(), b.data(), a.size());
+}
+
 template <class T, const auto& Desc>
 struct RecordOps {
   using R = std::remove_cvref_t<decltype(Desc)>;
@@ -121,12 +192,28 @@ struct RecordOps {
   static constexpr auto names = []<std::size_t... I>(std::index_sequence<I...>) {
     return std::array<std::string_view, N>{std::get<I>(Desc.fields).name...};
   }(std::make_index_sequence<N>{});
+  static constexpr auto quoted = quoted_names<names>;
   static constexpr auto required = []<std::size_t... I>(std::index_sequence<I...>) {
     return std::array<bool, N>{(!FieldT<I>::kOptional && !FieldT<I>::kDefaulted)...};
   }(std::make_index_sequence<N>{});
   static constexpr auto may_end_early = []<std::size_t... I>(std::index_sequence<I...>) {
     return std::array<bool, N>{FieldT<I>::kDefaulted...};
   }(std::make_index_sequence<N>{});
+
+  // Skipped members are not checked as buffering checks them (UTF-8,
+  // depth), so a record that skips unknown keys is always read buffered.
+  static consteval bool reads_as_buffered() {
+    if (Desc.skip_unknown_) return false;
+    return []<std::size_t... I>(std::index_sequence<I...>) {
+      return (codec_reads_as_buffered<typename FieldCodec<FieldT<I>>::type>() && ...);
+    }(std::make_index_sequence<N>{});
+  }
+  static consteval bool has_field(std::string_view name) {
+    for (std::string_view n : names) {
+      if (n == name) return true;
+    }
+    return false;
+  }
 
   static std::string expecting() {
     std::string m = "struct ";
@@ -189,17 +276,19 @@ struct RecordOps {
   static Result<void> read_named(Src& s, T& out, std::string_view what) {
     auto k = s.peek();
     if (!k) return std::unexpected(std::move(k.error()));
-    Result<void> r;
+    // Each branch returns its own result: no Result is assigned on the way.
     if (*k == Kind::Object) {
-      r = read_object(s, out, what);
-    } else if (*k == Kind::Array && !Desc.object_only_) {
-      QUOR_JSON_TRY(s.begin_array());
-      r = read_elements(s, out, what);
-    } else {
-      return std::unexpected(s.invalid_type(what));
+      auto r = read_object(s, out, what);
+      if (!r) return std::unexpected(s.fix(std::move(r.error())));
+      return {};
     }
-    if (!r) return std::unexpected(s.fix(std::move(r.error())));
-    return {};
+    if (*k == Kind::Array && !Desc.object_only_) {
+      QUOR_JSON_TRY(s.begin_array());
+      auto r = read_elements(s, out, what);
+      if (!r) return std::unexpected(s.fix(std::move(r.error())));
+      return {};
+    }
+    return std::unexpected(s.invalid_type(what));
   }
 
   template <class Src>
@@ -213,13 +302,37 @@ struct RecordOps {
   // The members of an entered object up to its "}" (not consumed).
   template <class Src>
   static Result<void> read_members(Src& s, T& out) {
+    return read_members_impl<false>(s, out, {}, false);
+  }
+
+  // The members of an internally tagged object read as this record, in
+  // place: the tag member `tag` is passed over. With `tag_read` the cursor
+  // stands just after the tag's value, else just after the "{" and the tag
+  // comes later. A second tag is refused (the caller then reads the object
+  // the buffered way, which reports it).
+  template <class Src>
+  static Result<void> read_members_around_tag(Src& s, T& out, std::string_view tag, bool tag_read) {
+    return read_members_impl<true>(s, out, tag, tag_read);
+  }
+
+  template <bool kTagged, class Src>
+  static Result<void> read_members_impl(Src& s, T& out, std::string_view tag, bool tag_read) {
     std::bitset<N == 0 ? 1 : N> seen;
     std::size_t hint = 0;
     std::string_view key;
-    for (bool first = true;; first = false) {
+    for (bool first = !tag_read;; first = false) {
       auto m = s.next_key(first, key);
       if (!m) return std::unexpected(std::move(m.error()));
       if (!*m) break;
+      if constexpr (kTagged) {
+        if (same_name(key, tag)) {
+          if (tag_read) return std::unexpected(duplicate_field(tag));
+          tag_read = true;
+          QUOR_JSON_TRY(s.colon());
+          QUOR_JSON_TRY(s.skip_value());
+          continue;
+        }
+      }
       std::size_t i = find(key, hint);
       if (i == N) {
         if (Desc.skip_unknown_) {
@@ -273,13 +386,13 @@ struct RecordOps {
       if (!v) {
         Absent policy = f.absent_policy ? *f.absent_policy : Desc.absent_;
         if (policy == Absent::Null) {
-          w.key(f.name);
+          write_key(w, f.name, quoted[I]);
           w.null();
         }
         return;
       }
     }
-    w.key(f.name);
+    write_key(w, f.name, quoted[I]);
     FieldCodec<F>::type::write(w, v);
   }
 
@@ -386,14 +499,16 @@ struct UnitEnumOps {
     for (std::size_t i = 0; i < N; ++i) a[i] = quor_base::EnumTable<E>::rows[i].name;
     return a;
   }();
+  static constexpr auto quoted = quoted_names<names>;
 
   static std::size_t find(std::string_view v) {
     for (std::size_t i = 0; i < N; ++i) {
-      if (names[i] == v) return i;
+      if (same_name(names[i], v)) return i;
     }
     return N;
   }
   static std::string expecting() { return "unit variant"; }
+  static consteval bool reads_as_buffered() { return true; }
 
   template <class Src>
   static Result<void> read(Src& s, E& out) {
@@ -454,7 +569,11 @@ struct UnitEnumOps {
   template <class W>
   static void write(W& w, E e) {
     auto i = static_cast<std::size_t>(e);
-    w.string(i < N ? names[i] : std::string_view());
+    if (i < N) {
+      write_name(w, names[i], quoted[i]);
+    } else {
+      w.string(std::string_view());
+    }
   }
 };
 

@@ -389,11 +389,29 @@ Result<void> TextSource::skip_value() {
         break;
       }
       case Kind::Number: {
+        // Plain integers are the common case: digits from 1 to 9 on, then
+        // no fraction or exponent. Anything else goes to the lexer (which
+        // checks the syntax only: a skipped 1e400 is no error).
+        const char* q = p_;
+        if (static_cast<unsigned>(*q - '1') < 9) {
+          while (q != end_ && is_digit(*q)) ++q;
+          if (q == end_ || !kNumberTail[static_cast<unsigned char>(*q)]) {
+            p_ = q;
+            break;
+          }
+        }
         auto r = lex_number();
         if (!r) return std::unexpected(std::move(r.error()));
         break;
       }
       case Kind::String: {
+        // Plain ASCII needs neither escapes nor UTF-8 checks.
+        const char* q = p_ + 1;
+        while (q != end_ && kPlainAscii[static_cast<unsigned char>(*q)]) ++q;
+        if (q != end_ && *q == '"') {
+          p_ = q + 1;
+          break;
+        }
         auto r = string_impl<false, false>();
         if (!r) return std::unexpected(std::move(r.error()));
         break;
@@ -412,7 +430,7 @@ Result<void> TextSource::skip_value() {
       }
       case Kind::Object: {
         ++p_;
-        auto m = next_key_impl<false>(true, key);
+        auto m = next_key<false>(true, key);
         if (!m) return std::unexpected(std::move(m.error()));
         if (*m) {
           auto c = colon();
@@ -434,7 +452,7 @@ Result<void> TextSource::skip_value() {
         if (!m) return std::unexpected(std::move(m.error()));
         more = *m;
       } else {
-        auto m = next_key_impl<false>(false, key);
+        auto m = next_key<false>(false, key);
         if (!m) return std::unexpected(std::move(m.error()));
         more = *m;
         if (more) {

@@ -74,8 +74,8 @@ class TextSource {
   // Stops at the first non-digit.
   Result<std::string_view> read_integer_digits();
 
-  Result<void> begin_array() {
-    if (budget_ == 1) return std::unexpected(lookahead(ErrorKind::Syntax, msg::kRecursionLimit));
+  QUOR_JSON_HOT Result<void> begin_array() {
+    if (budget_ == 1) [[unlikely]] return std::unexpected(recursion_limit());
     --budget_;
     ++p_;
     return {};
@@ -104,17 +104,24 @@ class TextSource {
   // After the last expected element of a fixed-length array.
   Result<void> end_array_exact(std::size_t expected);
 
-  Result<void> begin_object() {
-    if (budget_ == 1) return std::unexpected(lookahead(ErrorKind::Syntax, msg::kRecursionLimit));
+  QUOR_JSON_HOT Result<void> begin_object() {
+    if (budget_ == 1) [[unlikely]] return std::unexpected(recursion_limit());
     --budget_;
     ++p_;
     return {};
   }
   // False at "}" (not consumed). The key view lives until the next string.
+  // Utf8 = false only for skipping, which does not check UTF-8.
+  template <bool Utf8 = true>
   QUOR_JSON_HOT Result<bool> next_key(bool first, std::string_view& key) {
-    // Fast path: `"plain ascii"` next (after a comma unless first).
+    // Fast path: the closing "}", or `"plain ascii"` next (after a comma
+    // unless first).
     const char* q = p_;
     while (q != end_ && kWs[static_cast<unsigned char>(*q)]) ++q;
+    if (q != end_ && *q == '}') {
+      p_ = q;
+      return false;
+    }
     if (!first && q != end_ && *q == ',') {
       ++q;
       while (q != end_ && kWs[static_cast<unsigned char>(*q)]) ++q;
@@ -131,7 +138,7 @@ class TextSource {
         return true;
       }
     }
-    return next_key_impl<true>(first, key);
+    return next_key_impl<Utf8>(first, key);
   }
   QUOR_JSON_HOT Result<void> colon() {
     skip_ws();
@@ -167,6 +174,18 @@ class TextSource {
   ReadError at_lookahead(ErrorKind kind, std::string_view message) { return lookahead(kind, message); }
   // An enum that is neither a string nor an object.
   ReadError enum_shape_error() { return lookahead(ErrorKind::Syntax, msg::kExpectedValue); }
+
+  // A saved read position: the cursor and the depth budget. Rewinding to it
+  // lets a reader try a faster way first and fall back to the exact one.
+  struct Mark {
+    const char* p;
+    int budget;
+  };
+  Mark mark() const { return {p_, budget_}; }
+  void rewind(Mark m) {
+    p_ = m.p;
+    budget_ = m.budget;
+  }
 
   QUOR_JSON_HOT void skip_ws() {
     while (p_ != end_ && kWs[static_cast<unsigned char>(*p_)]) ++p_;
@@ -212,6 +231,10 @@ class TextSource {
     bool overflow;  // integer digits beyond u64
     std::uint64_t magnitude;
   };
+  // Out of line, so the hot container openers stay small.
+  [[gnu::cold, gnu::noinline]] ReadError recursion_limit() const {
+    return lookahead(ErrorKind::Syntax, msg::kRecursionLimit);
+  }
   Result<Lexeme> lex_number();
   Result<Number> read_number_slow();
   Result<bool> next_element_slow(bool first);

@@ -16,6 +16,7 @@ namespace detail {
 template <class Node>
 struct TreeCodec {
   static std::string expecting() { return "any valid JSON value"; }
+  static consteval bool reads_as_buffered() { return true; }
   // Depth is bounded by the source: the text budget, or the tree read from.
   template <class Src>
   static Result<void> read(Src& s, Node& out) {

@@ -110,9 +110,38 @@ struct UnionOps {
   static constexpr auto names = []<std::size_t... I>(std::index_sequence<I...>) {
     return std::array<std::string_view, N>{std::get<I>(Desc.alts).name...};
   }(std::make_index_sequence<N>{});
+  static constexpr auto quoted = quoted_names<names>;
+  static constexpr std::array<std::string_view, 2> tag_names{Desc.tag, Desc.content};
+  static constexpr auto quoted_tags = quoted_names<tag_names>;
   static constexpr auto kinds = []<std::size_t... I>(std::index_sequence<I...>) {
     return std::array<AltKind, N>{AltT<I>::kKind...};
   }(std::make_index_sequence<N>{});
+
+  template <std::size_t I>
+  static consteval bool payload_reads_as_buffered() {
+    if constexpr (AltT<I>::kKind == AltKind::Unit) {
+      return true;
+    } else {
+      return detail::codec_reads_as_buffered<Codec<typename AltT<I>::Payload>>();
+    }
+  }
+  // Internally tagged and untagged unions read text by capturing it, except
+  // where the in-place reading below is proven equal; the adjacent form skips
+  // unknown members without the checks of a capture.
+  static consteval bool reads_as_buffered() {
+    switch (Desc.tagging) {
+      case Tagging::External:
+        return []<std::size_t... I>(std::index_sequence<I...>) {
+          return (payload_reads_as_buffered<I>() && ...);
+        }(std::make_index_sequence<N>{});
+      case Tagging::Internal:
+      case Tagging::Untagged:
+        return true;
+      case Tagging::Adjacent:
+        return false;
+    }
+    return false;
+  }
 
   static std::string expecting() {
     std::string m;
@@ -143,7 +172,7 @@ struct UnionOps {
 
   static std::size_t find(std::string_view name) {
     for (std::size_t i = 0; i < N; ++i) {
-      if (names[i] == name) return i;
+      if (same_name(names[i], name)) return i;
     }
     return N;
   }
@@ -180,6 +209,16 @@ struct UnionOps {
     } else {
       auto& p = out.template emplace<I>();
       return Codec<typename A::Payload>::read_named(s, p, struct_what<I>());
+    }
+  }
+  // A chain of index tests, so payload readers can be inlined.
+  template <std::size_t I = 0, class Src>
+  static Result<void> read_payload_at(std::size_t i, Src& s, V& out) {
+    if constexpr (I + 1 < N) {
+      if (i == I) return read_payload<I>(s, out);
+      return read_payload_at<I + 1>(i, s, out);
+    } else {
+      return read_payload<I>(s, out);
     }
   }
   template <class Src>
@@ -246,16 +285,17 @@ struct UnionOps {
     } else if constexpr (Desc.tagging == Tagging::Internal) {
       auto k = s.peek();
       if (!k) return std::unexpected(std::move(k.error()));
-      Result<void> r;
       if (*k == Kind::Object) {
-        r = read_internal_object(s, out);
-      } else if (*k == Kind::Array && !Desc.object_only_) {
-        r = read_internal_array(s, out);
-      } else {
-        return std::unexpected(s.invalid_type(expecting()));
+        auto r = read_internal_object(s, out);
+        if (!r) return std::unexpected(s.fix(std::move(r.error())));
+        return {};
       }
-      if (!r) return std::unexpected(s.fix(std::move(r.error())));
-      return {};
+      if (*k == Kind::Array && !Desc.object_only_) {
+        auto r = read_internal_array(s, out);
+        if (!r) return std::unexpected(s.fix(std::move(r.error())));
+        return {};
+      }
+      return std::unexpected(s.invalid_type(expecting()));
     } else if constexpr (Desc.tagging == Tagging::Adjacent) {
       auto k = s.peek();
       if (!k) return std::unexpected(std::move(k.error()));
@@ -291,7 +331,7 @@ struct UnionOps {
       std::size_t i = find(key);
       if (i == N) return std::unexpected(s.here(unknown_variant(key, names.data(), N)));
       QUOR_JSON_TRY(s.colon());
-      QUOR_JSON_TRY(payload_readers<Src>[i](s, out));
+      QUOR_JSON_TRY(read_payload_at(i, s, out));
       s.skip_ws();
       if (s.at_end()) return std::unexpected(s.at_lookahead(ErrorKind::Eof, msg::kEofObject));
       if (s.current() != '}') return std::unexpected(s.at_lookahead(ErrorKind::Syntax, msg::kExpectedValue));
@@ -321,8 +361,86 @@ struct UnionOps {
     if constexpr (AltT<I>::kKind == AltKind::Unit) out.template emplace<I>();
   }
 
+  // ---- the object form read in place
+
+  // A struct variant whose record reads text as it reads buffered content,
+  // and which has no field of the tag's name, can be read straight from the
+  // members around its tag.
+  template <std::size_t I>
+  static consteval bool reads_in_place() {
+    if constexpr (AltT<I>::kKind == AltKind::Struct) {
+      using C = Codec<typename AltT<I>::Payload>;
+      return detail::codec_reads_as_buffered<C>() && !C::has_field(Desc.tag);
+    } else {
+      return false;
+    }
+  }
+  static constexpr auto in_place = []<std::size_t... I>(std::index_sequence<I...>) {
+    return std::array<bool, N>{reads_in_place<I>()...};
+  }(std::make_index_sequence<N>{});
+  static constexpr bool any_in_place = [] {
+    for (bool b : in_place) {
+      if (b) return true;
+    }
+    return false;
+  }();
+
+  template <std::size_t I>
+  static Result<void> read_in_place(TextSource& s, V& out, bool tag_read) {
+    if constexpr (reads_in_place<I>()) {
+      auto& p = out.template emplace<I>();
+      return Codec<typename AltT<I>::Payload>::read_members_around_tag(s, p, Desc.tag, tag_read);
+    } else {
+      return std::unexpected(data_error(std::string()));  // never called: in_place[I] is false
+    }
+  }
+  template <std::size_t I = 0>
+  static Result<void> read_in_place_at(std::size_t i, TextSource& s, V& out, bool tag_read) {
+    if constexpr (I + 1 < N) {
+      if (i == I) return read_in_place<I>(s, out, tag_read);
+      return read_in_place_at<I + 1>(i, s, out, tag_read);
+    } else {
+      return read_in_place<I>(s, out, tag_read);
+    }
+  }
+
+  // Finds the tag (skipping the members before it), then reads the variant's
+  // fields where they stand: no member is copied. Succeeds only where the
+  // buffered reading succeeds with the same value; any failure, and any
+  // variant not read in place, leaves the object to the buffered reading,
+  // which alone decides the error and its position.
+  static Result<void> read_internal_in_place(TextSource& s, V& out) {
+    QUOR_JSON_TRY(s.begin_object());
+    const auto after_open = s.mark();
+    std::string_view key;
+    bool first = true;
+    for (;; first = false) {
+      auto m = s.next_key(first, key);
+      if (!m) return std::unexpected(std::move(m.error()));
+      if (!*m) return std::unexpected(missing_field(Desc.tag));
+      bool is_tag = same_name(key, Desc.tag);
+      QUOR_JSON_TRY(s.colon());
+      if (is_tag) break;
+      QUOR_JSON_TRY(s.skip_value());
+    }
+    auto id = read_variant_id(s);
+    if (!id) return std::unexpected(std::move(id.error()));
+    if (!in_place[*id]) return std::unexpected(data_error(std::string()));
+    // The tag first (the written form): go on after it. Otherwise read the
+    // members from the start and pass over the tag.
+    if (!first) s.rewind(after_open);
+    QUOR_JSON_TRY(read_in_place_at(*id, s, out, first));
+    s.end_object();
+    return {};
+  }
+
   template <class Src>
   static Result<void> read_internal_object(Src& s, V& out) {
+    if constexpr (Src::kText && any_in_place) {
+      const auto start = s.mark();
+      if (read_internal_in_place(s, out)) return {};
+      s.rewind(start);
+    }
     QUOR_JSON_TRY(s.begin_object());
     Content rest = Content::object();
     std::size_t which = N;
@@ -452,25 +570,25 @@ struct UnionOps {
       }
     } else if constexpr (Desc.tagging == Tagging::External) {
       if constexpr (A::kKind == AltKind::Unit) {
-        w.string(a.name);
+        write_name(w, a.name, quoted[I]);
       } else {
         w.begin_object();
-        w.key(a.name);
+        write_key(w, a.name, quoted[I]);
         Codec<typename A::Payload>::write(w, std::get<I>(v));
         w.end_object();
       }
     } else if constexpr (Desc.tagging == Tagging::Internal) {
       w.begin_object();
-      w.key(Desc.tag);
-      w.string(a.name);
+      write_key(w, Desc.tag, quoted_tags[0]);
+      write_name(w, a.name, quoted[I]);
       if constexpr (A::kKind != AltKind::Unit) Codec<typename A::Payload>::write_members(w, std::get<I>(v));
       w.end_object();
     } else {
       w.begin_object();
-      w.key(Desc.tag);
-      w.string(a.name);
+      write_key(w, Desc.tag, quoted_tags[0]);
+      write_name(w, a.name, quoted[I]);
       if constexpr (A::kKind != AltKind::Unit) {
-        w.key(Desc.content);
+        write_key(w, Desc.content, quoted_tags[1]);
         Codec<typename A::Payload>::write(w, std::get<I>(v));
       }
       w.end_object();

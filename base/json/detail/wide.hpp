@@ -13,6 +13,9 @@ template <class T>
 struct WideCodec {
   static constexpr bool kSigned = std::is_same_v<T, __int128>;
   static std::string expecting() { return kSigned ? "i128" : "u128"; }
+  // The text scanner takes the full 128-bit range; a buffered number beyond
+  // 64 bits is already a float and refused.
+  static consteval bool reads_as_buffered() { return false; }
 
   template <class Src>
   static Result<void> read(Src& s, T& out) {

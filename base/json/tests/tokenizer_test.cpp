@@ -185,6 +185,27 @@ TEST(Tokenizer, IgnoredValuesAreSkippedWithoutDepthLimitOrUtf8Check) {
             "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 13");
   // A declared key seen twice still fails.
   EXPECT_EQ(json::read<Open>("{\"a\":1,\"a\":1}").error().describe(), "duplicate field `a` at line 1 column 10");
+  // Numbers and keys under an ignored key: the syntax is checked, the value
+  // is not converted, and keys are not checked for UTF-8.
+  struct Case {
+    std::string input;
+    std::string expected;
+  } cases[] = {
+      {R"({"s":1e400,"a":1})", "<ok>"},
+      {R"({"s":[12345678901234567890123,-0,0.5,1E+2,7],"a":1})", "<ok>"},
+      {"{\"s\":{\"\xff\":1,\"k\\u0041\":{}},\"a\":1}", "<ok>"},
+      {R"({"s":01,"a":1})", "invalid number at line 1 column 7"},
+      {R"({"s":1.,"a":1})", "invalid number at line 1 column 8"},
+      {R"({"s":12x,"a":1})", "expected `,` or `}` at line 1 column 8"},
+      {R"({"s":12)", "EOF while parsing an object at line 1 column 7"},
+      {R"({"s":5])", "expected `,` or `}` at line 1 column 7"},
+      {R"({"s":{"k":1 "a":1}})", "expected `,` or `}` at line 1 column 13"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    auto o = json::read<Open>(c.input);
+    EXPECT_EQ(o ? "<ok>" : o.error().describe(), c.expected);
+  }
 }
 
 }  // namespace
