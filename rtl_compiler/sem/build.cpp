@@ -55,6 +55,7 @@ class Builder {
         structs_.push_back(std::move(copy));
       }
     }
+    scopes_.reserve_nodes(cst_.nodes.size());
     if (!cst_.nodes.empty()) walk(cst_.root, 0);
     type_untyped_params();
     value_enums();
