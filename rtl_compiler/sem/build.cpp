@@ -134,6 +134,11 @@ class Builder {
     switch (k) {
       case NodeKind::ModuleDecl:
       case NodeKind::InterfaceDecl: {
+        // A build for one target needs nothing from the bodies of the
+        // unit's other modules: nothing declared there is visible from the
+        // target. Skipping them keeps a specialised build proportional to
+        // its target, not to the whole unit.
+        if (outside_target(n)) return;
         const ScopeId m = scopes_.push_scope(ScopeKind::Module, s);
         if (context_.target == n) target_scope_ = m;
         walk_children(n, m);
@@ -375,6 +380,16 @@ class Builder {
     Type t = Type::non_integral();
     t.struct_id = e;
     return t;
+  }
+
+  // Whether this build is for one target that the declaration is neither
+  // nor encloses.
+  bool outside_target(NodeId decl) const {
+    if (!context_.target || decl == *context_.target) return false;
+    for (auto p = cst_.node(*context_.target).parent_id(); p; p = cst_.node(*p).parent_id()) {
+      if (*p == decl) return false;
+    }
+    return true;
   }
 
   // Only the ports of the module or interface this build is made for see the
