@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <span>
@@ -65,8 +66,15 @@ class Target {
   const sem::PackageWorld* packages = nullptr;
   const sem::IfaceWorld* interfaces = nullptr;
   NodeId decl = 0;
+  // Which units hold a node the parser could not read, by unit index; set
+  // when the target comes from an index, so no question rescans a unit.
+  const std::vector<char>* unit_errors = nullptr;
 
   const cst::Cst& tree() const { return unit->cst; }
+  bool unit_has_error_node() const {
+    if (unit_errors != nullptr && unit_index < unit_errors->size()) return (*unit_errors)[unit_index] != 0;
+    return tree().has_error_node();
+  }
   const lex::TokenStream& tokens() const { return unit->tokens; }
   const sem::SemModel& model() const { return unit->sem; }
   // A build of this declaration's unit specialised to the declaration.
@@ -109,6 +117,8 @@ class DesignIndex {
   const sem::IfaceWorld* iface_world = nullptr;
   std::map<std::string, std::vector<Site>, std::less<>> modules;
   std::map<std::string, std::vector<Site>, std::less<>> interfaces;
+  // Shared so that targets keep pointing at it when the index moves.
+  std::shared_ptr<const std::vector<char>> unit_errors;
 
   static DesignIndex build(const source::SourceMap& src, std::span<const UnitFront> units,
                            const sem::PackageWorld& packages, const sem::IfaceWorld& interfaces);
