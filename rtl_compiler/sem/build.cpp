@@ -55,7 +55,11 @@ class Builder {
         structs_.push_back(std::move(copy));
       }
     }
-    scopes_.reserve_nodes(cst_.nodes.size());
+    if (context_.target) {
+      scopes_.sparse_nodes = true;
+    } else {
+      scopes_.reserve_nodes(cst_.nodes.size());
+    }
     if (!cst_.nodes.empty()) walk(cst_.root, 0);
     type_untyped_params();
     value_enums();
@@ -120,8 +124,12 @@ class Builder {
 
   // ---- the walk ----
   void walk(NodeId n, ScopeId s) {
-    scopes_.set_node_scope(n, s);
     const NodeKind k = kind(n);
+    // A build for one target needs nothing from the unit's other modules:
+    // nothing declared in them is visible from the target. Leaving them out
+    // keeps a specialised build proportional to its target, not to the unit.
+    if ((k == NodeKind::ModuleDecl || k == NodeKind::InterfaceDecl) && outside_target(n)) return;
+    scopes_.set_node_scope(n, s);
     // Expressions normally declare nothing: map them without recursing, so
     // that deep operator chains cost no stack.
     if (cst::is_expr_kind(k)) {
@@ -134,11 +142,6 @@ class Builder {
     switch (k) {
       case NodeKind::ModuleDecl:
       case NodeKind::InterfaceDecl: {
-        // A build for one target needs nothing from the bodies of the
-        // unit's other modules: nothing declared there is visible from the
-        // target. Skipping them keeps a specialised build proportional to
-        // its target, not to the whole unit.
-        if (outside_target(n)) return;
         const ScopeId m = scopes_.push_scope(ScopeKind::Module, s);
         if (context_.target == n) target_scope_ = m;
         walk_children(n, m);

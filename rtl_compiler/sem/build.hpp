@@ -25,8 +25,8 @@ struct ParamOverride {
 // What specialises one build; empty when nothing is specialised.
 struct BuildContext {
   // With a target, only the target and what it can see are modelled: the
-  // bodies of the unit's other modules and interfaces are not walked, and
-  // their nodes have no scope in the model.
+  // unit's other modules and interfaces are not walked, and their nodes
+  // have no scope in the model.
   std::optional<NodeId> target;
   std::vector<ParamOverride> param_overrides;
   std::vector<std::string> opaque_params;

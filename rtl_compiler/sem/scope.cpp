@@ -103,6 +103,10 @@ void ScopeTree::add_explicit_import(ScopeId scope_id, std::string_view package, 
 
 void ScopeTree::set_node_scope(NodeId node, ScopeId scope_id) {
   (void)scopes.at(scope_id);
+  if (sparse_nodes) {
+    sparse_node_scopes.insert_or_assign(node, scope_id);
+    return;
+  }
   if (node >= node_scopes.size()) node_scopes.resize(static_cast<std::size_t>(node) + 1, kNoScope);
   node_scopes[node] = scope_id;
 }
@@ -112,6 +116,10 @@ void ScopeTree::reserve_nodes(std::size_t nodes) {
 }
 
 std::optional<ScopeId> ScopeTree::scope_of(NodeId node) const {
+  if (sparse_nodes) {
+    auto it = sparse_node_scopes.find(node);
+    return it == sparse_node_scopes.end() ? std::nullopt : std::optional<ScopeId>(it->second);
+  }
   if (node >= node_scopes.size() || node_scopes[node] == kNoScope) return std::nullopt;
   return node_scopes[node];
 }

@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -81,6 +82,11 @@ class ScopeTree {
   // mapped, and a unit is built many times over when instances specialise it.
   static constexpr ScopeId kNoScope = 0xFFFF'FFFFu;
   std::vector<ScopeId> node_scopes;
+  // A build that maps only a few nodes of a large tree (one module of a
+  // unit of many) keeps them here instead, so it costs nothing per node it
+  // leaves out.
+  bool sparse_nodes = false;
+  std::unordered_map<NodeId, ScopeId> sparse_node_scopes;
 
   ScopeTree();
 

@@ -145,6 +145,7 @@ struct UnitCollector {
     for (const sem::ScopeId scope : scopes.node_scopes) {
       if (scope != sem::ScopeTree::kNoScope) walked.insert(scope);
     }
+    for (const auto& [node, scope] : scopes.sparse_node_scopes) walked.insert(scope);
     // One declaration entered twice into its scope (a header parameter seen
     // from its list and from its declaration) is still one declaration.
     std::set<std::tuple<sem::ScopeId, std::uint32_t, std::uint32_t, std::string_view, sem::SymbolKind>> seen;

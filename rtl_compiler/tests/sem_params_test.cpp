@@ -99,8 +99,8 @@ TEST(SemParamOverrides, MemberValuesNeedAStructType) {
 
 // A build for one module of a unit with several: the target sees the same
 // names as in the unit's own model (its own, the unit's and none of its
-// neighbours'), takes its overrides, and the other modules' bodies are left
-// out of the model.
+// neighbours'), takes its overrides, and the other modules are left out of
+// the model.
 TEST(SemParamOverrides, ATargetedBuildModelsTheTargetAndWhatItSees) {
   const char* text =
       "typedef logic [5:0] word_t;\n"
@@ -139,7 +139,7 @@ TEST(SemParamOverrides, ATargetedBuildModelsTheTargetAndWhatItSees) {
   }
   for (std::size_t other : {0u, 2u}) {
     for (cst::NodeId n : tree.descendants(modules[other])) {
-      if (n != modules[other]) EXPECT_FALSE(same.model.scopes.scope_of(n)) << "node " << n;
+      EXPECT_FALSE(same.model.scopes.scope_of(n)) << "node " << n;
     }
   }
   EXPECT_TRUE(same.all("x").empty());
