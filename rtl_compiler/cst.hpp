@@ -84,6 +84,9 @@ struct Node {
   }
 };
 
+// Ends the process: a node id beyond the tree is a fault of the caller.
+[[noreturn]] void bad_node_id();
+
 class Cst {
  public:
   std::vector<Node> nodes;
@@ -91,9 +94,16 @@ class Cst {
   UnitId unit = 0;
   NodeId root = 0;
 
-  const Node& node(NodeId id) const;
+  // Inline: every walk over the tree goes through these two.
+  const Node& node(NodeId id) const {
+    if (id >= nodes.size()) bad_node_id();
+    return nodes[id];
+  }
   // The node's children, nodes and tokens, in source order.
-  std::span<const Child> child_tokens(NodeId id) const;
+  std::span<const Child> child_tokens(NodeId id) const {
+    const Node& n = node(id);
+    return std::span<const Child>(children).subspan(n.first_child, n.child_count);
+  }
   // The node and every node below it, depth-first pre-order.
   std::vector<NodeId> descendants(NodeId id) const;
   std::optional<NodeId> first_child_of(NodeId id, NodeKind kind) const;
