@@ -49,6 +49,7 @@ DesignIndex DesignIndex::build(const source::SourceMap& src, std::span<const Uni
     if (std::find(dups.begin(), dups.end(), name) != dups.end()) index.interfaces_declared_twice.push_back(name);
   }
   index.unit_errors = std::move(errors);
+  index.port_memo = std::make_shared<PortMemo>();
   return index;
 }
 
@@ -61,6 +62,7 @@ Target DesignIndex::target_of(const Site& site) const {
   t.interfaces = iface_world;
   t.decl = site.node;
   t.unit_errors = unit_errors.get();
+  t.port_memo = port_memo.get();
   return t;
 }
 
