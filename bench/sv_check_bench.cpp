@@ -1,8 +1,9 @@
 // Wall time of a whole check run (front end, semantic models, design index,
 // lint rules and coverage) over a generated design, stage by stage. The design
 // has a package, a few classes and modules with registers, combinational
-// blocks, generate loops and instances of each other; the module count is
-// the argument, so runs at several sizes show whether time grows linearly.
+// blocks, generate loops and instances of each other. The arguments are the
+// module count and the modules per file, so runs at several sizes show
+// whether time grows linearly in either.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
@@ -21,7 +22,6 @@ namespace {
 
 namespace rc = quor_rtl_compiler;
 
-constexpr std::size_t kModulesPerFile = 20;
 constexpr std::size_t kSignalsPerModule = 20;
 
 const char* const kPackage =
@@ -104,9 +104,9 @@ void write_file(Design& d, const std::string& name, const std::string& text) {
   d.bytes += text.size();
 }
 
-Design& design(std::size_t modules) {
-  static std::map<std::size_t, Design> designs;
-  auto [it, fresh] = designs.try_emplace(modules);
+Design& design(std::size_t modules, std::size_t per_file) {
+  static std::map<std::pair<std::size_t, std::size_t>, Design> designs;
+  auto [it, fresh] = designs.try_emplace({modules, per_file});
   Design& d = it->second;
   if (!fresh) return d;
   std::string tmpl = (std::filesystem::temp_directory_path() / "sv_check_bench.XXXXXX").string();
@@ -116,17 +116,18 @@ Design& design(std::size_t modules) {
   std::string classes;
   for (std::size_t i = 0; i < 4; ++i) classes += class_text(i);
   write_file(d, "txn.sv", classes);
-  for (std::size_t first = 0; first < modules; first += kModulesPerFile) {
+  for (std::size_t first = 0; first < modules; first += per_file) {
     std::string text;
-    for (std::size_t i = first; i < modules && i < first + kModulesPerFile; ++i) text += module_text(i, modules);
-    write_file(d, "m_" + std::to_string(first / kModulesPerFile) + ".sv", text);
+    for (std::size_t i = first; i < modules && i < first + per_file; ++i) text += module_text(i, modules);
+    write_file(d, "m_" + std::to_string(first / per_file) + ".sv", text);
   }
   return d;
 }
 
 void BM_Check(benchmark::State& state) {
   const std::size_t modules = static_cast<std::size_t>(state.range(0));
-  Design& d = design(modules);
+  const std::size_t per_file = static_cast<std::size_t>(state.range(1));
+  Design& d = design(modules, per_file);
   if (d.paths.empty()) {
     state.SkipWithError("cannot write the design");
     return;
@@ -162,7 +163,14 @@ void BM_Check(benchmark::State& state) {
   state.counters["design_MB"] = static_cast<double>(d.bytes) / 1e6;
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(d.bytes));
 }
-BENCHMARK(BM_Check)->Arg(250)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Check)
+    ->Args({250, 20})
+    ->Args({500, 20})
+    ->Args({1000, 20})
+    ->Args({2000, 20})
+    ->Args({2000, 2000})
+    ->ArgNames({"modules", "per_file"})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
