@@ -55,7 +55,7 @@ class Builder {
         structs_.push_back(std::move(copy));
       }
     }
-    if (context_.target) {
+    if (context_.target || context_.packages_only) {
       scopes_.sparse_nodes = true;
     } else {
       scopes_.reserve_nodes(cst_.nodes.size());
@@ -128,7 +128,9 @@ class Builder {
     // A build for one target needs nothing from the unit's other modules:
     // nothing declared in them is visible from the target. Leaving them out
     // keeps a specialised build proportional to its target, not to the unit.
-    if ((k == NodeKind::ModuleDecl || k == NodeKind::InterfaceDecl) && outside_target(n)) return;
+    if ((k == NodeKind::ModuleDecl || k == NodeKind::InterfaceDecl) && (context_.packages_only || outside_target(n))) {
+      return;
+    }
     scopes_.set_node_scope(n, s);
     // Expressions normally declare nothing: map them without recursing, so
     // that deep operator chains cost no stack.

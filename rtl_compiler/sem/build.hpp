@@ -28,6 +28,9 @@ struct BuildContext {
   // unit's other modules and interfaces are not walked, and their nodes
   // have no scope in the model.
   std::optional<NodeId> target;
+  // The build only feeds the export of the unit's packages: no module or
+  // interface is walked, and their nodes have no scope in the model.
+  bool packages_only = false;
   std::vector<ParamOverride> param_overrides;
   std::vector<std::string> opaque_params;
   // The interface instances connected to the target's interface ports.
