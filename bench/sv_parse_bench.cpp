@@ -81,17 +81,20 @@ void BM_Parse(benchmark::State& state) {
   dg::DiagSink sink;
   const src::UnitId u = preprocess_once(c.map, c.root, sink);
   const lx::TokenStream ts = lx::lex(c.map, u, sink);
-  std::size_t nodes = 0;
+  std::size_t nodes = 0, tree_bytes = 0;
   for (auto _ : state) {
     dg::DiagSink s;
     quor_rtl_compiler::cst::Cst tree = ps::parse_tokens(c.map, ts, s);
     nodes = tree.nodes.size();
+    tree_bytes = tree.nodes.capacity() * sizeof(quor_rtl_compiler::cst::Node) +
+                 tree.children.capacity() * sizeof(quor_rtl_compiler::cst::Child);
     benchmark::DoNotOptimize(tree.nodes.data());
     if (!s.diagnostics.empty()) state.SkipWithError("the corpus has syntax errors");
   }
   const std::size_t text = c.map.unit(u).text.size();
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text));
   state.counters["nodes"] = static_cast<double>(nodes);
+  state.counters["tree_MB"] = static_cast<double>(tree_bytes) / 1e6;
   state.counters["tokens"] = static_cast<double>(ts.tokens.size());
 }
 BENCHMARK(BM_Parse)->Unit(benchmark::kMillisecond);

@@ -40,20 +40,18 @@ std::string_view node_kind_name(NodeKind k) { return kNames[static_cast<std::siz
 
 // ---- frozen tree ----
 
-const Node& Cst::node(NodeId id) const {
-  if (id >= nodes.size()) bad_id();
-  return nodes[id];
-}
-
-std::span<const Child> Cst::child_tokens(NodeId id) const {
-  const Node& n = node(id);
-  return std::span<const Child>(children).subspan(n.first_child, n.child_count);
-}
+void bad_node_id() { bad_id(); }
 
 std::vector<NodeId> Cst::descendants(NodeId id) const {
-  std::vector<NodeId> out;
-  std::vector<NodeId> stack{id};
   (void)node(id);
+  std::vector<NodeId> out;
+  // Most subtrees asked for are small expressions and declarations; one
+  // allocation covers them. The work stack is kept per thread: this is
+  // called for nearly every node of a run and never reenters itself.
+  out.reserve(16);
+  thread_local std::vector<NodeId> stack;
+  stack.clear();
+  stack.push_back(id);
   while (!stack.empty()) {
     NodeId n = stack.back();
     stack.pop_back();

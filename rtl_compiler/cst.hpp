@@ -58,17 +58,33 @@ constexpr bool is_poison_kind(NodeKind k) {
          k == NodeKind::Unsupported;
 }
 
-struct Child {
-  enum class Tag : std::uint8_t { Node, Token };
-  Tag tag = Tag::Node;
-  std::uint32_t id = 0;
+// Ends the process: an id beyond the tree, or beyond what a child entry
+// holds, is a fault of the caller.
+[[noreturn]] void bad_node_id();
 
-  static Child node(NodeId n) { return {Tag::Node, n}; }
-  static Child token(TokenId t) { return {Tag::Token, t}; }
-  bool is_node() const { return tag == Tag::Node; }
-  bool is_token() const { return tag == Tag::Token; }
+// A tree holds one child entry per token and per node, so an entry is four
+// bytes: the id below the top bit, the top bit telling tokens from nodes.
+struct Child {
+  static constexpr std::uint32_t kMaxId = 0x7FFF'FFFFu;
+  std::uint32_t id : 31 = 0;
+  std::uint32_t token_bit : 1 = 0;
+
+  static Child node(NodeId n) { return make(n, 0); }
+  static Child token(TokenId t) { return make(t, 1); }
+  bool is_node() const { return token_bit == 0; }
+  bool is_token() const { return token_bit != 0; }
   friend bool operator==(const Child&, const Child&) = default;
+
+ private:
+  static Child make(std::uint32_t id, std::uint32_t token) {
+    if (id > kMaxId) bad_node_id();
+    Child c;
+    c.id = id;
+    c.token_bit = token;
+    return c;
+  }
 };
+static_assert(sizeof(Child) == 4);
 
 inline constexpr NodeId kNoNode = 0xFFFFFFFFu;
 
@@ -91,9 +107,16 @@ class Cst {
   UnitId unit = 0;
   NodeId root = 0;
 
-  const Node& node(NodeId id) const;
+  // Inline: every walk over the tree goes through these two.
+  const Node& node(NodeId id) const {
+    if (id >= nodes.size()) bad_node_id();
+    return nodes[id];
+  }
   // The node's children, nodes and tokens, in source order.
-  std::span<const Child> child_tokens(NodeId id) const;
+  std::span<const Child> child_tokens(NodeId id) const {
+    const Node& n = node(id);
+    return std::span<const Child>(children).subspan(n.first_child, n.child_count);
+  }
   // The node and every node below it, depth-first pre-order.
   std::vector<NodeId> descendants(NodeId id) const;
   std::optional<NodeId> first_child_of(NodeId id, NodeKind kind) const;

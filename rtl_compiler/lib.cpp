@@ -85,10 +85,13 @@ sem::PackageWorld build_package_world(const source::SourceMap& map, const std::v
   }
   sem::PackageWorld current;
   if (order.empty()) return current;
+  // Package contents never depend on a module's; the rounds leave modules out.
+  sem::BuildContext packages_only;
+  packages_only.packages_only = true;
   for (int round = 0; round < kPackageRounds; ++round) {
     sem::PackageWorld next;
     for (const Parsed* p : order) {
-      const sem::SemModel m = sem::build_inner(map, p->tokens, p->cst, sem::BuildContext{}, current);
+      const sem::SemModel m = sem::build_inner(map, p->tokens, p->cst, packages_only, current);
       sem::pkg::export_packages(m.view(map, p->tokens, p->cst), next);
     }
     if (sem::PackageWorld::same_signature(next, current)) break;

@@ -77,8 +77,13 @@ std::string root_cause(const sem::SemView& view, cst::NodeId node) {
   }
 }
 
-void expression_widths(const sem::SemView& view, ExprCoverage& out) {
-  const cst::Cst& t = *view.cst;
+void expression_widths(const sem::SemView& unit_view, ExprCoverage& out) {
+  const cst::Cst& t = *unit_view.cst;
+  // Every expression node is sized, each sizing asks about poison up the
+  // tree: answered from one table, deep expressions stay linear.
+  const std::vector<std::uint8_t> poison = sem::poison_table(t);
+  sem::SemView view = unit_view;
+  view.poison = poison;
   std::vector<std::int8_t> unknown_memo(t.nodes.size(), -1);
   auto is_unknown = [&](cst::NodeId n) {
     if (unknown_memo[n] < 0) {
@@ -89,14 +94,8 @@ void expression_widths(const sem::SemView& view, ExprCoverage& out) {
   };
   for (cst::NodeId n : t.descendants(t.root)) {
     if (!is_coverage_expr_kind(t.node(n).kind)) continue;
-    bool poisoned = false;
-    for (auto p = t.node(n).parent_id(); p; p = t.node(*p).parent_id()) {
-      if (cst::is_poison_kind(t.node(*p).kind)) {
-        poisoned = true;
-        break;
-      }
-    }
-    if (poisoned) {
+    const auto parent = t.node(n).parent_id();
+    if (parent && view.is_poisoned(*parent)) {
       ++out.in_poisoned_region;
       continue;
     }

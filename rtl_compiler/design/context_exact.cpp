@@ -105,7 +105,7 @@ bool has_generate(const Target& target) {
 }
 
 bool exact_packed_dim(const Target& t, NodeId node) {
-  if (t.tree().has_error_node()) return false;
+  if (t.unit_has_error_node()) return false;
   if (kind(t, node) != NodeKind::PackedDim || !clean(t, node)) return false;
   if (words(t, node) != std::vector<std::string_view>{"[", "]"}) return false;
   const auto kids = sem::child_nodes(t.tree(), node);
@@ -135,7 +135,7 @@ bool exact_resolved_net_data_type(const Target& t, NodeId data_type) {
 }
 
 bool exact_module_wire_actual(const Target& t, NodeId expr) {
-  if (t.tree().has_error_node()) return false;
+  if (t.unit_has_error_node()) return false;
   const sem::SemView v = view_of(t);
   auto id = sem::width::resolve_name(v, expr);
   if (!id) return false;
@@ -185,7 +185,7 @@ bool exact_ansi_output_port_direction(const Target& t, NodeId port_direction) {
 }
 
 bool exact_ansi_output_wire_port_actual(const Target& t, NodeId expr) {
-  if (t.tree().has_error_node()) return false;
+  if (t.unit_has_error_node()) return false;
   const sem::SemView v = view_of(t);
   auto id = sem::width::resolve_name(v, expr);
   if (!id) return false;

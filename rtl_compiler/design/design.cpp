@@ -30,8 +30,10 @@ DesignIndex DesignIndex::build(const source::SourceMap& src, std::span<const Uni
   index.units = units;
   index.packages = &packages;
   index.iface_world = &interfaces;
+  auto errors = std::make_shared<std::vector<char>>(units.size(), 0);
   for (std::size_t u = 0; u < units.size(); ++u) {
     const cst::Cst& tree = units[u].cst;
+    (*errors)[u] = tree.has_error_node() ? 1 : 0;
     if (tree.nodes.empty()) continue;
     for (NodeId n : tree.descendants(tree.root)) {
       const NodeKind k = tree.node(n).kind;
@@ -46,6 +48,8 @@ DesignIndex DesignIndex::build(const source::SourceMap& src, std::span<const Uni
     const auto& dups = interfaces.duplicate_names;
     if (std::find(dups.begin(), dups.end(), name) != dups.end()) index.interfaces_declared_twice.push_back(name);
   }
+  index.unit_errors = std::move(errors);
+  index.port_memo = std::make_shared<PortMemo>();
   return index;
 }
 
@@ -57,6 +61,8 @@ Target DesignIndex::target_of(const Site& site) const {
   t.packages = packages;
   t.interfaces = iface_world;
   t.decl = site.node;
+  t.unit_errors = unit_errors.get();
+  t.port_memo = port_memo.get();
   return t;
 }
 

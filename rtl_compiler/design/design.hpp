@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <span>
@@ -56,6 +57,8 @@ struct Port {
 // A port contract, or why none can be given.
 using PortsOr = std::variant<std::vector<Port>, Suppression>;
 
+struct PortMemo;
+
 // One resolved declaration, borrowed from the index and its units.
 class Target {
  public:
@@ -65,8 +68,17 @@ class Target {
   const sem::PackageWorld* packages = nullptr;
   const sem::IfaceWorld* interfaces = nullptr;
   NodeId decl = 0;
+  // Which units hold a node the parser could not read, by unit index; set
+  // when the target comes from an index, so no question rescans a unit.
+  const std::vector<char>* unit_errors = nullptr;
+  // The index's contracts already read; null for a target made by hand.
+  PortMemo* port_memo = nullptr;
 
   const cst::Cst& tree() const { return unit->cst; }
+  bool unit_has_error_node() const {
+    if (unit_errors != nullptr && unit_index < unit_errors->size()) return (*unit_errors)[unit_index] != 0;
+    return tree().has_error_node();
+  }
   const lex::TokenStream& tokens() const { return unit->tokens; }
   const sem::SemModel& model() const { return unit->sem; }
   // A build of this declaration's unit specialised to the declaration.
@@ -109,6 +121,9 @@ class DesignIndex {
   const sem::IfaceWorld* iface_world = nullptr;
   std::map<std::string, std::vector<Site>, std::less<>> modules;
   std::map<std::string, std::vector<Site>, std::less<>> interfaces;
+  // Shared so that targets keep pointing at them when the index moves.
+  std::shared_ptr<const std::vector<char>> unit_errors;
+  std::shared_ptr<PortMemo> port_memo;
 
   static DesignIndex build(const source::SourceMap& src, std::span<const UnitFront> units,
                            const sem::PackageWorld& packages, const sem::IfaceWorld& interfaces);
@@ -170,6 +185,18 @@ struct TargetContractCacheEntry {
 
 using ContractCache =
     std::unordered_map<TargetContractKey, std::vector<TargetContractCacheEntry>, TargetContractKeyHash>;
+
+// Every port contract read through one index, failures included: the width
+// index and the rules each resolve every instance, and a contract under
+// overrides costs a specialised build of the target. Each reader keeps its
+// own cache and counts; this only saves the second build.
+struct PortMemo {
+  struct Entry {
+    std::vector<sem::ParamOverride> overrides;
+    PortsOr ports;
+  };
+  std::unordered_map<TargetContractKey, std::vector<Entry>, TargetContractKeyHash> entries;
+};
 
 struct ResolutionStats {
   std::uint64_t variant_resolution_calls = 0;

@@ -61,6 +61,18 @@ TargetContractKey key_of(const Target& t, std::span<const sem::ParamOverride> ov
   return k;
 }
 
+// The target's contract under the overrides, read once per index.
+PortsOr memo_ports(const Target& t, std::span<const sem::ParamOverride> overrides) {
+  if (t.port_memo == nullptr) return t.ports(overrides);
+  std::vector<PortMemo::Entry>& list = t.port_memo->entries[key_of(t, overrides)];
+  for (const PortMemo::Entry& e : list) {
+    if (same_overrides(e.overrides, overrides)) return e.ports;
+  }
+  PortsOr ports = t.ports(overrides);
+  list.push_back(PortMemo::Entry{std::vector<sem::ParamOverride>(overrides.begin(), overrides.end()), ports});
+  return ports;
+}
+
 ResolvedInstance resolved(std::vector<Port> ports) {
   const bool known = std::all_of(ports.begin(), ports.end(), [](const Port& p) { return p.sizeless || p.width; });
   return ResolvedInstance{std::move(ports), known};
@@ -162,7 +174,7 @@ ResolvedOr resolve_instance(const DesignIndex& index, const sem::SemView& contex
   auto to = target_and_overrides(index, context, instance_decl, type_name, depth);
   if (auto* gap = std::get_if<Suppression>(&to)) return *gap;
   auto& [target, overrides] = std::get<0>(to);
-  PortsOr ports = target.ports(overrides);
+  PortsOr ports = memo_ports(target, overrides);
   if (auto* gap = std::get_if<Suppression>(&ports)) return *gap;
   return resolved(std::move(std::get<std::vector<Port>>(ports)));
 }
@@ -185,7 +197,7 @@ ResolvedOr resolve_instance_cached(const DesignIndex& index, const sem::SemView&
   }
   ++stats.contract_cache_misses;
   ++stats.contract_builds;
-  PortsOr ports = timing::time_into(stats.contract_build_time, [&] { return target.ports(overrides); });
+  PortsOr ports = timing::time_into(stats.contract_build_time, [&] { return memo_ports(target, overrides); });
   if (auto* gap = std::get_if<Suppression>(&ports)) return *gap;
   ResolvedInstance r = resolved(std::move(std::get<std::vector<Port>>(ports)));
   cache[std::move(key)].push_back(TargetContractCacheEntry{std::move(overrides), r.ports, r.widths_known});

@@ -87,7 +87,7 @@ std::optional<std::string> declarator_name(const Target& target, NodeId declarat
 
 std::variant<NodeId, Suppression> Target::header_is_trustworthy() const {
   const cst::Cst& t = tree();
-  if (t.has_error_node()) return refuse(reason::kHeaderNotUnderstood);
+  if (unit_has_error_node()) return refuse(reason::kHeaderNotUnderstood);
   auto header = t.first_child_of(decl, NodeKind::ModuleHeader);
   if (!header) return refuse(reason::kHeaderNotUnderstood);
   if (rules::pred::subtree_has_poison(t, *header)) return refuse(reason::kHeaderNotUnderstood);

@@ -49,6 +49,9 @@ Ctx::Ctx(const sem::SemView& view, const std::vector<model::ModuleModel>& models
     : view_(view), models_(&models), loops_(&loops) {
   view_.overrides = {};
   view_.narrow_constants = false;
+  // The rules size and fold nearly every expression of the unit.
+  poison_ = std::make_shared<const std::vector<std::uint8_t>>(sem::poison_table(*view_.cst));
+  view_.poison = *poison_;
   for (const model::ModuleModel& m : models) {
     for (const model::ProcBlock& p : m.procs) {
       using PK = model::ProcKind;
@@ -69,6 +72,12 @@ Ctx::Ctx(const sem::SemView& view, const std::vector<model::ModuleModel>& models
     inactive_.insert(inactive_.end(), m.excluded_spans.begin(), m.excluded_spans.end());
   }
   std::ranges::stable_sort(inactive_, [](PSpan a, PSpan b) { return a.start != b.start ? a.start < b.start : a.end < b.end; });
+  for (PSpan in : inactive_) {
+    auto it = std::ranges::find_if(inactive_index_, [&](const InactiveIndex& x) { return x.unit == in.unit; });
+    if (it == inactive_index_.end()) it = inactive_index_.insert(it, InactiveIndex{in.unit, {}, {}});
+    it->max_ends.push_back(it->starts.empty() ? in.end : std::max(it->max_ends.back(), in.end));
+    it->starts.push_back(in.start);
+  }
   tree_poison_ = error_spans(*view_.cst);
   unit_has_errors_ = view_.cst->has_error_node();
 }
@@ -207,12 +216,19 @@ std::optional<std::vector<ContextWidthFinding>> Ctx::contextual_width_findings(P
   return width_index->widths_known(span);
 }
 
-bool Ctx::passes_inactive_gate(PSpan span) const {
-  for (PSpan in : inactive_) {
-    if (in.unit == span.unit && in.start < span.end && span.start < in.end) {
-      return width_index != nullptr && width_index->contains_context_live_span(span);
-    }
+bool Ctx::overlaps_inactive(PSpan span) const {
+  for (const InactiveIndex& x : inactive_index_) {
+    if (x.unit != span.unit) continue;
+    // The spans starting before the end of this one; one of them overlaps
+    // it exactly when the largest end among them lies past its start.
+    const auto n = std::lower_bound(x.starts.begin(), x.starts.end(), span.end) - x.starts.begin();
+    return n > 0 && x.max_ends[static_cast<std::size_t>(n - 1)] > span.start;
   }
+  return false;
+}
+
+bool Ctx::passes_inactive_gate(PSpan span) const {
+  if (overlaps_inactive(span)) return width_index != nullptr && width_index->contains_context_live_span(span);
   return true;
 }
 

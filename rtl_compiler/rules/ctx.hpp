@@ -4,6 +4,7 @@
 // (is a span in code that was not understood, is a node synthesizable, under
 // which loop environments is it evaluated).
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -83,6 +84,9 @@ class Ctx {
   const sem::SemView& view() const { return view_; }
   const std::vector<model::ModuleModel>& models() const { return *models_; }
   const std::vector<PSpan>& inactive_spans() const { return inactive_; }
+  // Whether the span overlaps an inactive span. Asked for nearly every node,
+  // so answered by a search instead of a scan of every inactive span.
+  bool overlaps_inactive(PSpan span) const;
   const model::LoopEval& loops() const { return *loops_; }
   bool unit_has_errors() const { return unit_has_errors_; }
 
@@ -102,9 +106,19 @@ class Ctx {
   bool expand_fors(std::span<const NodeId> loops, const Env& env, std::vector<Env>& out) const;
 
   sem::SemView view_;
+  // The poison table the view reads; shared so that copies keep it.
+  std::shared_ptr<const std::vector<std::uint8_t>> poison_;
   const std::vector<model::ModuleModel>* models_;
   const model::LoopEval* loops_;
   std::vector<PSpan> inactive_;
+  // The inactive spans of each unit in start order, with the largest end
+  // among each prefix.
+  struct InactiveIndex {
+    source::UnitId unit = 0;
+    std::vector<std::uint32_t> starts;
+    std::vector<std::uint32_t> max_ends;
+  };
+  std::vector<InactiveIndex> inactive_index_;
   std::vector<PSpan> tree_poison_;   // Error and Unsupported nodes
   std::unordered_map<NodeId, std::uint8_t> verdicts_;
   bool unit_has_errors_ = false;

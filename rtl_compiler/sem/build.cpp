@@ -55,6 +55,11 @@ class Builder {
         structs_.push_back(std::move(copy));
       }
     }
+    if (context_.target || context_.packages_only) {
+      scopes_.sparse_nodes = true;
+    } else {
+      scopes_.reserve_nodes(cst_.nodes.size());
+    }
     if (!cst_.nodes.empty()) walk(cst_.root, 0);
     type_untyped_params();
     value_enums();
@@ -119,8 +124,14 @@ class Builder {
 
   // ---- the walk ----
   void walk(NodeId n, ScopeId s) {
-    scopes_.set_node_scope(n, s);
     const NodeKind k = kind(n);
+    // A build for one target needs nothing from the unit's other modules:
+    // nothing declared in them is visible from the target. Leaving them out
+    // keeps a specialised build proportional to its target, not to the unit.
+    if ((k == NodeKind::ModuleDecl || k == NodeKind::InterfaceDecl) && (context_.packages_only || outside_target(n))) {
+      return;
+    }
+    scopes_.set_node_scope(n, s);
     // Expressions normally declare nothing: map them without recursing, so
     // that deep operator chains cost no stack.
     if (cst::is_expr_kind(k)) {
@@ -374,6 +385,16 @@ class Builder {
     Type t = Type::non_integral();
     t.struct_id = e;
     return t;
+  }
+
+  // Whether this build is for one target that the declaration is neither
+  // nor encloses.
+  bool outside_target(NodeId decl) const {
+    if (!context_.target || decl == *context_.target) return false;
+    for (auto p = cst_.node(*context_.target).parent_id(); p; p = cst_.node(*p).parent_id()) {
+      if (*p == decl) return false;
+    }
+    return true;
   }
 
   // Only the ports of the module or interface this build is made for see the

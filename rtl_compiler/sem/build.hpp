@@ -24,7 +24,13 @@ struct ParamOverride {
 
 // What specialises one build; empty when nothing is specialised.
 struct BuildContext {
+  // With a target, only the target and what it can see are modelled: the
+  // unit's other modules and interfaces are not walked, and their nodes
+  // have no scope in the model.
   std::optional<NodeId> target;
+  // The build only feeds the export of the unit's packages: no module or
+  // interface is walked, and their nodes have no scope in the model.
+  bool packages_only = false;
   std::vector<ParamOverride> param_overrides;
   std::vector<std::string> opaque_params;
   // The interface instances connected to the target's interface ports.

@@ -57,7 +57,7 @@ int hex_digit(char c) {
   return -1;
 }
 
-bool poisoned(const SemView& view, NodeId node) { return view.cst->is_poisoned(node).has_value(); }
+bool poisoned(const SemView& view, NodeId node) { return view.is_poisoned(node); }
 
 std::optional<Punct> first_punct(const SemView& view, NodeId node) {
   for (TokenId t : direct_tokens(*view.cst, *view.tokens, node)) {

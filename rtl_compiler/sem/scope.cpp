@@ -103,12 +103,25 @@ void ScopeTree::add_explicit_import(ScopeId scope_id, std::string_view package, 
 
 void ScopeTree::set_node_scope(NodeId node, ScopeId scope_id) {
   (void)scopes.at(scope_id);
-  node_scopes.insert_or_assign(node, scope_id);
+  if (sparse_nodes) {
+    sparse_node_scopes.insert_or_assign(node, scope_id);
+    return;
+  }
+  if (node >= node_scopes.size()) node_scopes.resize(static_cast<std::size_t>(node) + 1, kNoScope);
+  node_scopes[node] = scope_id;
+}
+
+void ScopeTree::reserve_nodes(std::size_t nodes) {
+  if (node_scopes.size() < nodes) node_scopes.resize(nodes, kNoScope);
 }
 
 std::optional<ScopeId> ScopeTree::scope_of(NodeId node) const {
-  auto it = node_scopes.find(node);
-  return it == node_scopes.end() ? std::nullopt : std::optional<ScopeId>(it->second);
+  if (sparse_nodes) {
+    auto it = sparse_node_scopes.find(node);
+    return it == sparse_node_scopes.end() ? std::nullopt : std::optional<ScopeId>(it->second);
+  }
+  if (node >= node_scopes.size() || node_scopes[node] == kNoScope) return std::nullopt;
+  return node_scopes[node];
 }
 
 bool ScopeTree::scope_is_within(ScopeId inner, ScopeId outer) const {

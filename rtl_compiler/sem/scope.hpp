@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -76,7 +77,16 @@ class ScopeTree {
   std::vector<std::string> package_names;
   std::map<std::string, ScopeId, std::less<>> packages;
   std::set<std::string, std::less<>> ambiguous_packages;
-  std::map<NodeId, ScopeId> node_scopes;
+  // The scope of every mapped node, indexed by node id; kNoScope marks a
+  // node the walk never reached. A dense table: every node of a unit is
+  // mapped, and a unit is built many times over when instances specialise it.
+  static constexpr ScopeId kNoScope = 0xFFFF'FFFFu;
+  std::vector<ScopeId> node_scopes;
+  // A build that maps only a few nodes of a large tree (one module of a
+  // unit of many) keeps them here instead, so it costs nothing per node it
+  // leaves out.
+  bool sparse_nodes = false;
+  std::unordered_map<NodeId, ScopeId> sparse_node_scopes;
 
   ScopeTree();
 
@@ -88,6 +98,8 @@ class ScopeTree {
   void add_wildcard_import(ScopeId scope, std::string_view package);
   void add_explicit_import(ScopeId scope, std::string_view package, std::string_view member);
   void set_node_scope(NodeId node, ScopeId scope);
+  // Sizes the node table for a tree of `nodes` nodes up front.
+  void reserve_nodes(std::size_t nodes);
 
   std::optional<ScopeId> scope_of(NodeId node) const;
   bool scope_is_within(ScopeId inner, ScopeId outer) const;

@@ -24,7 +24,7 @@ Count self_width(const SemView& view, NodeId node) { return width::self_type(vie
 
 Count signif(const SemView& view, NodeId node, std::uint32_t depth) {
   if (depth > kMaxDepth) return std::nullopt;
-  if (view.cst->is_poisoned(node)) return std::nullopt;
+  if (view.is_poisoned(node)) return std::nullopt;
   if (auto v = const_eval::eval(view, node, 0)) {
     std::uint32_t b = 0;
     if (v->value != 0) {

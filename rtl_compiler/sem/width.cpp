@@ -43,7 +43,7 @@ std::optional<std::uint32_t> value_bits(i128 v) {
 
 Type self_type(const SemView& view, NodeId node, std::uint32_t depth) {
   if (depth > kMaxDepth) return Type::unknown();
-  if (view.cst->is_poisoned(node)) return Type::unknown();
+  if (view.is_poisoned(node)) return Type::unknown();
   switch (view.cst->node(node).kind) {
     case NodeKind::BinaryExpr: return binary_type(view, node, depth);
     case NodeKind::UnaryExpr: return unary_type(view, node, depth);

@@ -142,7 +142,10 @@ struct UnitCollector {
     // in the unit that declares the package they would list every
     // declaration twice. Only scopes some node of this tree lies in count.
     std::set<sem::ScopeId> walked;
-    for (const auto& [node, scope] : scopes.node_scopes) walked.insert(scope);
+    for (const sem::ScopeId scope : scopes.node_scopes) {
+      if (scope != sem::ScopeTree::kNoScope) walked.insert(scope);
+    }
+    for (const auto& [node, scope] : scopes.sparse_node_scopes) walked.insert(scope);
     // One declaration entered twice into its scope (a header parameter seen
     // from its list and from its declaration) is still one declaration.
     std::set<std::tuple<sem::ScopeId, std::uint32_t, std::uint32_t, std::string_view, sem::SymbolKind>> seen;

@@ -316,6 +316,30 @@ TEST(LintContext, PoisonSpansDoNotReachPastTheirEnd) {
   EXPECT_TRUE(ctx.is_class_poisoned({s.unit, s.end, s.end + 1}));   // no units to check against
 }
 
+// The search over inactive regions answers as a scan of all of them would,
+// with regions nested in, following and longer than one another.
+TEST(LintContext, InactiveOverlapMatchesAScanOfEveryRegion) {
+  const auto u = sem_support::build(
+      "module m #(parameter int P = 0) (output logic [3:0] y);\n"
+      "  if (P == 1) begin : a\n    if (P == 0) begin : b assign y = 1; end\n    assign y = 2;\n  end\n"
+      "  assign y = 3;\n"
+      "  if (P == 2) begin : c assign y = 4; end else begin : d assign y = 5; end\n"
+      "  case (P) 3: begin : e assign y = 6; end default: begin : f assign y = 7; end endcase\n"
+      "endmodule\n");
+  const auto models = md::build(u.p->map, u.p->tokens, u.p->tree, u.model, kNoLoops);
+  const rc::Ctx ctx(u.view(), models, kNoLoops);
+  ASSERT_GE(ctx.inactive_spans().size(), 3u);
+  const auto whole = u.p->tree.node(u.p->tree.root).span;
+  for (std::uint32_t start = whole.start; start <= whole.end; ++start) {
+    for (std::uint32_t end = start; end <= whole.end + 1; ++end) {
+      const quor_rtl_compiler::source::PSpan s{whole.unit, start, end};
+      const bool scan = std::ranges::any_of(ctx.inactive_spans(), [&](quor_rtl_compiler::source::PSpan in) { return rc::overlaps(s, in); });
+      ASSERT_EQ(ctx.overlaps_inactive(s), scan) << start << ".." << end;
+    }
+  }
+  EXPECT_FALSE(ctx.overlaps_inactive({whole.unit + 1, whole.start, whole.end}));
+}
+
 TEST(LintContext, IterationEnvironmentsNeedEvaluableLoops) {
   const auto u = sem_support::build("module m; logic [3:0] y; always_comb begin y[0] = 1; for (int i = 0; i < 4; i++) y[i] = 0; end endmodule\n");
   const auto models = md::build(u.p->map, u.p->tokens, u.p->tree, u.model, kNoLoops);

@@ -7,6 +7,7 @@ namespace {
 
 using namespace quor_rtl_compiler::sem;
 using sem_support::build;
+namespace cst = quor_rtl_compiler::cst;
 
 constexpr const char* kTarget =
     "module top #(parameter logic [7:0] U8 = 1, parameter logic signed [7:0] S8 = 1,\n"
@@ -94,6 +95,63 @@ TEST(SemParamOverrides, MemberValuesNeedAStructType) {
   EXPECT_TRUE(u.sym("P").member_values.empty());
   EXPECT_FALSE(u.sym("SP").value);
   EXPECT_EQ(u.sym("SP").member_values, b.member_values);
+}
+
+// A build for one module of a unit with several: the target sees the same
+// names as in the unit's own model (its own, the unit's and none of its
+// neighbours'), takes its overrides, and the other modules are left out of
+// the model.
+TEST(SemParamOverrides, ATargetedBuildModelsTheTargetAndWhatItSees) {
+  const char* text =
+      "typedef logic [5:0] word_t;\n"
+      "parameter int G = 3;\n"
+      "module first #(parameter int W = 2) (input logic [W-1:0] a);\n  logic [W-1:0] x;\nendmodule\n"
+      "module middle #(parameter int W = 4) (input word_t a, output logic [W+G-1:0] y);\n"
+      "  logic [W-1:0] t;\n  if (W > 2) begin : g logic [W:0] u; end\n  assign y = t;\nendmodule\n"
+      "module last (input logic b);\n  logic [7:0] z;\nendmodule\n";
+  const auto full = build(text);
+  ASSERT_EQ(full.p->diags(), "");
+  const cst::Cst& tree = full.p->tree;
+  std::vector<cst::NodeId> modules;
+  for (cst::NodeId n : tree.descendants(tree.root)) {
+    if (tree.node(n).kind == cst::NodeKind::ModuleDecl) modules.push_back(n);
+  }
+  ASSERT_EQ(modules.size(), 3u);
+  BuildContext ctx;
+  ctx.target = modules[1];
+  const auto same = build(text, ctx);
+  for (cst::NodeId n : tree.descendants(modules[1])) {
+    const auto fs = full.model.scopes.scope_of(n), ts = same.model.scopes.scope_of(n);
+    ASSERT_EQ(fs.has_value(), ts.has_value()) << "node " << n;
+    if (!fs) continue;
+    for (std::string_view name : {"W", "G", "a", "y", "t", "u", "word_t", "x", "z", "b"}) {
+      SCOPED_TRACE(name);
+      const auto f = full.model.scopes.resolve(*fs, name), t = same.model.scopes.resolve(*ts, name);
+      ASSERT_EQ(f.has_value(), t.has_value());
+      if (!f) continue;
+      const Symbol& a = full.model.scopes.symbol(*f);
+      const Symbol& b = same.model.scopes.symbol(*t);
+      EXPECT_EQ(a.kind, b.kind);
+      EXPECT_EQ(a.span, b.span);
+      EXPECT_EQ(a.value, b.value);
+      EXPECT_EQ(a.ty.width().get(), b.ty.width().get());
+    }
+  }
+  for (std::size_t other : {0u, 2u}) {
+    for (cst::NodeId n : tree.descendants(modules[other])) {
+      EXPECT_FALSE(same.model.scopes.scope_of(n)) << "node " << n;
+    }
+  }
+  EXPECT_TRUE(same.all("x").empty());
+  EXPECT_TRUE(same.all("z").empty());
+  EXPECT_FALSE(full.all("x").empty());
+
+  ctx.param_overrides = {ov("W", 8)};
+  const auto wide = build(text, ctx);
+  EXPECT_EQ(wide.sym("t").ty.width().get(), 8u);
+  EXPECT_EQ(wide.sym("y").ty.width().get(), 11u);
+  EXPECT_EQ(wide.sym("u").ty.width().get(), 9u);
+  EXPECT_EQ(wide.sym("a").ty.width().get(), 6u);
 }
 
 TEST(SemParamOverrides, WithoutATargetNothingIsOverridden) {

@@ -52,6 +52,49 @@ TEST(SemPackageWorld, ExportsFoldedValuesAndSharedStructLayouts) {
   EXPECT_EQ(w.structs[1].members[0].second.struct_id, std::optional<StructId>(0));
 }
 
+// A build that leaves the unit's modules out exports the same world as one
+// that walks them, even when a module declares structs ahead of the package.
+TEST(SemPackageWorld, APackagesOnlyBuildExportsTheSameWorld) {
+  const char* text =
+      "typedef logic [2:0] tri_t;\n"
+      "module early; typedef struct packed { logic [4:0] a; } local_t; local_t l; endmodule\n"
+      "package p;\n"
+      "  typedef struct packed { tri_t t; logic [1:0] u; } s_t;\n"
+      "  parameter int K = $bits(s_t) + 1;\n"
+      "  parameter s_t D = '{t: 3'd1, u: 2'd2};\n"
+      "  s_t v;\n"
+      "endpackage\n"
+      "interface bus; logic x; endinterface\n"
+      "package q; import p::*; parameter int J = K * 2; endpackage\n";
+  const auto full = build(text);
+  ASSERT_EQ(full.p->diags(), "");
+  BuildContext ctx;
+  ctx.packages_only = true;
+  const auto slim = build(text, ctx);
+  const PackageWorld a = export_units({&full}), b = export_units({&slim});
+  ASSERT_EQ(a.packages.size(), 2u);
+  ASSERT_EQ(b.packages.size(), a.packages.size());
+  for (std::size_t i = 0; i < a.packages.size(); ++i) {
+    EXPECT_EQ(a.packages[i].name, b.packages[i].name);
+    ASSERT_EQ(a.packages[i].symbols.size(), b.packages[i].symbols.size());
+    for (std::size_t k = 0; k < a.packages[i].symbols.size(); ++k) {
+      const Symbol& x = a.packages[i].symbols[k];
+      const Symbol& y = b.packages[i].symbols[k];
+      SCOPED_TRACE(x.name);
+      EXPECT_EQ(x.name, y.name);
+      EXPECT_EQ(x.kind, y.kind);
+      EXPECT_EQ(x.span, y.span);
+      EXPECT_EQ(x.value, y.value);
+      EXPECT_EQ(x.member_values, y.member_values);
+      EXPECT_EQ(x.ty, y.ty);
+    }
+  }
+  ASSERT_EQ(a.structs.size(), b.structs.size());
+  for (std::size_t i = 0; i < a.structs.size(); ++i) EXPECT_EQ(a.structs[i].members, b.structs[i].members);
+  EXPECT_TRUE(slim.all("l").empty());
+  EXPECT_FALSE(full.all("l").empty());
+}
+
 TEST(SemPackageWorld, InstallsIntoOtherUnitsAndResolvesQualifiedNames) {
   const auto a = build("package p; typedef logic [4:0] t5; parameter int K = 7; endpackage\n");
   const PackageWorld w = export_units({&a});

@@ -10,6 +10,34 @@ using namespace quor_rtl_compiler::sem;
 using quor_rtl_compiler::cst::NodeKind;
 using sem_support::build;
 
+// The poison table gives, node by node, the answer of the walk to the root,
+// below poison nodes, outside them and below two at once.
+TEST(SemPoisonTable, AgreesWithTheWalkUpTheTree) {
+  auto u = build(
+      "module m;\n  defparam u.P = 1;\n  logic [3:0] a, b;\n  assign a = (b + 1) & b;\n"
+      "  always_comb begin b = a - 1; end\nendmodule\n");
+  quor_rtl_compiler::cst::Cst& tree = u.p->tree;
+  // Mark an expression and a node inside it poison too.
+  const auto sum = u.expr("b + 1");
+  tree.nodes[sum].kind = NodeKind::Unsupported;
+  tree.nodes[u.expr("(b + 1) & b")].kind = NodeKind::Error;
+  const std::vector<std::uint8_t> table = poison_table(tree);
+  ASSERT_EQ(table.size(), tree.nodes.size());
+  SemView with = u.view();
+  with.poison = table;
+  const SemView without = u.view();
+  std::size_t poisoned = 0;
+  for (quor_rtl_compiler::cst::NodeId n = 0; n < tree.nodes.size(); ++n) {
+    const bool walk = tree.is_poisoned(n).has_value();
+    EXPECT_EQ(table[n], walk ? 1 : 0) << "node " << n;
+    EXPECT_EQ(with.is_poisoned(n), walk);
+    EXPECT_EQ(without.is_poisoned(n), walk);
+    poisoned += walk ? 1 : 0;
+  }
+  EXPECT_GT(poisoned, 4u);
+  EXPECT_LT(poisoned, tree.nodes.size() / 2);
+}
+
 TEST(SemCallArgs, ValidAndInvalidArgumentLists) {
   const auto u = build(
       "module m;\n"

@@ -30,14 +30,6 @@ void offer(const R* rule, S subject, Ledger& ledger, Reporter& reporter, bool cl
   std::abort();
 }
 
-bool in_class(const cst::Cst& tree, cst::NodeId n) {
-  for (std::optional<cst::NodeId> p = n; p; p = tree.node(*p).parent_id()) {
-    const K k = tree.node(*p).kind;
-    if (k == K::ClassDecl || k == K::ClassMethodDefinition) return true;
-  }
-  return false;
-}
-
 void procs(const ctx::Ctx& ctx, const model::ModuleModel& m, const RuleSet& rules, Ledger& ledger,
            Reporter& reporter, timing::RulesTimings& t) {
   using PK = model::ProcKind;
@@ -115,18 +107,19 @@ void node_pass(const ctx::Ctx& ctx, const RuleSet& rules, Ledger& ledger, Report
   const NodeDispatch dispatch = node_dispatch(rules.node_rules);
   const cst::Cst& tree = ctx.tree();
   if (tree.nodes.empty()) return;
+  // Whether a node lies in a class, decided in pre-order from its parent's
+  // answer: a walk up per node is quadratic in deep trees.
+  std::vector<std::uint8_t> class_member(tree.nodes.size(), 0);
   for (cst::NodeId n : tree.descendants(tree.root)) {
     ++t.walk.visits;
-    if (in_class(tree, n)) continue;
-    const source::PSpan span = tree.node(n).span;
-    bool inactive = false;
-    for (source::PSpan in : ctx.inactive_spans()) {
-      if (in.unit == span.unit && in.start < span.end && span.start < in.end) {
-        inactive = true;
-        break;
-      }
-    }
-    if (inactive) continue;
+    const cst::Node& node = tree.node(n);
+    class_member[n] = (node.kind == K::ClassDecl || node.kind == K::ClassMethodDefinition ||
+                       (node.parent != cst::kNoNode && class_member[node.parent] != 0))
+                          ? 1
+                          : 0;
+    if (class_member[n] != 0) continue;
+    const source::PSpan span = node.span;
+    if (ctx.overlaps_inactive(span)) continue;
     ++t.walk.gate_passes;
     const auto it = dispatch.find(tree.node(n).kind);
     if (it == dispatch.end()) continue;

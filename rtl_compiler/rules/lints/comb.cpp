@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "rtl_compiler/rules/pred.hpp"
 #include "rtl_compiler/sem/loops.hpp"
 
 namespace quor_rtl_compiler::rules::lints::comb {
@@ -188,7 +187,7 @@ void InferredLatch::judge(engine::Site<engine::ProcTargetSubject> site, engine::
 void NonBlockingInComb::judge(engine::Site<engine::ProcAssignSubject> site, engine::Reporter& reporter) const {
   const view::ProcView& pv = *site.subject().proc;
   const model::Assignment& a = *site.subject().assignment;
-  if (pred::subtree_has_poison(pv.ctx().tree(), pv.proc().block)) {
+  if (pv.block_has_poison()) {
     std::move(site).blind(Suppression::plain("unsupported-construct"));
     return;
   }
@@ -199,7 +198,7 @@ void NonBlockingInComb::judge(engine::Site<engine::ProcAssignSubject> site, engi
 
 void AlwaysStar::judge(engine::Site<const view::ProcView*> site, engine::Reporter& reporter) const {
   const view::ProcView& pv = *site.subject();
-  if (pred::subtree_has_poison(pv.ctx().tree(), pv.proc().block)) {
+  if (pv.block_has_poison()) {
     std::move(site).blind(Suppression::plain("unsupported-construct"));
     return;
   }

@@ -74,7 +74,7 @@ bool has_ancestor(const cst::Cst& tree, NodeId n, K kind) {
 }
 
 bool in_inactive(const ctx::Ctx& c, PSpan s) {
-  return std::ranges::any_of(c.inactive_spans(), [&](PSpan in) { return ctx::overlaps(s, in); });
+  return c.overlaps_inactive(s);
 }
 
 bool proc_drives(PK k) { return k != PK::Initial && k != PK::Final; }

@@ -6,7 +6,6 @@
 
 #include "rtl_compiler/rules/engine/notes.hpp"
 #include "rtl_compiler/rules/lints/detail/tokens.hpp"
-#include "rtl_compiler/rules/pred.hpp"
 
 namespace quor_rtl_compiler::rules::lints::proc {
 
@@ -52,7 +51,7 @@ void BlockingInFf::judge(Site<engine::ProcAssignSubject> site, Reporter& reporte
   const model::Assignment& a = *site.subject().assignment;
   const ctx::Ctx& c = pv.ctx();
   const model::ProcBlock& p = pv.proc();
-  if (pred::subtree_has_poison(c.tree(), p.block) || c.in_synthesizable_context(p.block) != ctx::Synth::Yes) {
+  if (pv.block_has_poison() || c.in_synthesizable_context(p.block) != ctx::Synth::Yes) {
     std::move(site).blind(Suppression::plain("unsupported-construct"));
     return;
   }

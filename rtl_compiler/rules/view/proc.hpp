@@ -1,9 +1,11 @@
 #pragma once
 // What the process rules see: the context, the module model and one process.
 #include <any>
+#include <optional>
 
 #include "rtl_compiler/coverage/suppression.hpp"
 #include "rtl_compiler/rules/ctx.hpp"
+#include "rtl_compiler/rules/pred.hpp"
 #include "rtl_compiler/rules/model/module.hpp"
 
 namespace quor_rtl_compiler::rules::view {
@@ -20,6 +22,13 @@ class ProcView {
   // for all its targets; the type is the rule's.
   std::any& coverage_memo() const { return coverage_memo_; }
 
+  // Whether the block holds a node the parser did not understand. The
+  // assignment rules ask once per assignment; the walk runs once per block.
+  bool block_has_poison() const {
+    if (!block_has_poison_) block_has_poison_ = pred::subtree_has_poison(ctx_->tree(), proc_->block);
+    return *block_has_poison_;
+  }
+
   // The first (alphabetically smallest) reason the process was not understood.
   coverage::Suppression not_understood() const {
     if (!proc_->understanding.fully()) return proc_->understanding.reasons.front();
@@ -31,6 +40,7 @@ class ProcView {
   const model::ModuleModel* model_;
   const model::ProcBlock* proc_;
   mutable std::any coverage_memo_;
+  mutable std::optional<bool> block_has_poison_;
 };
 
 }  // namespace quor_rtl_compiler::rules::view
