@@ -41,6 +41,25 @@ struct DivRemBits {
   std::vector<Value> remainder;
 };
 
+// One row of a shift-and-add array at its highest column so far: the column
+// sum before the row, the row's partial product, their xor and the row's
+// carry into that column.
+struct ArrayRowStep {
+  Value old;
+  Value pp;
+  Value x;
+  std::optional<Value> carry;
+};
+
+// A product array lowered up to column `top`, kept between bit requests: a
+// request for a higher bit adds only the cells the array of that width has
+// beyond this one, in the order that array would create them.
+struct ProductColumns {
+  std::uint64_t top = 0;
+  std::vector<Value> sums;          // final sums of columns 0..top
+  std::vector<ArrayRowStep> steps;  // per row in row order, its step at column top
+};
+
 class Resolver {
  public:
   enum class Visit : std::uint8_t { Unvisited, Visiting, Done };
@@ -82,6 +101,8 @@ class Resolver {
   std::map<std::tuple<const Expr*, const Expr*, bool>, std::vector<AddSubStep>> add_sub_memo_;
   std::map<const Expr*, std::vector<Value>> mul_memo_;
   std::map<const Expr*, DivRemBits> div_rem_memo_;
+  std::map<std::pair<const Expr*, const Expr*>, ProductColumns> array_mul_memo_;
+  std::map<std::pair<const Expr*, const Bits*>, ProductColumns> literal_mul_memo_;
 };
 
 }  // namespace quor_rtl_engine::synth
