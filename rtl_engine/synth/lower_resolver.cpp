@@ -1,5 +1,6 @@
 #include "rtl_engine/synth/lower_resolver.hpp"
 
+#include <tuple>
 #include <utility>
 
 #include "rtl_engine/synth/detail/try.hpp"
@@ -174,6 +175,10 @@ SynthResult<Value> Resolver::resolve_assignment_bit(std::uint64_t a, std::uint64
 
 SynthResult<Value> Resolver::lower_truthiness(const Expr& e, std::uint64_t w, std::uint64_t depth, std::uint64_t dep) {
   if (w == 0) return internal("truthiness operand width must be positive");
+  // A condition is asked for once per bit of the value it selects; the same
+  // request in the same context always lowers to the same node.
+  const auto key = std::tuple{&e, w, depth, dep};
+  if (auto it = truthiness_memo_.find(key); it != truthiness_memo_.end()) return it->second;
   std::vector<Value> level;
   for (std::uint64_t k = 0; k < w; ++k) {
     SYNTH_TRY(v, lower_expr_bit(e, k, depth, dep));
@@ -185,6 +190,7 @@ SynthResult<Value> Resolver::lower_truthiness(const Expr& e, std::uint64_t w, st
     if (level.size() % 2) next.push_back(level.back());
     level = std::move(next);
   }
+  truthiness_memo_.emplace(key, level[0]);
   return level[0];
 }
 

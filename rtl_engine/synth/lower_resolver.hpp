@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 #include "rtl_engine/synth/bool_factory.hpp"
@@ -103,6 +104,10 @@ class Resolver {
   std::map<const Expr*, DivRemBits> div_rem_memo_;
   std::map<std::pair<const Expr*, const Expr*>, ProductColumns> array_mul_memo_;
   std::map<std::pair<const Expr*, const Bits*>, ProductColumns> literal_mul_memo_;
+  // Keyed by node, lowering depth and dependency depth: a node met again at
+  // other depths is lowered again, so depth limits hold on every path.
+  std::map<std::tuple<const Expr*, std::uint64_t, std::uint64_t, std::uint64_t>, Value> truthiness_memo_;
+  std::map<std::tuple<const Expr*, std::uint64_t, std::uint64_t>, std::vector<Value>> shift_memo_;
 };
 
 }  // namespace quor_rtl_engine::synth
