@@ -101,6 +101,16 @@ std::string wide_datapath(std::uint64_t stages) {
   return s;
 }
 
+// Quotient and remainder by a constant at `width` bits, plus a product of the
+// two: arithmetic whose every bit shares one array of steps.
+std::string constant_divider(std::uint64_t width) {
+  const std::string w = n(width);
+  const std::string top = n(width - 1);
+  return "module t(input [" + top + ":0] a, input [" + top + ":0] b, output [" + top + ":0] q, output [" + top +
+         ":0] r, output [" + top + ":0] p);\n  assign q = a / " + w + "'d10;\n  assign r = a % " + w +
+         "'d10;\n  assign p = q * b;\nendmodule\n";
+}
+
 // `count` 1024-bit registers in a shift chain, each stage mixing in the input;
 // with `reset`, one more flop with an asynchronous reset (which the
 // four-state simulator requires of its netlists).
@@ -193,6 +203,11 @@ void BM_SynthWideDatapath(benchmark::State& state) {
   run_synth(state, wide_datapath(static_cast<std::uint64_t>(state.range(0))));
 }
 BENCHMARK(BM_SynthWideDatapath)->Arg(4)->Arg(8)->Arg(16)->Unit(benchmark::kMillisecond);
+
+void BM_SynthConstantDivider(benchmark::State& state) {
+  run_synth(state, constant_divider(static_cast<std::uint64_t>(state.range(0))));
+}
+BENCHMARK(BM_SynthConstantDivider)->Arg(16)->Arg(32)->Arg(64)->Unit(benchmark::kMillisecond);
 
 void BM_SynthManyRegisters(benchmark::State& state) {
   run_synth(state, many_registers(static_cast<std::uint64_t>(state.range(0))));

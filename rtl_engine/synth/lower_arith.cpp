@@ -294,43 +294,116 @@ SynthResult<Value> Resolver::lower_div_mod(const Expr& node, std::uint64_t i, bo
   return lower_general_literal_div_rem_bit(*left, l, i, remainder, depth + 1, dep);
 }
 
+namespace {
+
+struct LiteralDivStep {
+  std::vector<Value> t;
+  std::vector<Value> diff;
+  Value q;
+};
+
+// One step of restoring division by the literal `l`: the remainder shifted
+// up with dividend bit `xs`, the trial difference and the quotient bit.
+LiteralDivStep literal_div_step(ExprFactory& f, const Bits& l, const std::vector<Value>& r, Value xs) {
+  const std::uint64_t n = l.size();
+  LiteralDivStep step;
+  step.t.reserve(n + 1);
+  step.t.push_back(xs);
+  step.t.insert(step.t.end(), r.begin(), r.end());
+  Value b = Value::zero();
+  for (std::uint64_t k = 0; k <= n; ++k) {
+    bool one = k < n && l[k] == 1;
+    if (one) {
+      Value nt = f.not_(step.t[k]);
+      step.diff.push_back(f.xor_(nt, b));
+      b = f.or_(nt, b);
+    } else {
+      step.diff.push_back(f.xor_(step.t[k], b));
+      if (b.kind == Value::Kind::Zero) {
+        b = Value::zero();
+      } else if (b.kind == Value::Kind::One) {
+        b = f.not_(step.t[k]);
+      } else {
+        b = f.and_(f.not_(step.t[k]), b);
+      }
+    }
+  }
+  step.q = f.not_(b);
+  return step;
+}
+
+void literal_div_update(ExprFactory& f, std::vector<Value>& r, const LiteralDivStep& step) {
+  for (std::uint64_t k = 0; k < r.size(); ++k) r[k] = f.mux(step.q, step.t[k], step.diff[k]);
+}
+
+}  // namespace
+
+// Every bit of a division by a literal runs the same steps from the top: a
+// remainder bit all of them, quotient bit i those down to step i. The steps
+// are kept per division and a request only runs the ones no earlier request
+// ran, in the same order, so the factory sees the same new nodes. Dividend
+// bits are still lowered in full order per request, since their lowering may
+// fail at this request's depth. A request nested inside another for the same
+// division runs all its steps afresh, as the steps kept are in use.
 SynthResult<Value> Resolver::lower_general_literal_div_rem_bit(const Expr& x, const Bits& l, std::uint64_t i,
                                                                bool remainder, std::uint64_t depth, std::uint64_t dep) {
   ExprFactory& f = factory_;
   const std::uint64_t n = l.size();
-  std::vector<Value> r(n, Value::zero());
   const std::uint64_t low = remainder ? 0 : i;
-  for (std::uint64_t s = n; s-- > low;) {
-    SYNTH_TRY(xs, lower_expr_bit(x, s, depth, dep));
-    std::vector<Value> t;
-    t.reserve(n + 1);
-    t.push_back(xs);
-    t.insert(t.end(), r.begin(), r.end());
-    std::vector<Value> diff;
-    Value b = Value::zero();
-    for (std::uint64_t k = 0; k <= n; ++k) {
-      bool one = k < n && l[k] == 1;
-      if (one) {
-        Value nt = f.not_(t[k]);
-        diff.push_back(f.xor_(nt, b));
-        b = f.or_(nt, b);
-      } else {
-        diff.push_back(f.xor_(t[k], b));
-        if (b.kind == Value::Kind::Zero) {
-          b = Value::zero();
-        } else if (b.kind == Value::Kind::One) {
-          b = f.not_(t[k]);
-        } else {
-          b = f.and_(f.not_(t[k]), b);
-        }
-      }
+  LiteralDivisionSteps& st = literal_div_memo_[std::pair{&x, &l}];
+  if (st.busy) {
+    std::vector<Value> r(n, Value::zero());
+    for (std::uint64_t s = n; s-- > low;) {
+      SYNTH_TRY(xs, lower_expr_bit(x, s, depth, dep));
+      LiteralDivStep step = literal_div_step(f, l, r, xs);
+      if (!remainder && s == i) return step.q;
+      literal_div_update(f, r, step);
     }
-    Value q = f.not_(b);
-    if (!remainder && s == i) return q;
-    for (std::uint64_t k = 0; k < n; ++k) r[k] = f.mux(q, t[k], diff[k]);
+    if (i >= r.size()) return internal("literal division bit is out of range");
+    return r[i];
   }
-  if (i >= r.size()) return internal("literal division bit is out of range");
-  return r[i];
+  if (st.r.empty() && st.q.empty()) {
+    st.lo = n;
+    st.r.assign(n, Value::zero());
+    st.q.assign(n, Value::zero());
+  }
+  st.busy = true;
+  struct Release {
+    LiteralDivisionSteps& st;
+    ~Release() { st.busy = false; }
+  } release{st};
+  // Steps at or above `covered` have their quotient already.
+  const std::uint64_t covered = st.pending ? st.lo - 1 : st.lo;
+  for (std::uint64_t s = n; s-- > std::max(low, covered);) {
+    SYNTH_TRY(xs, lower_expr_bit(x, s, depth, dep));
+    (void)xs;
+  }
+  if (!remainder && i >= covered) {
+    if (i >= st.q.size()) return internal("literal division bit is out of range");
+    return st.q[i];
+  }
+  if (st.pending) {
+    literal_div_update(f, st.r, {std::move(st.t), std::move(st.diff), st.q[st.lo - 1]});
+    st.pending = false;
+    st.t.clear();
+    st.diff.clear();
+    --st.lo;
+  }
+  for (std::uint64_t s = st.lo; s-- > low;) {
+    SYNTH_TRY(xs, lower_expr_bit(x, s, depth, dep));
+    LiteralDivStep step = literal_div_step(f, l, st.r, xs);
+    st.q[s] = step.q;
+    if (!remainder && s == i) {
+      st.pending = true;
+      st.t = std::move(step.t);
+      st.diff = std::move(step.diff);
+      return st.q[s];
+    }
+    literal_div_update(f, st.r, step);
+    st.lo = s;
+  }
+  if (i >= st.r.size()) return internal("literal division bit is out of range");
+  return st.r[i];
 }
 
 SynthResult<Value> Resolver::lower_dynamic_div_rem_bit(const Expr& node, std::uint64_t i, bool remainder,

@@ -61,6 +61,20 @@ struct ProductColumns {
   std::vector<ArrayRowStep> steps;  // per row in row order, its step at column top
 };
 
+// Restoring division by one literal divisor, run from the top step down as
+// far as any request has needed. Steps lo..n-1 are done and `r` holds their
+// remainder; a quotient request stops right after its own step's quotient,
+// so that step may be pending, its remainder update not yet made.
+struct LiteralDivisionSteps {
+  std::uint64_t lo = 0;
+  std::vector<Value> r;
+  std::vector<Value> q;  // q[s] for every step computed
+  bool pending = false;  // step lo - 1 has its quotient only
+  std::vector<Value> t;  // the pending step's shifted remainder
+  std::vector<Value> diff;
+  bool busy = false;  // a request for this division is in progress
+};
+
 class Resolver {
  public:
   enum class Visit : std::uint8_t { Unvisited, Visiting, Done };
@@ -104,6 +118,7 @@ class Resolver {
   std::map<const Expr*, DivRemBits> div_rem_memo_;
   std::map<std::pair<const Expr*, const Expr*>, ProductColumns> array_mul_memo_;
   std::map<std::pair<const Expr*, const Bits*>, ProductColumns> literal_mul_memo_;
+  std::map<std::pair<const Expr*, const Bits*>, LiteralDivisionSteps> literal_div_memo_;
   // Keyed by node, lowering depth and dependency depth: a node met again at
   // other depths is lowered again, so depth limits hold on every path.
   std::map<std::tuple<const Expr*, std::uint64_t, std::uint64_t, std::uint64_t>, Value> truthiness_memo_;
