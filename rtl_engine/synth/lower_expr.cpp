@@ -46,9 +46,9 @@ SynthResult<Value> Resolver::lower_expr_bit(const Expr& root, std::uint64_t root
     std::uint64_t next_bit = i;
     auto sub = [&](const Expr& x, std::uint64_t k) { return lower_expr_bit(x, k, depth + 1, dep); };
     auto signal_bit = [&](const std::string& name, std::uint64_t b) -> SynthResult<Value> {
-      auto it = design_.signal_index.find(name);
-      if (it == design_.signal_index.end()) return internal("identifier reached lowering undeclared");
-      return resolve_signal_bit(it->second, b, dep);
+      const NameMeaning& named = meaning(name);
+      if (!named.signal) return internal("identifier reached lowering undeclared");
+      return resolve_signal_bit(*named.signal, b, dep);
     };
     SynthResult<Value> out = std::visit(
         [&](const auto& n) -> SynthResult<Value> {
@@ -61,10 +61,10 @@ SynthResult<Value> Resolver::lower_expr_bit(const Expr& root, std::uint64_t root
           } else if constexpr (std::is_same_v<N, expr::RejectedDivisor>) {
             return internal("rejected divisor reached netlist lowering");
           } else if constexpr (std::is_same_v<N, expr::Ident>) {
-            if (auto c = design_.constants.find(n.name); c != design_.constants.end()) {
+            if (const auto* c = meaning(n.name).constant) {
               if (n.bit) return internal("constant bit-select lowering is unsupported");
-              if (i >= c->second.bits.size()) return internal("constant lowering index is out of range");
-              return bit_value(c->second.bits[i]);
+              if (i >= c->bits.size()) return internal("constant lowering index is out of range");
+              return bit_value(c->bits[i]);
             }
             if (n.bit) {
               if (i != 0) return internal("selected signal bit lowering index is out of range");

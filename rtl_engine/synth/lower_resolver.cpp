@@ -21,6 +21,15 @@ Resolver::Resolver(const CheckedDesign& design) : design_(design) {
   }
 }
 
+const NameMeaning& Resolver::meaning(const std::string& name) {
+  auto [it, inserted] = meanings_.try_emplace(&name);
+  if (inserted) {
+    if (auto c = design_.constants.find(name); c != design_.constants.end()) it->second.constant = &c->second;
+    if (auto s = design_.signal_index.find(name); s != design_.signal_index.end()) it->second.signal = s->second;
+  }
+  return it->second;
+}
+
 SynthError Resolver::semantic(std::string message) const {
   return SynthError::semantic(design_.module.name, std::move(message));
 }
@@ -123,17 +132,17 @@ SynthResult<Value> Resolver::resolve_assignment_bit(std::uint64_t a, std::uint64
     }
     visit_[ca][cb] = Visit::Visiting;
     chain.emplace_back(ca, cb);
-    if (auto c = design_.constants.find(id->name); c != design_.constants.end()) {
+    const NameMeaning& named = meaning(id->name);
+    if (const auto* c = named.constant) {
       if (id->bit) return std::unexpected(SynthError::netlist_validation("constant bit-select lowering is unsupported"));
-      if (cb >= c->second.bits.size()) {
+      if (cb >= c->bits.size()) {
         return std::unexpected(SynthError::netlist_validation("constant lowering index is out of range"));
       }
-      result = c->second.bits[cb] ? Value::one() : Value::zero();
+      result = c->bits[cb] ? Value::one() : Value::zero();
       break;
     }
-    auto sit = design_.signal_index.find(id->name);
-    if (sit == design_.signal_index.end()) return internal("identifier reached lowering undeclared");
-    std::uint64_t s = sit->second;
+    if (!named.signal) return internal("identifier reached lowering undeclared");
+    std::uint64_t s = *named.signal;
     std::uint64_t sb = cb;
     if (id->bit) {
       if (cb != 0) return std::unexpected(SynthError::netlist_validation("selected signal bit lowering index is out of range"));

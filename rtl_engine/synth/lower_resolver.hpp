@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "rtl_engine/synth/bool_factory.hpp"
@@ -75,6 +76,12 @@ struct LiteralDivisionSteps {
   bool busy = false;  // a request for this division is in progress
 };
 
+// What a name in the design's expressions stands for during lowering.
+struct NameMeaning {
+  const ResolvedScalarConstant* constant = nullptr;
+  std::optional<std::uint64_t> signal;
+};
+
 class Resolver {
  public:
   enum class Visit : std::uint8_t { Unvisited, Visiting, Done };
@@ -107,6 +114,7 @@ class Resolver {
   SynthResult<Value> lower_div_mod(const Expr& node, std::uint64_t bit, bool remainder, std::uint64_t depth,
                                    std::uint64_t dep, const Expr*& next, std::uint64_t& next_bit);
   SynthError semantic(std::string message) const;
+  const NameMeaning& meaning(const std::string& name);
   std::uint64_t target_width(std::uint64_t assignment) const;
 
   const CheckedDesign& design_;
@@ -123,6 +131,10 @@ class Resolver {
   // other depths is lowered again, so depth limits hold on every path.
   std::map<std::tuple<const Expr*, std::uint64_t, std::uint64_t, std::uint64_t>, Value> truthiness_memo_;
   std::map<std::tuple<const Expr*, std::uint64_t, std::uint64_t>, std::vector<Value>> shift_memo_;
+  // Lowering meets the same identifiers once per bit; their names are looked
+  // up once, keyed by the address of the name in the expression tree, which
+  // outlives the resolver and never moves.
+  std::unordered_map<const std::string*, NameMeaning> meanings_;
 };
 
 }  // namespace quor_rtl_engine::synth
