@@ -1,6 +1,8 @@
 #include "rtl_engine/simulation_v2/execute.hpp"
 
+#include <algorithm>
 #include <new>
+#include <numeric>
 
 #include "rtl_engine/simulation_v2/vcd.hpp"
 
@@ -69,9 +71,28 @@ NamedValueLists port_map(const ValueList& frame, const std::vector<RtlSimulation
   return m;
 }
 
-NamedValues register_map(const ValueList& state, const std::vector<RtlSimulationRegisterV1>& registers) {
+// The register indices in the key order of a register map, one per name: of
+// equal names the last, whose value a map filled in index order would keep.
+std::vector<std::size_t> register_key_order(const std::vector<RtlSimulationRegisterV1>& registers) {
+  std::vector<std::size_t> order(registers.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t x, std::size_t y) { return registers[x].name < registers[y].name; });
+  std::vector<std::size_t> last;
+  last.reserve(order.size());
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    if (k + 1 < order.size() && registers[order[k + 1]].name == registers[order[k]].name) continue;
+    last.push_back(order[k]);
+  }
+  return last;
+}
+
+// Every sample carries all register values by name; inserting in key order
+// at the end of the map spares a search per register per sample.
+NamedValues register_map(const ValueList& state, const std::vector<RtlSimulationRegisterV1>& registers,
+                         const std::vector<std::size_t>& key_order) {
   NamedValues m;
-  for (std::size_t i = 0; i < registers.size(); ++i) m[registers[i].name] = state[i];
+  for (std::size_t i : key_order) m.emplace_hint(m.end(), registers[i].name, state[i]);
   return m;
 }
 
@@ -128,7 +149,8 @@ SimResult<RunOutputsV2> run_prepared(const PreparedSimulationV2& prepared) {
 
   RunOutputsV2 run;
   run.initial_inputs = port_map(frame, prepared.input_ports);
-  run.initial_register_values = register_map(st.register_state, prepared.registers);
+  const std::vector<std::size_t> key_order = register_key_order(prepared.registers);
+  run.initial_register_values = register_map(st.register_state, prepared.registers, key_order);
   run.initial_outputs = port_map(st.output_state, prepared.output_ports);
   for (const auto& c : prepared.clocks) run.per_clock_rising[c.port] = 0;
   std::map<std::string_view, bool> is_clock;
@@ -168,7 +190,7 @@ SimResult<RunOutputsV2> run_prepared(const PreparedSimulationV2& prepared) {
     st.refresh();
     sample.inputs_lsb0 = port_map(frame, prepared.input_ports);
     sample.outputs_lsb0 = port_map(st.output_state, prepared.output_ports);
-    sample.register_values = register_map(st.register_state, prepared.registers);
+    sample.register_values = register_map(st.register_state, prepared.registers, key_order);
     run.samples.push_back(std::move(sample));
   }
   if (run.per_clock_rising != prepared.per_clock_cycles)

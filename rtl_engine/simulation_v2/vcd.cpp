@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <new>
+#include <string_view>
+#include <vector>
 
 #include "base/num/checked.hpp"
 
@@ -32,6 +34,7 @@ struct Signal {
   std::string name;  // the source name, unchanged
   std::uint64_t width = 1;
   Source source = Source::Input;
+  std::size_t rank = 0;  // registers: position of the name among the sorted register names
 };
 
 // Length of one UTF-8 sequence from its lead byte; stray bytes count alone.
@@ -118,7 +121,16 @@ SimResult<std::string> render_vcd(const PreparedSimulationV2& prepared,
   for (const auto& p : prepared.input_ports) signals.push_back({vcd_identifier(index++), p.name, p.width, Source::Input});
   for (const auto& p : prepared.output_ports)
     signals.push_back({vcd_identifier(index++), p.name, p.width, Source::Output});
-  for (const auto& r : prepared.registers) signals.push_back({vcd_identifier(index++), r.name, 1, Source::Register});
+  std::vector<std::string_view> register_names;
+  for (const auto& r : prepared.registers) register_names.push_back(r.name);
+  std::sort(register_names.begin(), register_names.end());
+  register_names.erase(std::unique(register_names.begin(), register_names.end()), register_names.end());
+  for (const auto& r : prepared.registers) {
+    const auto rank = static_cast<std::size_t>(
+        std::lower_bound(register_names.begin(), register_names.end(), std::string_view(r.name)) -
+        register_names.begin());
+    signals.push_back({vcd_identifier(index++), r.name, 1, Source::Register, rank});
+  }
 
   std::string text;
 #define QUOR_VCD_TRY(expr)                                      \
@@ -136,13 +148,20 @@ SimResult<std::string> render_vcd(const PreparedSimulationV2& prepared,
   // Every signal's value must be in the map of its source: the maps and
   // the signal list come from the same prepared ports and registers, and a
   // gap is refused rather than drawn as unknown.
+  // A register map normally holds exactly the prepared names, so one ordered
+  // walk finds each register at its rank; a name found elsewhere is searched.
+  std::vector<NamedValues::const_iterator> by_rank;
+  ValueList one(1);
   auto dump = [&](const NamedValueLists& in, const NamedValueLists& out, const NamedValues& regs) -> SimStatus {
+    by_rank.clear();
+    for (auto it = regs.begin(); it != regs.end(); ++it) by_rank.push_back(it);
     for (const auto& s : signals) {
       SimStatus ok;
       if (s.source == Source::Register) {
-        auto it = regs.find(s.name);
+        auto it = s.rank < by_rank.size() && by_rank[s.rank]->first == s.name ? by_rank[s.rank] : regs.find(s.name);
         if (it == regs.end()) return std::unexpected(E::invalid_receipt(kVcdValueMismatch));
-        ok = push_vcd_value(text, s.code, 1, ValueList{it->second});
+        one[0] = it->second;
+        ok = push_vcd_value(text, s.code, 1, one);
       } else {
         const NamedValueLists& m = s.source == Source::Input ? in : out;
         auto it = m.find(s.name);

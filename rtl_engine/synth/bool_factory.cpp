@@ -6,10 +6,51 @@ namespace quor_rtl_engine::synth {
 
 using K = NodeOp::Kind;
 
+namespace {
+
+std::uint64_t mix(std::uint64_t h, std::uint64_t v) {
+  h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+  return h;
+}
+
+std::uint64_t mix_value(std::uint64_t h, const Value& v) {
+  return mix(mix(mix(h, static_cast<std::uint64_t>(v.kind)), v.a), v.b);
+}
+
+std::uint64_t hash_op(const NodeOp& op) {
+  std::uint64_t h = mix_value(mix_value(mix_value(static_cast<std::uint64_t>(op.kind), op.a), op.b), op.c);
+  // Final avalanche so the low bits used as the slot index depend on every input bit.
+  h ^= h >> 33;
+  h *= 0xFF51AFD7ED558CCDull;
+  h ^= h >> 33;
+  return h;
+}
+
+}  // namespace
+
+void ExprFactory::grow_slots() {
+  std::vector<std::uint64_t> slots(slots_.empty() ? 1024 : slots_.size() * 2, 0);
+  const std::uint64_t mask = slots.size() - 1;
+  for (std::uint64_t id = 0; id < nodes_.size(); ++id) {
+    std::uint64_t i = hash_op(nodes_[id]) & mask;
+    while (slots[i] != 0) i = (i + 1) & mask;
+    slots[i] = id + 1;
+  }
+  slots_ = std::move(slots);
+}
+
 Value ExprFactory::intern(const NodeOp& op) {
-  auto [it, inserted] = interned_.try_emplace(op, nodes_.size());
-  if (inserted) nodes_.push_back(op);
-  return Value::node(it->second);
+  // Keep the load at most one half, so probe runs stay short.
+  if ((nodes_.size() + 1) * 2 > slots_.size()) grow_slots();
+  const std::uint64_t mask = slots_.size() - 1;
+  std::uint64_t i = hash_op(op) & mask;
+  while (slots_[i] != 0) {
+    if (nodes_[slots_[i] - 1] == op) return Value::node(slots_[i] - 1);
+    i = (i + 1) & mask;
+  }
+  slots_[i] = nodes_.size() + 1;
+  nodes_.push_back(op);
+  return Value::node(nodes_.size() - 1);
 }
 
 bool ExprFactory::complementary(Value x, Value y) const { return is_not_of(x, y) || is_not_of(y, x); }

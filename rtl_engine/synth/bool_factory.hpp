@@ -5,7 +5,6 @@
 // sequence of requests always yields the same table with the same ids.
 #include <compare>
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <vector>
 
@@ -59,7 +58,7 @@ class ExprFactory {
 
   const std::vector<NodeOp>& nodes() const { return nodes_; }
   std::vector<NodeOp> take_nodes() {
-    interned_.clear();
+    slots_.clear();
     return std::move(nodes_);
   }
   std::uint64_t size() const { return nodes_.size(); }
@@ -73,9 +72,13 @@ class ExprFactory {
   bool contains(NodeOp::Kind kind, Value v, Value p) const;
   bool contains_complement(NodeOp::Kind kind, Value v, Value p) const;
   std::optional<Value> cofactor_of(NodeOp::Kind kind, Value x, Value y) const;
+  void grow_slots();
 
   std::vector<NodeOp> nodes_;
-  std::map<NodeOp, std::uint64_t> interned_;
+  // Open-addressed index of nodes_ for hash-consing: each slot holds a node
+  // id plus one, zero when empty. Ids come from nodes_ in creation order, so
+  // the table's layout never shows in the result.
+  std::vector<std::uint64_t> slots_;
 };
 
 }  // namespace quor_rtl_engine::synth

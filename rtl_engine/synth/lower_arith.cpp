@@ -1,6 +1,7 @@
 // Ripple-carry addition and subtraction, the three multipliers and the
 // literal and run-time dividers, all bit-sliced over the node factory.
 #include <algorithm>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -39,6 +40,27 @@ void accumulate(ExprFactory& f, std::vector<Value>& sums, std::uint64_t p, Value
     Value t = f.and_(x, c);
     carry = f.or_(g, t);
   }
+}
+
+// Runs one row of a product array over columns from..top, recording its
+// step at the top column so that a wider request can resume the row there.
+template <class PartialProduct>
+void run_row(ExprFactory& f, std::vector<Value>& sums, std::uint64_t from, std::uint64_t top,
+             std::optional<Value> carry, PartialProduct&& partial_product, ArrayRowStep& step) {
+  for (std::uint64_t p = from; p <= top; ++p) {
+    Value pp = partial_product(p);
+    if (p == top) step = {sums[p], pp, f.xor_(sums[p], pp), carry};
+    accumulate(f, sums, p, pp, carry, top);
+  }
+}
+
+// The carry out of a row's former top column, which the narrower array left
+// out: exactly the calls `accumulate` makes there below the top.
+std::optional<Value> resume_carry(ExprFactory& f, const ArrayRowStep& s) {
+  if (!s.carry) return f.and_(s.old, s.pp);
+  Value g = f.and_(s.old, s.pp);
+  Value t = f.and_(s.x, *s.carry);
+  return f.or_(g, t);
 }
 
 // Two's complement of `x` when `s` is 1, `x` itself when it is 0.
@@ -87,6 +109,26 @@ SynthResult<Value> Resolver::lower_add_sub_bit(const Expr& left, const Expr& rig
   return add_sub_memo_[key][i].sum;
 }
 
+namespace {
+
+// Keeps the wider of the stored and the new array of one product. A request
+// may nest inside another for the same product (through its own operand
+// bits), so the stored array can have grown since the caller looked.
+template <class Key>
+void keep_wider(std::map<Key, ProductColumns>& memo, const Key& key, ProductColumns next) {
+  ProductColumns& slot = memo[key];
+  if (slot.sums.empty() || slot.top < next.top) slot = std::move(next);
+}
+
+}  // namespace
+
+// Bit i of a product is column i of the shift-and-add array i + 1 columns
+// wide. The array of a wider bit repeats every cell of a narrower one (the
+// factory hands back the same nodes), except for the carries out of the
+// narrower top column, so each product keeps its widest array and a request
+// only adds what is new, in the order the full array would create it. The
+// operand bits are still lowered in full order per request: their lowering
+// may fail at this request's depth even where an earlier one succeeded.
 SynthResult<Value> Resolver::lower_literal_multiplication_bit(const Expr& x, const Bits& lit, std::uint64_t i,
                                                               std::uint64_t depth, std::uint64_t dep) {
   auto bit_at = [&](std::uint64_t p) { return p < lit.size() && lit[p] == 1; };
@@ -98,45 +140,76 @@ SynthResult<Value> Resolver::lower_literal_multiplication_bit(const Expr& x, con
     }
   }
   if (!first) return Value::zero();
-  std::vector<Value> sums;
-  for (std::uint64_t k = 0; k <= i; ++k) {
-    if (k < *first) {
-      sums.push_back(Value::zero());
-    } else {
-      SYNTH_TRY(v, lower_expr_bit(x, k - *first, depth, dep));
-      sums.push_back(v);
-    }
+  // The literal belongs to the multiplication node, so with the operand it names the product.
+  const auto key = std::pair{&x, &lit};
+  auto known = literal_mul_memo_.find(key);
+  const bool ready = known != literal_mul_memo_.end() && i <= known->second.top;
+  ProductColumns before;
+  if (known != literal_mul_memo_.end() && !ready) before = known->second;
+  const bool resumed = !before.sums.empty();
+  std::vector<Value> xs;
+  for (std::uint64_t k = *first; k <= i; ++k) {
+    SYNTH_TRY(v, lower_expr_bit(x, k - *first, depth, dep));
+    xs.push_back(v);
   }
+  if (ready) return known->second.sums[i];
+  ProductColumns next;
+  next.top = i;
+  next.sums = before.sums;
+  for (std::uint64_t k = next.sums.size(); k <= i; ++k) next.sums.push_back(k < *first ? Value::zero() : xs[k - *first]);
+  std::uint64_t row = 0;
   for (std::uint64_t t = *first + 1; t <= i; ++t) {
     if (!bit_at(t)) continue;
     std::optional<Value> carry;
-    for (std::uint64_t p = t; p <= i; ++p) {
-      SYNTH_TRY(pp, lower_expr_bit(x, p - t, depth, dep));
-      accumulate(factory_, sums, p, pp, carry, i);
+    std::uint64_t from = t;
+    if (resumed && t <= before.top) {
+      carry = resume_carry(factory_, before.steps[row]);
+      from = before.top + 1;
     }
+    next.steps.emplace_back();
+    run_row(factory_, next.sums, from, i, carry, [&](std::uint64_t p) { return xs[p - t]; }, next.steps.back());
+    ++row;
   }
-  return sums[i];
+  Value out = next.sums[i];
+  keep_wider(literal_mul_memo_, key, std::move(next));
+  return out;
 }
 
 SynthResult<Value> Resolver::lower_array_mul_bit(const Expr& left, const Expr& right, std::uint64_t i,
                                                  std::uint64_t depth, std::uint64_t dep) {
   ExprFactory& f = factory_;
+  const auto key = std::pair{&left, &right};
+  auto known = array_mul_memo_.find(key);
+  const bool ready = known != array_mul_memo_.end() && i <= known->second.top;
+  ProductColumns before;
+  if (known != array_mul_memo_.end() && !ready) before = known->second;
+  const bool resumed = !before.sums.empty();
   SYNTH_TRY(b0, lower_expr_bit(right, 0, depth, dep));
-  std::vector<Value> sums;
+  ProductColumns next;
+  next.top = i;
+  next.sums = before.sums;
+  std::vector<Value> a;
   for (std::uint64_t j = 0; j <= i; ++j) {
     SYNTH_TRY(aj, lower_expr_bit(left, j, depth, dep));
-    sums.push_back(f.and_(aj, b0));
+    a.push_back(aj);
+    if (!ready && j >= next.sums.size()) next.sums.push_back(f.and_(aj, b0));
   }
   for (std::uint64_t h = 1; h <= i; ++h) {
     SYNTH_TRY(bh, lower_expr_bit(right, h, depth, dep));
+    if (ready) continue;
     std::optional<Value> carry;
-    for (std::uint64_t p = h; p <= i; ++p) {
-      SYNTH_TRY(a, lower_expr_bit(left, p - h, depth, dep));
-      Value pp = f.and_(a, bh);
-      accumulate(f, sums, p, pp, carry, i);
+    std::uint64_t from = h;
+    if (resumed && h <= before.top) {
+      carry = resume_carry(f, before.steps[h - 1]);
+      from = before.top + 1;
     }
+    next.steps.emplace_back();
+    run_row(f, next.sums, from, i, carry, [&](std::uint64_t p) { return f.and_(a[p - h], bh); }, next.steps.back());
   }
-  return sums[i];
+  if (ready) return known->second.sums[i];
+  Value out = next.sums[i];
+  keep_wider(array_mul_memo_, key, std::move(next));
+  return out;
 }
 
 SynthResult<Value> Resolver::lower_sized_mul_bit(const Expr& node, std::uint64_t i, std::uint64_t depth,
@@ -221,43 +294,116 @@ SynthResult<Value> Resolver::lower_div_mod(const Expr& node, std::uint64_t i, bo
   return lower_general_literal_div_rem_bit(*left, l, i, remainder, depth + 1, dep);
 }
 
+namespace {
+
+struct LiteralDivStep {
+  std::vector<Value> t;
+  std::vector<Value> diff;
+  Value q;
+};
+
+// One step of restoring division by the literal `l`: the remainder shifted
+// up with dividend bit `xs`, the trial difference and the quotient bit.
+LiteralDivStep literal_div_step(ExprFactory& f, const Bits& l, const std::vector<Value>& r, Value xs) {
+  const std::uint64_t n = l.size();
+  LiteralDivStep step;
+  step.t.reserve(n + 1);
+  step.t.push_back(xs);
+  step.t.insert(step.t.end(), r.begin(), r.end());
+  Value b = Value::zero();
+  for (std::uint64_t k = 0; k <= n; ++k) {
+    bool one = k < n && l[k] == 1;
+    if (one) {
+      Value nt = f.not_(step.t[k]);
+      step.diff.push_back(f.xor_(nt, b));
+      b = f.or_(nt, b);
+    } else {
+      step.diff.push_back(f.xor_(step.t[k], b));
+      if (b.kind == Value::Kind::Zero) {
+        b = Value::zero();
+      } else if (b.kind == Value::Kind::One) {
+        b = f.not_(step.t[k]);
+      } else {
+        b = f.and_(f.not_(step.t[k]), b);
+      }
+    }
+  }
+  step.q = f.not_(b);
+  return step;
+}
+
+void literal_div_update(ExprFactory& f, std::vector<Value>& r, const LiteralDivStep& step) {
+  for (std::uint64_t k = 0; k < r.size(); ++k) r[k] = f.mux(step.q, step.t[k], step.diff[k]);
+}
+
+}  // namespace
+
+// Every bit of a division by a literal runs the same steps from the top: a
+// remainder bit all of them, quotient bit i those down to step i. The steps
+// are kept per division and a request only runs the ones no earlier request
+// ran, in the same order, so the factory sees the same new nodes. Dividend
+// bits are still lowered in full order per request, since their lowering may
+// fail at this request's depth. A request nested inside another for the same
+// division runs all its steps afresh, as the steps kept are in use.
 SynthResult<Value> Resolver::lower_general_literal_div_rem_bit(const Expr& x, const Bits& l, std::uint64_t i,
                                                                bool remainder, std::uint64_t depth, std::uint64_t dep) {
   ExprFactory& f = factory_;
   const std::uint64_t n = l.size();
-  std::vector<Value> r(n, Value::zero());
   const std::uint64_t low = remainder ? 0 : i;
-  for (std::uint64_t s = n; s-- > low;) {
-    SYNTH_TRY(xs, lower_expr_bit(x, s, depth, dep));
-    std::vector<Value> t;
-    t.reserve(n + 1);
-    t.push_back(xs);
-    t.insert(t.end(), r.begin(), r.end());
-    std::vector<Value> diff;
-    Value b = Value::zero();
-    for (std::uint64_t k = 0; k <= n; ++k) {
-      bool one = k < n && l[k] == 1;
-      if (one) {
-        Value nt = f.not_(t[k]);
-        diff.push_back(f.xor_(nt, b));
-        b = f.or_(nt, b);
-      } else {
-        diff.push_back(f.xor_(t[k], b));
-        if (b.kind == Value::Kind::Zero) {
-          b = Value::zero();
-        } else if (b.kind == Value::Kind::One) {
-          b = f.not_(t[k]);
-        } else {
-          b = f.and_(f.not_(t[k]), b);
-        }
-      }
+  LiteralDivisionSteps& st = literal_div_memo_[std::pair{&x, &l}];
+  if (st.busy) {
+    std::vector<Value> r(n, Value::zero());
+    for (std::uint64_t s = n; s-- > low;) {
+      SYNTH_TRY(xs, lower_expr_bit(x, s, depth, dep));
+      LiteralDivStep step = literal_div_step(f, l, r, xs);
+      if (!remainder && s == i) return step.q;
+      literal_div_update(f, r, step);
     }
-    Value q = f.not_(b);
-    if (!remainder && s == i) return q;
-    for (std::uint64_t k = 0; k < n; ++k) r[k] = f.mux(q, t[k], diff[k]);
+    if (i >= r.size()) return internal("literal division bit is out of range");
+    return r[i];
   }
-  if (i >= r.size()) return internal("literal division bit is out of range");
-  return r[i];
+  if (st.r.empty() && st.q.empty()) {
+    st.lo = n;
+    st.r.assign(n, Value::zero());
+    st.q.assign(n, Value::zero());
+  }
+  st.busy = true;
+  struct Release {
+    LiteralDivisionSteps& st;
+    ~Release() { st.busy = false; }
+  } release{st};
+  // Steps at or above `covered` have their quotient already.
+  const std::uint64_t covered = st.pending ? st.lo - 1 : st.lo;
+  for (std::uint64_t s = n; s-- > std::max(low, covered);) {
+    SYNTH_TRY(xs, lower_expr_bit(x, s, depth, dep));
+    (void)xs;
+  }
+  if (!remainder && i >= covered) {
+    if (i >= st.q.size()) return internal("literal division bit is out of range");
+    return st.q[i];
+  }
+  if (st.pending) {
+    literal_div_update(f, st.r, {std::move(st.t), std::move(st.diff), st.q[st.lo - 1]});
+    st.pending = false;
+    st.t.clear();
+    st.diff.clear();
+    --st.lo;
+  }
+  for (std::uint64_t s = st.lo; s-- > low;) {
+    SYNTH_TRY(xs, lower_expr_bit(x, s, depth, dep));
+    LiteralDivStep step = literal_div_step(f, l, st.r, xs);
+    st.q[s] = step.q;
+    if (!remainder && s == i) {
+      st.pending = true;
+      st.t = std::move(step.t);
+      st.diff = std::move(step.diff);
+      return st.q[s];
+    }
+    literal_div_update(f, st.r, step);
+    st.lo = s;
+  }
+  if (i >= st.r.size()) return internal("literal division bit is out of range");
+  return st.r[i];
 }
 
 SynthResult<Value> Resolver::lower_dynamic_div_rem_bit(const Expr& node, std::uint64_t i, bool remainder,

@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -44,9 +46,9 @@ SynthResult<Value> Resolver::lower_expr_bit(const Expr& root, std::uint64_t root
     std::uint64_t next_bit = i;
     auto sub = [&](const Expr& x, std::uint64_t k) { return lower_expr_bit(x, k, depth + 1, dep); };
     auto signal_bit = [&](const std::string& name, std::uint64_t b) -> SynthResult<Value> {
-      auto it = design_.signal_index.find(name);
-      if (it == design_.signal_index.end()) return internal("identifier reached lowering undeclared");
-      return resolve_signal_bit(it->second, b, dep);
+      const NameMeaning& named = meaning(name);
+      if (!named.signal) return internal("identifier reached lowering undeclared");
+      return resolve_signal_bit(*named.signal, b, dep);
     };
     SynthResult<Value> out = std::visit(
         [&](const auto& n) -> SynthResult<Value> {
@@ -59,10 +61,10 @@ SynthResult<Value> Resolver::lower_expr_bit(const Expr& root, std::uint64_t root
           } else if constexpr (std::is_same_v<N, expr::RejectedDivisor>) {
             return internal("rejected divisor reached netlist lowering");
           } else if constexpr (std::is_same_v<N, expr::Ident>) {
-            if (auto c = design_.constants.find(n.name); c != design_.constants.end()) {
+            if (const auto* c = meaning(n.name).constant) {
               if (n.bit) return internal("constant bit-select lowering is unsupported");
-              if (i >= c->second.bits.size()) return internal("constant lowering index is out of range");
-              return bit_value(c->second.bits[i]);
+              if (i >= c->bits.size()) return internal("constant lowering index is out of range");
+              return bit_value(c->bits[i]);
             }
             if (n.bit) {
               if (i != 0) return internal("selected signal bit lowering index is out of range");
@@ -206,6 +208,13 @@ SynthResult<Value> Resolver::lower_expr_bit(const Expr& root, std::uint64_t root
               if (i >= k) return sub(*n.left, i - k);
               return fill;
             }
+            // Every bit of a shift by a run-time amount comes out of the same
+            // mux network; it is built once per lowering context.
+            const auto key = std::tuple{e, depth, dep};
+            if (auto it = shift_memo_.find(key); it != shift_memo_.end()) {
+              if (i >= it->second.size()) return internal("shift lowering index is out of range");
+              return it->second[i];
+            }
             std::vector<Value> v;
             for (std::uint64_t p = 0; p < w; ++p) {
               SYNTH_TRY(x, sub(*n.left, p));
@@ -228,7 +237,9 @@ SynthResult<Value> Resolver::lower_expr_bit(const Expr& root, std::uint64_t root
               }
               v = std::move(nv);
             }
-            return v[i];
+            Value out = v[i];
+            shift_memo_.emplace(key, std::move(v));
+            return out;
           } else if constexpr (std::is_same_v<N, expr::Add> || std::is_same_v<N, expr::Sub>) {
             return lower_add_sub_bit(*n.left, *n.right, i, std::is_same_v<N, expr::Sub>, depth + 1, dep);
           } else if constexpr (std::is_same_v<N, expr::Mul>) {
@@ -266,8 +277,9 @@ SynthResult<Value> Resolver::lower_expr_bit(const Expr& root, std::uint64_t root
             return f.mux(s, fv, t);
           } else if constexpr (std::is_same_v<N, expr::Concat>) {
             if (n.part_bounds.size() != n.parts.size()) return internal("concatenation width metadata is incomplete");
-            std::uint64_t k = 0;
-            while (k < n.part_bounds.size() && n.part_bounds[k] <= i) ++k;
+            // The bounds are cumulative, so the first one above i names the part.
+            const auto k = static_cast<std::uint64_t>(
+                std::upper_bound(n.part_bounds.begin(), n.part_bounds.end(), i) - n.part_bounds.begin());
             if (k >= n.parts.size()) return internal("concatenation bit lowering index is out of range");
             std::uint64_t base = k == 0 ? 0 : n.part_bounds[k - 1];
             next = &n.parts[n.parts.size() - 1 - k];

@@ -1,5 +1,6 @@
 #include "rtl_engine/synth/lower_resolver.hpp"
 
+#include <tuple>
 #include <utility>
 
 #include "rtl_engine/synth/detail/try.hpp"
@@ -18,6 +19,15 @@ Resolver::Resolver(const CheckedDesign& design) : design_(design) {
     visit_.emplace_back(w, Visit::Unvisited);
     memo_.emplace_back(w);
   }
+}
+
+const NameMeaning& Resolver::meaning(const std::string& name) {
+  auto [it, inserted] = meanings_.try_emplace(&name);
+  if (inserted) {
+    if (auto c = design_.constants.find(name); c != design_.constants.end()) it->second.constant = &c->second;
+    if (auto s = design_.signal_index.find(name); s != design_.signal_index.end()) it->second.signal = s->second;
+  }
+  return it->second;
 }
 
 SynthError Resolver::semantic(std::string message) const {
@@ -122,17 +132,17 @@ SynthResult<Value> Resolver::resolve_assignment_bit(std::uint64_t a, std::uint64
     }
     visit_[ca][cb] = Visit::Visiting;
     chain.emplace_back(ca, cb);
-    if (auto c = design_.constants.find(id->name); c != design_.constants.end()) {
+    const NameMeaning& named = meaning(id->name);
+    if (const auto* c = named.constant) {
       if (id->bit) return std::unexpected(SynthError::netlist_validation("constant bit-select lowering is unsupported"));
-      if (cb >= c->second.bits.size()) {
+      if (cb >= c->bits.size()) {
         return std::unexpected(SynthError::netlist_validation("constant lowering index is out of range"));
       }
-      result = c->second.bits[cb] ? Value::one() : Value::zero();
+      result = c->bits[cb] ? Value::one() : Value::zero();
       break;
     }
-    auto sit = design_.signal_index.find(id->name);
-    if (sit == design_.signal_index.end()) return internal("identifier reached lowering undeclared");
-    std::uint64_t s = sit->second;
+    if (!named.signal) return internal("identifier reached lowering undeclared");
+    std::uint64_t s = *named.signal;
     std::uint64_t sb = cb;
     if (id->bit) {
       if (cb != 0) return std::unexpected(SynthError::netlist_validation("selected signal bit lowering index is out of range"));
@@ -174,6 +184,10 @@ SynthResult<Value> Resolver::resolve_assignment_bit(std::uint64_t a, std::uint64
 
 SynthResult<Value> Resolver::lower_truthiness(const Expr& e, std::uint64_t w, std::uint64_t depth, std::uint64_t dep) {
   if (w == 0) return internal("truthiness operand width must be positive");
+  // A condition is asked for once per bit of the value it selects; the same
+  // request in the same context always lowers to the same node.
+  const auto key = std::tuple{&e, w, depth, dep};
+  if (auto it = truthiness_memo_.find(key); it != truthiness_memo_.end()) return it->second;
   std::vector<Value> level;
   for (std::uint64_t k = 0; k < w; ++k) {
     SYNTH_TRY(v, lower_expr_bit(e, k, depth, dep));
@@ -185,6 +199,7 @@ SynthResult<Value> Resolver::lower_truthiness(const Expr& e, std::uint64_t w, st
     if (level.size() % 2) next.push_back(level.back());
     level = std::move(next);
   }
+  truthiness_memo_.emplace(key, level[0]);
   return level[0];
 }
 

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "rtl_engine/synth/bool_factory.hpp"
@@ -41,6 +43,45 @@ struct DivRemBits {
   std::vector<Value> remainder;
 };
 
+// One row of a shift-and-add array at its highest column so far: the column
+// sum before the row, the row's partial product, their xor and the row's
+// carry into that column.
+struct ArrayRowStep {
+  Value old;
+  Value pp;
+  Value x;
+  std::optional<Value> carry;
+};
+
+// A product array lowered up to column `top`, kept between bit requests: a
+// request for a higher bit adds only the cells the array of that width has
+// beyond this one, in the order that array would create them.
+struct ProductColumns {
+  std::uint64_t top = 0;
+  std::vector<Value> sums;          // final sums of columns 0..top
+  std::vector<ArrayRowStep> steps;  // per row in row order, its step at column top
+};
+
+// Restoring division by one literal divisor, run from the top step down as
+// far as any request has needed. Steps lo..n-1 are done and `r` holds their
+// remainder; a quotient request stops right after its own step's quotient,
+// so that step may be pending, its remainder update not yet made.
+struct LiteralDivisionSteps {
+  std::uint64_t lo = 0;
+  std::vector<Value> r;
+  std::vector<Value> q;  // q[s] for every step computed
+  bool pending = false;  // step lo - 1 has its quotient only
+  std::vector<Value> t;  // the pending step's shifted remainder
+  std::vector<Value> diff;
+  bool busy = false;  // a request for this division is in progress
+};
+
+// What a name in the design's expressions stands for during lowering.
+struct NameMeaning {
+  const ResolvedScalarConstant* constant = nullptr;
+  std::optional<std::uint64_t> signal;
+};
+
 class Resolver {
  public:
   enum class Visit : std::uint8_t { Unvisited, Visiting, Done };
@@ -73,6 +114,7 @@ class Resolver {
   SynthResult<Value> lower_div_mod(const Expr& node, std::uint64_t bit, bool remainder, std::uint64_t depth,
                                    std::uint64_t dep, const Expr*& next, std::uint64_t& next_bit);
   SynthError semantic(std::string message) const;
+  const NameMeaning& meaning(const std::string& name);
   std::uint64_t target_width(std::uint64_t assignment) const;
 
   const CheckedDesign& design_;
@@ -82,6 +124,17 @@ class Resolver {
   std::map<std::tuple<const Expr*, const Expr*, bool>, std::vector<AddSubStep>> add_sub_memo_;
   std::map<const Expr*, std::vector<Value>> mul_memo_;
   std::map<const Expr*, DivRemBits> div_rem_memo_;
+  std::map<std::pair<const Expr*, const Expr*>, ProductColumns> array_mul_memo_;
+  std::map<std::pair<const Expr*, const Bits*>, ProductColumns> literal_mul_memo_;
+  std::map<std::pair<const Expr*, const Bits*>, LiteralDivisionSteps> literal_div_memo_;
+  // Keyed by node, lowering depth and dependency depth: a node met again at
+  // other depths is lowered again, so depth limits hold on every path.
+  std::map<std::tuple<const Expr*, std::uint64_t, std::uint64_t, std::uint64_t>, Value> truthiness_memo_;
+  std::map<std::tuple<const Expr*, std::uint64_t, std::uint64_t>, std::vector<Value>> shift_memo_;
+  // Lowering meets the same identifiers once per bit; their names are looked
+  // up once, keyed by the address of the name in the expression tree, which
+  // outlives the resolver and never moves.
+  std::unordered_map<const std::string*, NameMeaning> meanings_;
 };
 
 }  // namespace quor_rtl_engine::synth

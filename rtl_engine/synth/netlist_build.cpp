@@ -10,6 +10,20 @@ namespace {
 std::unexpected<SynthError> fail(std::string message) {
   return std::unexpected(SynthError::netlist_validation(std::move(message)));
 }
+
+std::optional<std::uint32_t> lookup(const MaterializedTable& table, std::uint64_t a, std::uint64_t b) {
+  if (a >= table.size() || b >= table[a].size()) return std::nullopt;
+  return table[a][b];
+}
+
+// Records the first net made for a key, as a map emplace would.
+void record(MaterializedTable& table, std::uint64_t a, std::uint64_t b, std::uint32_t id) {
+  if (a >= table.size()) table.resize(a + 1);
+  auto& row = table[a];
+  if (b >= row.size()) row.resize(b + 1);
+  if (!row[b]) row[b] = id;
+}
+
 }  // namespace
 
 SynthResult<la::LogicBit> materialized_bit(Value v, const MaterializeMaps& maps) {
@@ -17,14 +31,14 @@ SynthResult<la::LogicBit> materialized_bit(Value v, const MaterializeMaps& maps)
     case Value::Kind::Zero: return la::logic_zero();
     case Value::Kind::One: return la::logic_one();
     case Value::Kind::Input: {
-      auto it = maps.inputs.find({v.a, v.b});
-      if (it == maps.inputs.end()) return fail("missing materialized primary input");
-      return la::logic_net(it->second);
+      auto id = lookup(maps.inputs, v.a, v.b);
+      if (!id) return fail("missing materialized primary input");
+      return la::logic_net(*id);
     }
     case Value::Kind::Register: {
-      auto it = maps.registers.find(v);
-      if (it == maps.registers.end()) return fail("missing materialized register output");
-      return la::logic_net(it->second);
+      auto id = lookup(maps.registers, v.a, v.b);
+      if (!id) return fail("missing materialized register output");
+      return la::logic_net(*id);
     }
     case Value::Kind::Node:
       if (v.a >= maps.nodes.size() || !maps.nodes[v.a]) return fail("node materialization order violated");
@@ -73,7 +87,7 @@ SynthResult<la::LogicNetlist> materialize_netlist(const CheckedDesign& design, s
     la::LogicPort port{p.name, la::LogicPortDirection::Input, {}};
     for (std::uint64_t i = 0; i < p.width; ++i) {
       SYNTH_TRY(id, add_net(p.width == 1 ? p.name : p.name + "[" + std::to_string(i) + "]"));
-      maps.inputs.emplace(std::pair{sit->second, i}, id);
+      record(maps.inputs, sit->second, i, id);
       port.bits_lsb0.push_back(la::logic_net(id));
     }
     inputs.push_back(std::move(port));
@@ -81,7 +95,7 @@ SynthResult<la::LogicNetlist> materialize_netlist(const CheckedDesign& design, s
   for (const auto& r : registers) {
     const SignalDecl& s = design.module.signals[r.target_signal];
     SYNTH_TRY(id, add_net(s.width == 1 ? s.name : s.name + "[" + std::to_string(r.target_bit) + "]"));
-    maps.registers.emplace(r.q, id);
+    record(maps.registers, r.q.a, r.q.b, id);
   }
   for (std::uint64_t i = 0; i < nodes.size(); ++i) {
     if (!reachable[i]) continue;

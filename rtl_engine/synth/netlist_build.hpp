@@ -1,7 +1,7 @@
 #pragma once
 // Turns resolved outputs, register bits and the node table into a logic
 // netlist with deterministic nets, cells, names and schema.
-#include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,9 +13,13 @@ namespace quor_rtl_engine::synth {
 
 inline constexpr std::uint64_t kMaxLogicIds = 4294967296ull;  // ids must fit in 32 bits
 
+// Net ids by (signal, bit) of a primary input and by (assignment, bit) of a
+// register output, indexed directly: every cell operand is looked up here.
+using MaterializedTable = std::vector<std::vector<std::optional<std::uint32_t>>>;
+
 struct MaterializeMaps {
-  std::map<std::pair<std::uint64_t, std::uint64_t>, std::uint32_t> inputs;
-  std::map<Value, std::uint32_t> registers;
+  MaterializedTable inputs;
+  MaterializedTable registers;
   std::vector<std::optional<std::uint32_t>> nodes;
 };
 

@@ -69,6 +69,13 @@ const Case kCases[] = {
     {"16-bit planned product and literal remainder",
      "module t(input [15:0] a, input [15:0] b, output [31:0] p, output [15:0] r);\n"
      "  assign p = a * b; assign r = a % 16'd1000;\nendmodule\n", "", "", false},
+    {"product, quotient and shift bits out of order",
+     "module t(input [7:0] a, input [7:0] b, input [2:0] n, output [7:0] y, output [7:0] z, output [7:0] w);\n"
+     "  logic [7:0] m;\n  logic [7:0] q;\n  logic [7:0] l;\n"
+     "  assign m = a * b; assign q = a / 8'd11; assign l = (a ^ b) << n;\n"
+     "  assign y = {m[3], m[7], m[0], m[5], m[2], m[6], m[1], m[4]};\n"
+     "  assign z = {q[1], q[6], q[0], q[7], q[3], q[5], q[2], q[4]};\n"
+     "  assign w = {l[4], l[0], l[7], l[2], l[6], l[1], l[5], l[3]} ^ (a * 8'd37);\nendmodule\n", "", "", false},
     {"registered accumulator", "module t(input clk, input [7:0] d, output logic [7:0] acc, output [7:0] y);\n"
                                "  always_ff @(posedge clk) acc <= d + 8'd1;\n  assign y = acc ^ d;\nendmodule\n",
      "clk", "", false},

@@ -174,3 +174,49 @@ TEST(SynthesizeEntry, IndentedResultReadsBackToTheSameRecord) {
 
 }  // namespace
 }  // namespace quor_rtl_engine::synth
+
+namespace quor_rtl_engine::synth {
+namespace {
+
+// Products, quotients and shifts keep what they built between bit requests.
+// Node order fixes net and cell numbering, so requests out of bit order, or
+// nested through the operation's own bits, must still give the netlist the
+// bit-by-bit lowering gave; the identities were taken from that lowering.
+TEST(SynthesizeEntry, ReusedArithmeticKeepsTheBitByBitNetlist) {
+  struct Case {
+    const char* name;
+    const char* source;
+    const char* content_sha256;
+  };
+  const Case cases[] = {
+      {"product bits out of order",
+       "module t(input [11:0] a, input [11:0] b, output [11:0] y, output [11:0] z);\n  logic [11:0] m;\n"
+       "  assign m = a * b;\n"
+       "  assign y = {m[3], m[11], m[0], m[9], m[2], m[10], m[1], m[8], m[4], m[7], m[5], m[6]};\n"
+       "  assign z = {(a * 12'd2741)} ^ {m[0], m[11:1]};\nendmodule\n",
+       "d6da4b7d67b9d0c10f89e17887d0674a5b744f4e3f98537e16f6a2496fad6c52"},
+      {"products through their own bits",
+       "module t(input [3:0] x, input [11:0] y, output [11:0] p, output [11:0] q);\n"
+       "  assign p = {p[7:0], x} * y;\n  assign q = {q[7:0], x} * 12'd2741;\nendmodule\n",
+       "bf9289284f8c7b73da194cc89c5a455ed1fb8229c978881a33512c103241b982"},
+      {"quotient and remainder through their own bits",
+       "module t(input [9:0] a, output [9:0] y, output [9:0] z);\n"
+       "  logic [9:0] x;\n  logic [9:0] q;\n  logic [9:0] r;\n  assign x = {a[9:3], q[9:7]};\n"
+       "  assign q = x / 10'd13;\n  assign r = x % 10'd13;\n"
+       "  assign y = {q[2], r[7], q[9], q[0], r[1], q[5], r[9], q[3], r[0], q[7]};\n  assign z = q ^ r;\nendmodule\n",
+       "2d51e163824261978e103b4361b9b2d1c4f0f5e65b423e182dcb8d2d2186b642"},
+      {"shift and condition bits out of order",
+       "module t(input [7:0] a, input [2:0] n, input s, output [7:0] y, output [7:0] z);\n  logic [7:0] l;\n"
+       "  assign l = (a + 8'd3) << n;\n  assign y = {l[5], l[0], l[7], l[2], l[6], l[1], l[4], l[3]};\n"
+       "  assign z = (l[7:4] == a[3:0]) ? (a >> n) : (s ? l : ~l);\nendmodule\n",
+       "a12bfae15eed37a6a35c2afa9a29cfb831c14ba1a43a8e1cd4ef84e57f47d517"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto r = ok({"t", {{"d.sv", c.source}}});
+    EXPECT_EQ(r.report.netlist_content_sha256, c.content_sha256);
+  }
+}
+
+}  // namespace
+}  // namespace quor_rtl_engine::synth

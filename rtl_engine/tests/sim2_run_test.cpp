@@ -170,6 +170,26 @@ TEST(Sim2Vcd, ValuesThatDoNotFitTheSignalsAreRefused) {
   ASSERT_TRUE(render_vcd(p, {good}, in, out, regs).has_value());
 }
 
+TEST(Sim2Vcd, RegistersAreDrawnByNameWhateverElseTheMapHolds) {
+  // Declaration order differs from name order, and a stray name shifts the
+  // map's order: each register must still be drawn with its own value.
+  PreparedSimulationV2 p = tiny_prepared();
+  p.registers = {{7, "q[1]"}, {8, "b"}, {9, "q[0]"}};
+  const NamedValueLists in = {{"a", vals("0")}};
+  const NamedValueLists out = {{"y.\xC3\xA9", vals("0000")}};
+  const NamedValues exact = {{"b", RtlLogicValueV2::Zero}, {"q[0]", RtlLogicValueV2::X}, {"q[1]", RtlLogicValueV2::One}};
+  NamedValues stray = exact;
+  stray.emplace("a", RtlLogicValueV2::Z);
+  RtlSimulationTraceSampleV2 s;
+  s.time_ps = 3;
+  s.inputs_lsb0 = in;
+  s.outputs_lsb0 = out;
+  s.register_values = stray;
+  auto text = render_vcd(p, {s}, in, out, exact);
+  ASSERT_TRUE(text.has_value()) << text.error().message();
+  EXPECT_TRUE(text->ends_with("$dumpvars\n0!\nb0000 \"\n1#\n0$\nx%\n$end\n#3\n0!\nb0000 \"\n1#\n0$\nx%\n")) << *text;
+}
+
 TEST(Sim2Vcd, IdentifierCodesAndSizeRule) {
   const std::vector<std::pair<std::uint64_t, std::string>> codes = {
       {0, "!"}, {1, "\""}, {93, "~"}, {94, "!!"}, {95, "\"!"}, {8929, "~~"}, {8930, "!!!"}};
