@@ -89,14 +89,8 @@ void expression_widths(const sem::SemView& view, ExprCoverage& out) {
   };
   for (cst::NodeId n : t.descendants(t.root)) {
     if (!is_coverage_expr_kind(t.node(n).kind)) continue;
-    bool poisoned = false;
-    for (auto p = t.node(n).parent_id(); p; p = t.node(*p).parent_id()) {
-      if (cst::is_poison_kind(t.node(*p).kind)) {
-        poisoned = true;
-        break;
-      }
-    }
-    if (poisoned) {
+    const auto parent = t.node(n).parent_id();
+    if (parent && t.is_poisoned(*parent)) {
       ++out.in_poisoned_region;
       continue;
     }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace quor_rtl_compiler::rules::engine {
 
@@ -30,13 +31,7 @@ void offer(const R* rule, S subject, Ledger& ledger, Reporter& reporter, bool cl
   std::abort();
 }
 
-bool in_class(const cst::Cst& tree, cst::NodeId n) {
-  for (std::optional<cst::NodeId> p = n; p; p = tree.node(*p).parent_id()) {
-    const K k = tree.node(*p).kind;
-    if (k == K::ClassDecl || k == K::ClassMethodDefinition) return true;
-  }
-  return false;
-}
+bool is_class_kind(K k) { return k == K::ClassDecl || k == K::ClassMethodDefinition; }
 
 void procs(const ctx::Ctx& ctx, const model::ModuleModel& m, const RuleSet& rules, Ledger& ledger,
            Reporter& reporter, timing::RulesTimings& t) {
@@ -115,9 +110,15 @@ void node_pass(const ctx::Ctx& ctx, const RuleSet& rules, Ledger& ledger, Report
   const NodeDispatch dispatch = node_dispatch(rules.node_rules);
   const cst::Cst& tree = ctx.tree();
   if (tree.nodes.empty()) return;
+  // Whether a node is a class region or lies inside one. The walk is
+  // pre-order, so a node's parent is answered before the node; asking each
+  // node's ancestors instead would cost the depth of the tree per node.
+  std::vector<bool> in_class(tree.nodes.size(), false);
   for (cst::NodeId n : tree.descendants(tree.root)) {
     ++t.walk.visits;
-    if (in_class(tree, n)) continue;
+    const auto parent = tree.node(n).parent_id();
+    in_class[n] = is_class_kind(tree.node(n).kind) || (parent && in_class[*parent]);
+    if (in_class[n]) continue;
     const source::PSpan span = tree.node(n).span;
     bool inactive = false;
     for (source::PSpan in : ctx.inactive_spans()) {
