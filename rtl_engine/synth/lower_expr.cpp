@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -26,10 +28,27 @@ Value reduce_levels(std::vector<Value> level, Op op) {
   return level.empty() ? Value::zero() : level[0];
 }
 
+// Nodes whose one result bit reads every bit of an operand.
+bool reads_whole_operands(const Expr& e) {
+  return e.is<expr::Eq>() || e.is<expr::Ne>() || e.is<expr::Lt>() || e.is<expr::Le>() || e.is<expr::Gt>() ||
+         e.is<expr::Ge>() || e.is<expr::Reduce>() || e.is<expr::LogicalNot>() || e.is<expr::LogicalAnd>() ||
+         e.is<expr::LogicalOr>();
+}
+
 }  // namespace
 
 SynthResult<Value> Resolver::lower_expr_bit(const Expr& root, std::uint64_t root_bit, std::uint64_t root_depth,
                                             std::uint64_t dep) {
+  if (!reads_whole_operands(root)) return lower_expr_bit_once(root, root_bit, root_depth, dep);
+  const Request key{&root, root_bit, root_depth, dep};
+  if (auto it = whole_operand_memo_.find(key); it != whole_operand_memo_.end()) return it->second;
+  SYNTH_TRY(v, lower_expr_bit_once(root, root_bit, root_depth, dep));
+  whole_operand_memo_.emplace(key, v);
+  return v;
+}
+
+SynthResult<Value> Resolver::lower_expr_bit_once(const Expr& root, std::uint64_t root_bit, std::uint64_t root_depth,
+                                                 std::uint64_t dep) {
   const Expr* e = &root;
   std::uint64_t i = root_bit;
   std::uint64_t depth = root_depth;
@@ -206,6 +225,10 @@ SynthResult<Value> Resolver::lower_expr_bit(const Expr& root, std::uint64_t root
               if (i >= k) return sub(*n.left, i - k);
               return fill;
             }
+            // The whole shifter is built once per request context; every
+            // result bit needs all of it.
+            const auto key = std::tuple{e, depth, dep};
+            if (auto it = shifter_memo_.find(key); it != shifter_memo_.end()) return it->second[i];
             std::vector<Value> v;
             for (std::uint64_t p = 0; p < w; ++p) {
               SYNTH_TRY(x, sub(*n.left, p));
@@ -228,7 +251,9 @@ SynthResult<Value> Resolver::lower_expr_bit(const Expr& root, std::uint64_t root
               }
               v = std::move(nv);
             }
-            return v[i];
+            const Value bit = v[i];
+            shifter_memo_.emplace(key, std::move(v));
+            return bit;
           } else if constexpr (std::is_same_v<N, expr::Add> || std::is_same_v<N, expr::Sub>) {
             return lower_add_sub_bit(*n.left, *n.right, i, std::is_same_v<N, expr::Sub>, depth + 1, dep);
           } else if constexpr (std::is_same_v<N, expr::Mul>) {
@@ -266,8 +291,9 @@ SynthResult<Value> Resolver::lower_expr_bit(const Expr& root, std::uint64_t root
             return f.mux(s, fv, t);
           } else if constexpr (std::is_same_v<N, expr::Concat>) {
             if (n.part_bounds.size() != n.parts.size()) return internal("concatenation width metadata is incomplete");
-            std::uint64_t k = 0;
-            while (k < n.part_bounds.size() && n.part_bounds[k] <= i) ++k;
+            // The bounds ascend: the part is the first whose bound exceeds i.
+            const auto k = static_cast<std::uint64_t>(
+                std::upper_bound(n.part_bounds.begin(), n.part_bounds.end(), i) - n.part_bounds.begin());
             if (k >= n.parts.size()) return internal("concatenation bit lowering index is out of range");
             std::uint64_t base = k == 0 ? 0 : n.part_bounds[k - 1];
             next = &n.parts[n.parts.size() - 1 - k];
@@ -282,6 +308,9 @@ SynthResult<Value> Resolver::lower_expr_bit(const Expr& root, std::uint64_t root
         },
         e->node);
     if (!out || !next) return out;
+    // A transparent node in front of one that reads whole operands: the
+    // request goes through the memo like any other.
+    if (reads_whole_operands(*next)) return lower_expr_bit(*next, next_bit, depth + 1, dep);
     e = next;
     i = next_bit;
     ++depth;

@@ -173,6 +173,15 @@ SynthResult<Value> Resolver::resolve_assignment_bit(std::uint64_t a, std::uint64
 }
 
 SynthResult<Value> Resolver::lower_truthiness(const Expr& e, std::uint64_t w, std::uint64_t depth, std::uint64_t dep) {
+  const Request key{&e, w, depth, dep};
+  if (auto it = truthiness_memo_.find(key); it != truthiness_memo_.end()) return it->second;
+  SYNTH_TRY(v, lower_truthiness_once(e, w, depth, dep));
+  truthiness_memo_.emplace(key, v);
+  return v;
+}
+
+SynthResult<Value> Resolver::lower_truthiness_once(const Expr& e, std::uint64_t w, std::uint64_t depth,
+                                                   std::uint64_t dep) {
   if (w == 0) return internal("truthiness operand width must be positive");
   std::vector<Value> level;
   for (std::uint64_t k = 0; k < w; ++k) {

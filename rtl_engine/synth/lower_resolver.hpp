@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 #include "rtl_engine/synth/bool_factory.hpp"
@@ -72,6 +73,8 @@ class Resolver {
  private:
   SynthResult<Value> lower_div_mod(const Expr& node, std::uint64_t bit, bool remainder, std::uint64_t depth,
                                    std::uint64_t dep, const Expr*& next, std::uint64_t& next_bit);
+  SynthResult<Value> lower_expr_bit_once(const Expr& e, std::uint64_t bit, std::uint64_t depth, std::uint64_t dep);
+  SynthResult<Value> lower_truthiness_once(const Expr& e, std::uint64_t width, std::uint64_t depth, std::uint64_t dep);
   SynthError semantic(std::string message) const;
   std::uint64_t target_width(std::uint64_t assignment) const;
 
@@ -82,6 +85,16 @@ class Resolver {
   std::map<std::tuple<const Expr*, const Expr*, bool>, std::vector<AddSubStep>> add_sub_memo_;
   std::map<const Expr*, std::vector<Value>> mul_memo_;
   std::map<const Expr*, DivRemBits> div_rem_memo_;
+  // Answers to requests that read whole operands, kept per exact request
+  // (node, bit or width, expression depth, dependency depth). Repeating a
+  // request repeats the same factory requests and yields the same value, so
+  // the answer is reused; without this a wide condition, comparison,
+  // reduction or shifter would be rebuilt for every bit that reads it, at a
+  // cost quadratic in the width.
+  using Request = std::tuple<const Expr*, std::uint64_t, std::uint64_t, std::uint64_t>;
+  std::map<Request, Value> whole_operand_memo_;
+  std::map<Request, Value> truthiness_memo_;
+  std::map<std::tuple<const Expr*, std::uint64_t, std::uint64_t>, std::vector<Value>> shifter_memo_;
 };
 
 }  // namespace quor_rtl_engine::synth
