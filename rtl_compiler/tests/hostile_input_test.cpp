@@ -191,6 +191,11 @@ TEST(HostileInput, PathologicalShapesEndWithTheirStatus) {
       {"deep generate nesting",
        "module top(input x);\n" + repeat("if (1) begin\n", 3000) + "wire y;\n" + repeat("end\n", 3000) + "endmodule\n",
        {1, 1, 0, 0}},
+      // Each nested unnamed block once rescanned the module for the implicit
+      // names of all its enclosing blocks.
+      {"unnamed generate blocks 100 deep",
+       "module top(input x);\n" + repeat("if (1) begin\n", 100) + "wire y;\n" + repeat("end\n", 100) + "endmodule\n",
+       {0, 0, 0, 0}},
       {"self-expanding macro", "`define A `A\nmodule top; `A endmodule\n", {1, 1, 0, 0}},
       {"instance array of 2**40", "module leaf(input x); endmodule\nmodule top(input x); leaf v[2**40:0](.x(x)); endmodule\n",
        {0, 0, 0, 0}},
