@@ -196,6 +196,13 @@ TEST(HostileInput, PathologicalShapesEndWithTheirStatus) {
       {"unnamed generate blocks 100 deep",
        "module top(input x);\n" + repeat("if (1) begin\n", 100) + "wire y;\n" + repeat("end\n", 100) + "endmodule\n",
        {0, 0, 0, 0}},
+      // Error recovery nests each case item's statement in the one before, as
+      // deep as the parser's nesting bound; the scope walk recursed with a
+      // frame too large for that depth.
+      {"case items without colons 1000 deep",
+       "module top(input x, output reg y);\n always_comb begin\n y = x;\n" + repeat("case (x)\n 1 y;\n", 1000) +
+           " endcase\n end\nendmodule\n",
+       {1, 1, 0, 0}},
       {"self-expanding macro", "`define A `A\nmodule top; `A endmodule\n", {1, 1, 0, 0}},
       {"instance array of 2**40", "module leaf(input x); endmodule\nmodule top(input x); leaf v[2**40:0](.x(x)); endmodule\n",
        {0, 0, 0, 0}},
