@@ -28,11 +28,13 @@ Value reduce_levels(std::vector<Value> level, Op op) {
   return level.empty() ? Value::zero() : level[0];
 }
 
-// Nodes whose one result bit reads every bit of an operand.
+// Nodes whose one result bit reads many bits of an operand: comparisons,
+// reductions, logical operators, products and quotients. Nested ones would
+// otherwise multiply their costs, level by level.
 bool reads_whole_operands(const Expr& e) {
   return e.is<expr::Eq>() || e.is<expr::Ne>() || e.is<expr::Lt>() || e.is<expr::Le>() || e.is<expr::Gt>() ||
          e.is<expr::Ge>() || e.is<expr::Reduce>() || e.is<expr::LogicalNot>() || e.is<expr::LogicalAnd>() ||
-         e.is<expr::LogicalOr>();
+         e.is<expr::LogicalOr>() || e.is<expr::Mul>() || e.is<expr::Div>() || e.is<expr::Mod>();
 }
 
 }  // namespace

@@ -210,5 +210,32 @@ TEST(SynthesizeEntry, WideOperandsAreLoweredOncePerRequest) {
   }
 }
 
+
+// Each bit of a product or a quotient reads many bits of its operands; nested
+// ones are lowered once per operand bit, not once per bit that reads them,
+// which used to multiply their costs level by level.
+TEST(SynthesizeEntry, NestedProductsAndQuotientsAreLoweredOncePerBit) {
+  auto nested = [](std::string inner, const std::string& op, int levels) {
+    for (int i = 0; i < levels; ++i) inner = "(" + inner + op + ")";
+    return inner;
+  };
+  struct Case {
+    const char* name;
+    std::string source;
+    std::uint64_t cells;
+  };
+  const Case cases[] = {
+      {"eight nested products",
+       "module t(input [15:0] a, output [15:0] y);\n  assign y = " + nested("a", " * a", 8) + ";\nendmodule\n", 4712},
+      {"six nested remainders",
+       "module t(input [7:0] a, output [7:0] y);\n  assign y = " + nested("a", " % 8'd7", 6) + ";\nendmodule\n", 717},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SynthRunResult r = ok({"t", {{"d.sv", c.source}}});
+    EXPECT_EQ(r.report.stats.cell_count, c.cells);
+  }
+}
+
 }  // namespace
 }  // namespace quor_rtl_engine::synth
