@@ -34,6 +34,9 @@ constexpr std::array<std::string_view, kNodeKindCount> kNames{
 
 [[noreturn]] void bad_id() { quor_base::internal_fault("syntax tree id out of range"); }
 
+// A node the poison index did not reach from the root.
+constexpr NodeId kUnindexed = 0xFFFFFFFEu;
+
 }  // namespace
 
 std::string_view node_kind_name(NodeKind k) { return kNames[static_cast<std::size_t>(k)]; }
@@ -72,13 +75,36 @@ std::optional<NodeId> Cst::first_child_of(NodeId id, NodeKind kind) const {
 }
 
 std::optional<NodeKind> Cst::is_poisoned(NodeId id) const {
+  if (id < nearest_poison_.size() && nearest_poison_[id] != kUnindexed) {
+    const NodeId p = nearest_poison_[id];
+    if (p == kNoNode) return std::nullopt;
+    return node(p).kind;
+  }
   NodeId n = id;
-  // Parents always have smaller ids than their children, so this ends.
+  // Every node has one parent and the root none, so the walk ends.
   for (;;) {
     const Node& nd = node(n);
     if (is_poison_kind(nd.kind)) return nd.kind;
     if (nd.parent == kNoNode) return std::nullopt;
     n = nd.parent;
+  }
+}
+
+void Cst::reindex() {
+  nearest_poison_.assign(nodes.size(), kUnindexed);
+  if (nodes.empty() || root >= nodes.size()) return;
+  // Top-down over the tree with an explicit stack: a node inherits its
+  // parent's answer unless it is a poison node itself.
+  std::vector<std::pair<NodeId, NodeId>> stack{{root, kNoNode}};
+  while (!stack.empty()) {
+    const auto [n, above] = stack.back();
+    stack.pop_back();
+    if (n >= nodes.size() || nearest_poison_[n] != kUnindexed) continue;
+    const NodeId here = is_poison_kind(nodes[n].kind) ? n : above;
+    nearest_poison_[n] = here;
+    for (const Child& c : child_tokens(n)) {
+      if (c.is_node()) stack.emplace_back(c.id, here);
+    }
   }
 }
 
@@ -261,6 +287,7 @@ Cst CstBuilder::finish() && {
   t.root = 0;
   t.nodes = std::move(nodes_);
   t.children = std::move(final_children_);
+  t.reindex();
   return t;
 }
 

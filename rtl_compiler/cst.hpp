@@ -120,11 +120,22 @@ class Cst {
   // The node and every node below it, depth-first pre-order.
   std::vector<NodeId> descendants(NodeId id) const;
   std::optional<NodeId> first_child_of(NodeId id, NodeKind kind) const;
-  // The nearest poison kind among the node and its ancestors.
+  // The nearest poison kind among the node and its ancestors. Answered from
+  // the index that finishing the tree builds, so that asking about every node
+  // of a deep tree (a long left-associative operator chain is as deep as it
+  // is long) stays linear; a node the index does not cover walks up.
   std::optional<NodeKind> is_poisoned(NodeId id) const;
   bool has_error_node() const;
   // Spans of the outermost poison nodes, sorted by start, then end.
   std::vector<PSpan> poison_spans() const;
+  // Rebuilds the derived indexes from `nodes` and `children`. Finishing a
+  // tree does this; code that edits a finished tree must call it again.
+  void reindex();
+
+ private:
+  // Per node: the nearest poison node among it and its ancestors, kNoNode
+  // when there is none; empty or shorter than `nodes` when not indexed.
+  std::vector<NodeId> nearest_poison_;
 };
 
 class CstBuilder {

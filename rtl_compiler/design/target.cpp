@@ -92,9 +92,19 @@ std::variant<NodeId, Suppression> Target::header_is_trustworthy() const {
   if (!header) return refuse(reason::kHeaderNotUnderstood);
   if (rules::pred::subtree_has_poison(t, *header)) return refuse(reason::kHeaderNotUnderstood);
   if (src->is_suppressed(t.node(*header).span)) return refuse(reason::kHeaderNotUnderstood);
-  for (NodeId n : t.descendants(decl)) {
-    if (has_ancestor_kind(t, n, {NodeKind::ClassDecl}, true)) continue;
+  // A defparam anywhere outside classes; class subtrees are pruned, not
+  // tested node by node against their ancestors, which would cost the depth
+  // of the tree per node.
+  if (has_ancestor_kind(t, decl, {NodeKind::ClassDecl}, true)) return *header;
+  std::vector<NodeId> stack{decl};
+  while (!stack.empty()) {
+    const NodeId n = stack.back();
+    stack.pop_back();
+    if (t.node(n).kind == NodeKind::ClassDecl) continue;
     if (has_keyword(tokens(), t, n, lex::kw::kDefparam)) return refuse(reason::kHeaderNotUnderstood, "defparam");
+    for (const cst::Child& c : t.child_tokens(n)) {
+      if (c.is_node()) stack.push_back(c.id);
+    }
   }
   return *header;
 }

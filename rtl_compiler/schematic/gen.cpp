@@ -476,8 +476,9 @@ bool generate_block_ancestors_are_explicitly_named(const Ctx& c, NodeId n) {
   return true;
 }
 
-std::optional<std::string> implicit_generate_name(const Ctx& c, NodeId construct) {
-  if (!is_generate_construct(c.kind(construct))) return std::nullopt;
+namespace {
+
+std::optional<std::string> find_implicit_generate_name(const Ctx& c, NodeId construct) {
   const auto s = c.scopes().scope_of(construct);
   if (!s) return std::nullopt;
   std::vector<NodeId> counted;
@@ -485,7 +486,7 @@ std::optional<std::string> implicit_generate_name(const Ctx& c, NodeId construct
   for (NodeId x : all) {
     if (!is_generate_construct(c.kind(x)) || c.scopes().scope_of(x) != s) continue;
     bool inner = false;
-    for (auto p = c.parent(x); p; p = c.parent(*p)) {
+    for (auto p = c.parent(x); p && !inner; p = c.parent(*p)) {
       if (is_generate_construct(c.kind(*p)) && c.scopes().scope_of(*p) == s) inner = true;
     }
     if (!inner) counted.push_back(x);
@@ -511,6 +512,16 @@ std::optional<std::string> implicit_generate_name(const Ctx& c, NodeId construct
     digits = "0" + digits;
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> implicit_generate_name(const Ctx& c, NodeId construct) {
+  if (!is_generate_construct(c.kind(construct))) return std::nullopt;
+  if (auto it = c.implicit_generate_names.find(construct); it != c.implicit_generate_names.end()) return it->second;
+  auto name = find_implicit_generate_name(c, construct);
+  c.implicit_generate_names.emplace(construct, name);
+  return name;
 }
 
 std::optional<std::pair<NodeId, NodeId>> synthetic_loop_parent(const Ctx& c, NodeId n) {

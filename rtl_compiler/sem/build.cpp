@@ -123,6 +123,10 @@ class Builder {
   }
 
   // ---- the walk ----
+  // The walk recurses once per tree level, and error recovery can nest
+  // statements as deep as the parser's nesting bound allows, so its own frame
+  // stays small: the declaring kinds and the flat expressions are handled in
+  // helpers that are never inlined into it.
   void walk(NodeId n, ScopeId s) {
     const NodeKind k = kind(n);
     // A build for one target needs nothing from the unit's other modules:
@@ -132,92 +136,104 @@ class Builder {
       return;
     }
     scopes_.set_node_scope(n, s);
-    // Expressions normally declare nothing: map them without recursing, so
-    // that deep operator chains cost no stack.
-    if (cst::is_expr_kind(k)) {
-      const auto below = cst_.descendants(n);
-      if (std::none_of(below.begin(), below.end(), [&](NodeId d) { return opens_or_declares(kind(d)); })) {
-        for (NodeId d : below) scopes_.set_node_scope(d, s);
-        return;
-      }
-    }
+    if (cst::is_expr_kind(k) && map_flat_expression(n, s)) return;
+    ScopeId inner = s;
     switch (k) {
       case NodeKind::ModuleDecl:
-      case NodeKind::InterfaceDecl: {
-        const ScopeId m = scopes_.push_scope(ScopeKind::Module, s);
-        if (context_.target == n) target_scope_ = m;
-        walk_children(n, m);
-        return;
-      }
-      case NodeKind::PackageDecl: {
-        const ScopeId p = scopes_.push_scope(ScopeKind::Package, s);
-        if (auto name = ident(n)) scopes_.name_package(*name, p);
-        walk_children(n, p);
-        return;
-      }
+      case NodeKind::InterfaceDecl:
+        inner = scopes_.push_scope(ScopeKind::Module, s);
+        if (context_.target == n) target_scope_ = inner;
+        break;
+      case NodeKind::PackageDecl:
+        inner = scopes_.push_scope(ScopeKind::Package, s);
+        name_package(n, inner);
+        break;
       case NodeKind::GenerateFor:
       case NodeKind::GenerateBlock:
-        walk_children(n, scopes_.push_scope(ScopeKind::Generate, s));
-        return;
+        inner = scopes_.push_scope(ScopeKind::Generate, s);
+        break;
       case NodeKind::StmtBlock:
       case NodeKind::ForStmt:
-        walk_children(n, scopes_.push_scope(ScopeKind::Block, s));
-        return;
+        inner = scopes_.push_scope(ScopeKind::Block, s);
+        break;
+      default:
+        if (!declare_in_walk(n, k, s)) return;
+        break;
+    }
+    walk_children(n, inner);
+  }
+
+  // Expressions normally declare nothing: map them without recursing, so
+  // that deep operator chains cost no stack. False when one does declare.
+  [[gnu::noinline]] bool map_flat_expression(NodeId n, ScopeId s) {
+    const auto below = cst_.descendants(n);
+    if (std::any_of(below.begin(), below.end(), [&](NodeId d) { return opens_or_declares(kind(d)); })) return false;
+    for (NodeId d : below) scopes_.set_node_scope(d, s);
+    return true;
+  }
+
+  [[gnu::noinline]] void name_package(NodeId n, ScopeId p) {
+    if (auto name = ident(n)) scopes_.name_package(*name, p);
+  }
+
+  // The walk's work at a node that opens no scope of its own; false when the
+  // node's subtree is done, true when the walk goes on into its children.
+  [[gnu::noinline]] bool declare_in_walk(NodeId n, NodeKind k, ScopeId s) {
+    switch (k) {
       case NodeKind::ImportDecl:
         import_items(n, s);
-        break;
+        return true;
       case NodeKind::ParamPortList:
         map_subtree(n, s);
         for (NodeId c : kids(n)) {
           if (kind(c) == NodeKind::ParamDecl) decl_param_decl(c, s);
           if (kind(c) == NodeKind::ParamDeclItem) decl_param_item(c, s, std::nullopt, true);
         }
-        break;
+        return true;
       case NodeKind::ParamDecl:
         map_subtree(n, s);
         decl_param_decl(n, s);
-        break;
+        return true;
       case NodeKind::PortDecl:
       case NodeKind::NetDecl:
       case NodeKind::VarDecl:
         map_subtree(n, s);
         decl_signals(n, s, std::nullopt);
-        break;
+        return true;
       case NodeKind::InterfacePort:
         map_subtree(n, s);
         decl_interface_port(n, s);
-        break;
+        return true;
       case NodeKind::SubroutineFormal:
         map_subtree(n, s);
         decl_subroutine_formal(n, s, std::nullopt);
-        break;
+        return true;
       case NodeKind::TypedefDecl:
         map_subtree(n, s);
         typedef_decl(n, s);
-        break;
+        return true;
       case NodeKind::InstanceDecl:
         instance_items(n, s);
-        break;
+        return true;
       case NodeKind::PortList:
         walk_port_list(n, s);
-        return;
+        return false;
       case NodeKind::SubroutineFormalList:
         walk_subroutine_formal_list(n, s);
-        return;
+        return false;
       case NodeKind::SubroutineDecl:
         walk_subroutine(n, s);
-        return;
+        return false;
       case NodeKind::ForeachStmt:
         foreach_stmt(n, s);
-        return;
+        return false;
       case NodeKind::ClassDecl:
       case NodeKind::ClassMethodDefinition:
         map_subtree(n, s);
-        return;
+        return false;
       default:
-        break;
+        return true;
     }
-    walk_children(n, s);
   }
 
   void import_items(NodeId n, ScopeId s) {

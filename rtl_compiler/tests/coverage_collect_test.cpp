@@ -143,6 +143,7 @@ TEST(CoverageCollect, UnparsedClassIsAttributedItsInnermostRegion) {
     }
   }
   ASSERT_EQ(retyped, 2);
+  tree.reindex();
   const cov::CoverageReport r = collect(u);
   ASSERT_EQ(r.classes.size(), 2u);
   EXPECT_EQ(r.classes[0].class_name, "A");

@@ -21,6 +21,13 @@ TEST(SemPoisonTable, AgreesWithTheWalkUpTheTree) {
   const auto sum = u.expr("b + 1");
   tree.nodes[sum].kind = NodeKind::Unsupported;
   tree.nodes[u.expr("(b + 1) & b")].kind = NodeKind::Error;
+  tree.reindex();
+  // The reference answer: the walk from the node up to the root.
+  const auto walk_up = [&](quor_rtl_compiler::cst::NodeId n) {
+    for (auto at = n; at != quor_rtl_compiler::cst::kNoNode; at = tree.nodes[at].parent)
+      if (quor_rtl_compiler::cst::is_poison_kind(tree.nodes[at].kind)) return true;
+    return false;
+  };
   const std::vector<std::uint8_t> table = poison_table(tree);
   ASSERT_EQ(table.size(), tree.nodes.size());
   SemView with = u.view();
@@ -28,7 +35,8 @@ TEST(SemPoisonTable, AgreesWithTheWalkUpTheTree) {
   const SemView without = u.view();
   std::size_t poisoned = 0;
   for (quor_rtl_compiler::cst::NodeId n = 0; n < tree.nodes.size(); ++n) {
-    const bool walk = tree.is_poisoned(n).has_value();
+    const bool walk = walk_up(n);
+    EXPECT_EQ(tree.is_poisoned(n).has_value(), walk);
     EXPECT_EQ(table[n], walk ? 1 : 0) << "node " << n;
     EXPECT_EQ(with.is_poisoned(n), walk);
     EXPECT_EQ(without.is_poisoned(n), walk);

@@ -85,6 +85,13 @@ SynthResult<std::uint64_t> mul_width(expr::Mul& m, const WidthScope& scope, std:
   }
   if (m.width_plan) return m.width_plan->result_width;
   if (l != r) return sem(scope, "multiplication operands must have equal widths, got " + to_string(l) + " and " + to_string(r));
+  // The array and shift-and-add multipliers build on the order of w^3 gate
+  // requests over all result bits and are not counted by the gate-work
+  // budget, so their width has the planned multiplier's bound.
+  if (l > kMaxArithmeticWidth) {
+    return std::unexpected(SynthError::resource_limit(SynthResourceKind::DynamicArithmeticWidth,
+                                                      std::string(scope.module), l, kMaxArithmeticWidth));
+  }
   return l;
 }
 

@@ -172,6 +172,71 @@ TEST(SynthesizeEntry, IndentedResultReadsBackToTheSameRecord) {
   EXPECT_EQ(*back, r);
 }
 
+// A module over W-bit operands; `$` in the body stands for W - 1.
+std::string wide_module(std::uint64_t w, std::string ports, std::string body) {
+  std::string text = "module t(" + std::move(ports) + ");\n  " + std::move(body) + "\nendmodule\n";
+  const std::string top = std::to_string(w - 1);
+  for (std::size_t at = text.find('$'); at != std::string::npos; at = text.find('$', at + top.size())) {
+    text.replace(at, 1, top);
+  }
+  return text;
+}
+
+// Wide conditions, comparisons and shifters are built once, not once per
+// result bit that reads them; the cell counts are those of one copy.
+TEST(SynthesizeEntry, WideOperandsAreLoweredOncePerRequest) {
+  constexpr std::uint64_t w = 16384;
+  struct Case {
+    const char* name;
+    std::string source;
+    std::uint64_t cells;
+  };
+  const Case cases[] = {
+      // W - 1 ORs of the condition, W inverters and W multiplexers.
+      {"wide condition", wide_module(w, "input [$:0] a, input [$:0] b, output [$:0] y", "assign y = a ? b : ~b;"),
+       3 * w - 1},
+      {"wide condition in a procedure",
+       wide_module(w, "input [$:0] a, input [$:0] b, output logic [$:0] y", "always_comb if (a) y = b; else y = ~b;"),
+       3 * w - 1},
+      // One multiplexer per bit and amount bit.
+      {"wide run-time shift", wide_module(w, "input [$:0] a, input [13:0] s, output [$:0] y", "assign y = a << s;"),
+       w * 14},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SynthRunResult r = ok({"t", {{"d.sv", c.source}}});
+    EXPECT_EQ(r.report.stats.output_bits, w);
+    EXPECT_EQ(r.report.stats.cell_count, c.cells);
+  }
+}
+
+
+// Each bit of a product or a quotient reads many bits of its operands; nested
+// ones are lowered once per operand bit, not once per bit that reads them,
+// which used to multiply their costs level by level.
+TEST(SynthesizeEntry, NestedProductsAndQuotientsAreLoweredOncePerBit) {
+  auto nested = [](std::string inner, const std::string& op, int levels) {
+    for (int i = 0; i < levels; ++i) inner = "(" + inner + op + ")";
+    return inner;
+  };
+  struct Case {
+    const char* name;
+    std::string source;
+    std::uint64_t cells;
+  };
+  const Case cases[] = {
+      {"eight nested products",
+       "module t(input [15:0] a, output [15:0] y);\n  assign y = " + nested("a", " * a", 8) + ";\nendmodule\n", 4712},
+      {"six nested remainders",
+       "module t(input [7:0] a, output [7:0] y);\n  assign y = " + nested("a", " % 8'd7", 6) + ";\nendmodule\n", 717},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SynthRunResult r = ok({"t", {{"d.sv", c.source}}});
+    EXPECT_EQ(r.report.stats.cell_count, c.cells);
+  }
+}
+
 }  // namespace
 }  // namespace quor_rtl_engine::synth
 

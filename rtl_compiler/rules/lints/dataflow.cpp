@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <vector>
 
 #include "rtl_compiler/rules/model/tokens.hpp"
 #include "rtl_compiler/rules/pred.hpp"
@@ -489,10 +490,18 @@ void Undriven::judge(engine::Site<const view::ModuleView*> site, engine::Reporte
   std::set<std::string> read;
   std::map<std::string_view, const model::subroutine::Subroutine*> subs;
   for (const auto& s : m.subroutines) subs[s.name] = &s;
+  // Whether a node lies below a subroutine declaration, from its parent's
+  // answer (the walk is pre-order), so deep expressions cost no ancestor walks.
+  std::vector<bool> in_subroutine(tree.nodes.size(), false);
+  in_subroutine[m.node] = has_ancestor(tree, m.node, K::SubroutineDecl);
   for (NodeId n : tree.descendants(m.node)) {
+    if (n != m.node) {
+      const NodeId parent = tree.node(n).parent;
+      in_subroutine[n] = tree.node(parent).kind == K::SubroutineDecl || in_subroutine[parent];
+    }
     const K k = tree.node(n).kind;
     if (k != K::NameRef && k != K::CallExpr) continue;
-    if (in_inactive(c, tree.node(n).span) || has_ancestor(tree, n, K::SubroutineDecl)) continue;
+    if (in_inactive(c, tree.node(n).span) || in_subroutine[n]) continue;
     if (k == K::NameRef) {
       if (roots.contains(n)) continue;
       for (std::string& r : pred::name_refs_in(tree, c.tokens(), c.src(), n)) read.insert(std::move(r));

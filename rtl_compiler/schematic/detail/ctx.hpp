@@ -119,6 +119,11 @@ struct Ctx {
   // Instances.
   std::set<std::string, std::less<>> instance_names;
 
+  // The implicit names of generate constructs, found once each: the naming
+  // scans the whole module, and nested constructs ask for the names of
+  // their ancestors again and again.
+  mutable std::map<NodeId, std::optional<std::string>> implicit_generate_names;
+
   // ---- tree and token helpers ----
   const cst::Cst& tree() const { return unit->cst; }
   const lex::TokenStream& toks() const { return unit->tokens; }
