@@ -96,7 +96,7 @@ function(quor_tests lib)
   endif()
   set(t ${lib}_tests)
   add_executable(${t} ${srcs})
-  target_link_libraries(${t} PRIVATE ${lib} ${Q_DEPS} quor_testing GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${t} PRIVATE ${lib} ${Q_DEPS} quor_testing GTest::gtest GTest::gmock quor_test_main)
   # Paths reach the tests relative to the checkout so compile lines stay the
   # same in every clone (the compiler cache keys on them).
   file(RELATIVE_PATH rel_data ${CMAKE_SOURCE_DIR} ${tdir}/data)
