@@ -193,6 +193,18 @@ struct UnionOps {
     return i;
   }
 
+  // The value of a tag member, after its key. A second tag member fails
+  // before its value is read; `which` is N until the first one.
+  template <class Src>
+  static Result<void> read_tag_member(Src& s, std::size_t& which) {
+    if (which != N) return std::unexpected(duplicate_field(Desc.tag));
+    QUOR_JSON_TRY(s.colon());
+    auto id = read_variant_id(s);
+    if (!id) return std::unexpected(std::move(id.error()));
+    which = *id;
+    return {};
+  }
+
   // ---- payload readers, one per alternative
 
   // Reads the payload of alternative I from the source (external and
@@ -450,11 +462,7 @@ struct UnionOps {
       if (!m) return std::unexpected(std::move(m.error()));
       if (!*m) break;
       if (key == Desc.tag) {
-        if (which != N) return std::unexpected(duplicate_field(Desc.tag));
-        QUOR_JSON_TRY(s.colon());
-        auto id = read_variant_id(s);
-        if (!id) return std::unexpected(std::move(id.error()));
-        which = *id;
+        QUOR_JSON_TRY(read_tag_member(s, which));
         continue;
       }
       std::string owned(key);
@@ -504,11 +512,7 @@ struct UnionOps {
       if (!m) return std::unexpected(std::move(m.error()));
       if (!*m) break;
       if (key == Desc.tag) {
-        if (which != N) return std::unexpected(duplicate_field(Desc.tag));
-        QUOR_JSON_TRY(s.colon());
-        auto id = read_variant_id(s);
-        if (!id) return std::unexpected(std::move(id.error()));
-        which = *id;
+        QUOR_JSON_TRY(read_tag_member(s, which));
       } else if (key == Desc.content) {
         if (content_seen) return std::unexpected(duplicate_field(Desc.content));
         content_seen = true;
