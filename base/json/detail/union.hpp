@@ -60,17 +60,9 @@ struct Union {
   bool index_in_content_ = false;
   bool object_only_ = false;
   // Internally tagged: refuses the array form.
-  constexpr Union object_only() const {
-    Union u = *this;
-    u.object_only_ = true;
-    return u;
-  }
+  constexpr Union object_only() const { return detail::with_option(*this, &Union::object_only_, true); }
   // Buffered content may name the variant by its index.
-  constexpr Union index_in_content() const {
-    Union u = *this;
-    u.index_in_content_ = true;
-    return u;
-  }
+  constexpr Union index_in_content() const { return detail::with_option(*this, &Union::index_in_content_, true); }
 };
 
 // "name" or {"name": payload}.
