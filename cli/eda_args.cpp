@@ -17,12 +17,6 @@ constexpr auto kRows = std::to_array<ChoiceRow>({
     {"artifact", ""},
 });
 
-constexpr auto kArtifactRows = std::to_array<ChoiceRow>({
-    {"store", ""},
-    {"list", ""},
-    {"show", ""},
-});
-
 Command& project_option(Command& c, std::string_view help) {
   return c.arg(Arg::option("project", "ABSOLUTE_PROJECT", text()).required().help(help));
 }
@@ -71,19 +65,6 @@ Result<EdaArtifactStoreArgs> EdaArtifactStoreArgs::from_parsed_args(Matches& m) 
   QUOR_CLI_TRY(project, LocalProjectArgs::from_parsed_args(m));
   QUOR_CLI_TRY(input, need_path(m, "input"));
   return EdaArtifactStoreArgs{std::move(*project), std::move(*input), m.take_path("gds_source")};
-}
-
-Command& EdaArtifactCommand::Show::declare_args(Command& c) {
-  return LocalArtifactShowArgs::declare_entry_option(c, "SHA256");
-}
-
-Command& EdaArtifactCommand::declare_subcommands(Command& c) {
-  return declare_choice<decltype(choice)>(c, kArtifactRows);
-}
-
-Result<EdaArtifactCommand> EdaArtifactCommand::from_parsed_args(Matches& m) {
-  QUOR_CLI_TRY(choice, read_choice<decltype(EdaArtifactCommand::choice)>(m, kArtifactRows));
-  return EdaArtifactCommand{std::move(*choice)};
 }
 
 Command& EdaCommand::declare_subcommands(Command& c) { return declare_choice<decltype(choice)>(c, kRows); }

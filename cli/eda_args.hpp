@@ -30,21 +30,7 @@ struct EdaArtifactStoreArgs {
   static Result<EdaArtifactStoreArgs> from_parsed_args(Matches& m);
 };
 
-struct EdaArtifactCommand {
-  struct Store {
-    EdaArtifactStoreArgs args;
-  };
-  struct List {
-    LocalProjectArgs args;
-  };
-  struct Show {
-    LocalArtifactShowArgs args;
-    static Command& declare_args(Command& c);
-  };
-  std::variant<Store, List, Show> choice;
-  static Command& declare_subcommands(Command& c);
-  static Result<EdaArtifactCommand> from_parsed_args(Matches& m);
-};
+using EdaArtifactCommand = ReceiptArtifactCommand<EdaArtifactStoreArgs>;
 
 struct EdaCommand {
   struct Inspect {

@@ -14,12 +14,6 @@ constexpr auto kRows = std::to_array<ChoiceRow>({
     {"artifact", ""},
 });
 
-constexpr auto kArtifactRows = std::to_array<ChoiceRow>({
-    {"store", ""},
-    {"list", ""},
-    {"show", ""},
-});
-
 }  // namespace
 
 Command& ReportsParseArgs::declare_args(Command& c) {
@@ -43,19 +37,6 @@ Result<ReportsArtifactStoreArgs> ReportsArtifactStoreArgs::from_parsed_args(Matc
   QUOR_CLI_TRY(project, LocalProjectArgs::from_parsed_args(m));
   QUOR_CLI_TRY(input, need_path(m, "input"));
   return ReportsArtifactStoreArgs{std::move(*project), std::move(*input)};
-}
-
-Command& ReportsArtifactCommand::Show::declare_args(Command& c) {
-  return LocalArtifactShowArgs::declare_entry_option(c, "SHA256");
-}
-
-Command& ReportsArtifactCommand::declare_subcommands(Command& c) {
-  return declare_choice<decltype(choice)>(c, kArtifactRows);
-}
-
-Result<ReportsArtifactCommand> ReportsArtifactCommand::from_parsed_args(Matches& m) {
-  QUOR_CLI_TRY(choice, read_choice<decltype(ReportsArtifactCommand::choice)>(m, kArtifactRows));
-  return ReportsArtifactCommand{std::move(*choice)};
 }
 
 Command& ReportsCommand::declare_subcommands(Command& c) { return declare_choice<decltype(choice)>(c, kRows); }

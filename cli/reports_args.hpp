@@ -22,21 +22,7 @@ struct ReportsArtifactStoreArgs {
   static Result<ReportsArtifactStoreArgs> from_parsed_args(Matches& m);
 };
 
-struct ReportsArtifactCommand {
-  struct Store {
-    ReportsArtifactStoreArgs args;
-  };
-  struct List {
-    LocalProjectArgs args;
-  };
-  struct Show {
-    LocalArtifactShowArgs args;
-    static Command& declare_args(Command& c);
-  };
-  std::variant<Store, List, Show> choice;
-  static Command& declare_subcommands(Command& c);
-  static Result<ReportsArtifactCommand> from_parsed_args(Matches& m);
-};
+using ReportsArtifactCommand = ReceiptArtifactCommand<ReportsArtifactStoreArgs>;
 
 struct ReportsCommand {
   struct Parse {

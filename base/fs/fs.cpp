@@ -170,8 +170,9 @@ std::expected<void, FsError> write_all_fd(int fd, ByteView bytes) {
   return {};
 }
 
-std::expected<PinnedDir, FsError> PinnedDir::open(ByteView path) {
-  auto fd = open_dir_path_nofollow(path);
+namespace {
+// Pins an opened directory to the device and inode it has now.
+std::expected<PinnedDir, FsError> pin(std::expected<UniqueFd, FsError> fd) {
   if (!fd) return std::unexpected(fd.error());
   auto st = stat_fd(fd->get());
   if (!st) return std::unexpected(st.error());
@@ -181,17 +182,12 @@ std::expected<PinnedDir, FsError> PinnedDir::open(ByteView path) {
   d.ino = st->ino;
   return d;
 }
+}  // namespace
+
+std::expected<PinnedDir, FsError> PinnedDir::open(ByteView path) { return pin(open_dir_path_nofollow(path)); }
 
 std::expected<PinnedDir, FsError> PinnedDir::open_at(int dirfd, std::string_view name) {
-  auto fd = open_dir_at(dirfd, name);
-  if (!fd) return std::unexpected(fd.error());
-  auto st = stat_fd(fd->get());
-  if (!st) return std::unexpected(st.error());
-  PinnedDir d;
-  d.fd = std::move(*fd);
-  d.dev = st->dev;
-  d.ino = st->ino;
-  return d;
+  return pin(open_dir_at(dirfd, name));
 }
 
 bool PinnedDir::still_named_by(ByteView path) const {

@@ -8,15 +8,13 @@
 //   };
 //   auto job = json::read<Job>(bytes);          // Result<Job>
 //   std::string bytes = json::to_compact(job);  // canonical bytes
-#include <exception>
-#include <new>
-#include <stdexcept>
 #include <string>
 #include <variant>
 
 #include "base/bytes.hpp"
 #include "base/hash/sha256.hpp"
 #include "base/json/detail/codec.hpp"
+#include "base/json/detail/read_whole.hpp"
 #include "base/json/detail/record.hpp"
 #include "base/json/detail/text_source.hpp"
 #include "base/json/detail/tree_codec.hpp"
@@ -32,59 +30,23 @@ namespace quor_json {
 
 using quor_base::ByteView;
 
-namespace detail {
-ReadError out_of_memory();
-}
-
 // Reads exactly one value of type T from the whole input: whitespace around
 // it is allowed, anything else after it is "trailing characters".
 template <class T>
 Result<T> read(ByteView text) {
-  try {
-    detail::TextSource s(text);
-    T out{};
-    auto r = Codec<T>::read(s, out);
-    if (!r) return std::unexpected(std::move(r.error()));
-    s.skip_ws();
-    if (!s.at_end()) return std::unexpected(s.at_lookahead(ErrorKind::Syntax, msg::kTrailingCharacters));
-    return out;
-  } catch (const std::bad_alloc&) {
-    return std::unexpected(detail::out_of_memory());
-  } catch (const std::length_error&) {
-    return std::unexpected(detail::out_of_memory());
-  }
+  return detail::read_whole<T, detail::TextSource>(text);
 }
 
 // Reads T from a Value tree (no positions; too-long arrays name their length).
 template <class T>
 Result<T> read_value(const Value& v) {
-  try {
-    detail::ValueSource s(v);
-    T out{};
-    auto r = Codec<T>::read(s, out);
-    if (!r) return std::unexpected(std::move(r.error()));
-    return out;
-  } catch (const std::bad_alloc&) {
-    return std::unexpected(detail::out_of_memory());
-  } catch (const std::length_error&) {
-    return std::unexpected(detail::out_of_memory());
-  }
+  return detail::read_whole<T, detail::ValueSource>(v);
 }
 
 // Reads T from buffered content (document order, duplicates kept).
 template <class T>
 Result<T> read_content(const Content& c) {
-  try {
-    detail::ContentSource s(c);
-    T out{};
-    auto r = Codec<T>::read(s, out);
-    if (!r) return std::unexpected(std::move(r.error()));
-    return out;
-  } catch (const std::bad_alloc&) {
-    return std::unexpected(detail::out_of_memory());
-  } catch (const std::length_error&) {
-    return std::unexpected(detail::out_of_memory());
-  }
+  return detail::read_whole<T, detail::ContentSource>(c);
 }
 
 // The sorted-key tree of a typed value; non-finite doubles become null.

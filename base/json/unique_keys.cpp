@@ -1,11 +1,10 @@
 #include "base/json/unique_keys.hpp"
 
 #include <algorithm>
-#include <new>
-#include <stdexcept>
 #include <string_view>
 #include <vector>
 
+#include "base/json/detail/read_whole.hpp"
 #include "base/json/detail/text_source.hpp"
 #include "base/json/detail/tree_codec.hpp"
 
@@ -49,29 +48,13 @@ Result<Value> convert(const Content& c) {
 }  // namespace
 
 Result<Value> unique_keys_value(const Content& content) {
-  try {
-    return convert(content);
-  } catch (const std::bad_alloc&) {
-    return std::unexpected(data_error("memory exhausted while reading"));
-  } catch (const std::length_error&) {
-    return std::unexpected(data_error("memory exhausted while reading"));
-  }
+  return detail::guard_memory([&]() -> Result<Value> { return convert(content); });
 }
 
 Result<Value> parse_value_unique_keys(quor_base::ByteView text) {
-  try {
-    detail::TextSource s(text);
-    Content content;
-    auto r = Codec<Content>::read(s, content);
-    if (!r) return std::unexpected(std::move(r.error()));
-    s.skip_ws();
-    if (!s.at_end()) return std::unexpected(s.at_lookahead(ErrorKind::Syntax, msg::kTrailingCharacters));
-    return convert(content);
-  } catch (const std::bad_alloc&) {
-    return std::unexpected(data_error("memory exhausted while reading"));
-  } catch (const std::length_error&) {
-    return std::unexpected(data_error("memory exhausted while reading"));
-  }
+  auto content = detail::read_whole<Content, detail::TextSource>(text);
+  if (!content) return std::unexpected(std::move(content.error()));
+  return unique_keys_value(*content);
 }
 
 }  // namespace quor_json

@@ -1,9 +1,8 @@
 #include "base/json/value.hpp"
 
 #include <algorithm>
-#include <new>
-#include <stdexcept>
 
+#include "base/json/detail/read_whole.hpp"
 #include "base/json/detail/tree_codec.hpp"
 #include "base/json/detail/tree_source.hpp"
 #include "base/json/writer.hpp"
@@ -81,19 +80,7 @@ void Content::push_member(std::string key, Content v) {
 }
 
 Result<Value> parse_value(quor_base::ByteView text) {
-  try {
-    detail::TextSource s(text);
-    Value out;
-    auto r = Codec<Value>::read(s, out);
-    if (!r) return std::unexpected(std::move(r.error()));
-    s.skip_ws();
-    if (!s.at_end()) return std::unexpected(s.at_lookahead(ErrorKind::Syntax, msg::kTrailingCharacters));
-    return out;
-  } catch (const std::bad_alloc&) {
-    return std::unexpected(data_error("memory exhausted while reading"));
-  } catch (const std::length_error&) {
-    return std::unexpected(data_error("memory exhausted while reading"));
-  }
+  return detail::read_whole<Value, detail::TextSource>(text);
 }
 
 std::string to_compact_value(const Value& v) {

@@ -234,7 +234,8 @@ void Writer::newline_indent(std::uint32_t depth) {
   for (std::uint32_t k = 0; k < depth; ++k) put2(' ', ' ');
 }
 
-void Writer::u64(std::uint64_t v) {
+template <class I>
+void Writer::integer(I v) {
   before_value();
   if (cap_ - pos_ < 24) spill();
   if (cap_ - pos_ < 24) {
@@ -248,19 +249,9 @@ void Writer::u64(std::uint64_t v) {
   need_comma_ = true;
 }
 
-void Writer::i64(std::int64_t v) {
-  before_value();
-  if (cap_ - pos_ < 24) spill();
-  if (cap_ - pos_ < 24) {
-    char tmp[24];
-    auto r = std::to_chars(tmp, tmp + sizeof tmp, v);
-    bytes(tmp, static_cast<std::size_t>(r.ptr - tmp));
-  } else {
-    auto r = std::to_chars(buf_ + pos_, buf_ + cap_, v);
-    pos_ = static_cast<std::size_t>(r.ptr - buf_);
-  }
-  need_comma_ = true;
-}
+void Writer::u64(std::uint64_t v) { integer(v); }
+
+void Writer::i64(std::int64_t v) { integer(v); }
 
 void Writer::i128(__int128 v) { raw(quor_base::num::to_decimal(v)); }
 void Writer::u128(unsigned __int128 v) { raw(quor_base::num::to_decimal(v)); }

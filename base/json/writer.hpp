@@ -192,6 +192,9 @@ class Writer {
   void bytes_slow(const char* p, std::size_t n);
   void quoted(std::string_view s);
   void newline_indent(std::uint32_t depth);
+  // An integer in decimal, straight into the buffer when it has room.
+  template <class I>
+  void integer(I v);
   void spill();
   void grow_target(std::size_t at_least);
 

@@ -47,45 +47,11 @@ ssize_t read_at(int fd, char* buf, std::size_t n, std::uint64_t offset) {
   }
 }
 
-// Copies the sibling into the snapshot while hashing it; the file must hold
-// exactly `size` bytes throughout.
-std::expected<Digest, IoError> copy_and_hash(int sibling, int snapshot, std::uint64_t size) {
-  std::vector<char> buf(kSnapshotChunkBytes, 0);
-  Sha256Stream hash;
-  std::uint64_t offset = 0;
-  while (offset < size) {
-    std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(size - offset, kSnapshotChunkBytes));
-    ssize_t got = read_at(sibling, buf.data(), want, offset);
-    if (got < 0) return std::unexpected(IoError::os(errno));
-    if (got == 0) return std::unexpected(IoError::message(IoKind::UnexpectedEof, kSiblingChangedWhileSnapshotting));
-    std::size_t done = 0;
-    while (done < static_cast<std::size_t>(got)) {
-      ssize_t w = ::write(snapshot, buf.data() + done, static_cast<std::size_t>(got) - done);
-      if (w < 0) {
-        if (errno == EINTR) continue;
-        return std::unexpected(IoError::os(errno));
-      }
-      if (w == 0) return std::unexpected(IoError::message(IoKind::WriteZero, kWriteWholeBuffer));
-      done += static_cast<std::size_t>(w);
-    }
-    hash.update(std::string_view(buf.data(), static_cast<std::size_t>(got)));
-    offset += static_cast<std::uint64_t>(got);
-  }
-  char probe = 0;
-  ssize_t extra = read_at(sibling, &probe, 1, size);
-  if (extra < 0) return std::unexpected(IoError::os(errno));
-  if (extra > 0) return std::unexpected(IoError::message(IoKind::InvalidData, kSiblingChangedWhileSnapshotting));
-  if (::fchmod(snapshot, kSnapshotMode) != 0) return std::unexpected(IoError::os(errno));
-  if (::fcntl(snapshot, F_ADD_SEALS, kAllSeals) != 0) return std::unexpected(IoError::os(errno));
-  Digest digest = hash.finish();
-  if (auto ok = verify_sealed_snapshot(snapshot, size, digest); !ok) return std::unexpected(std::move(ok.error()));
-  return digest;
-}
-
-}  // namespace
-
-std::expected<Digest, IoError> hash_executable_descriptor(int fd, std::uint64_t size) {
-  if (size > kSiblingMaxBytes) return std::unexpected(IoError::message(IoKind::InvalidData, kSiblingExceedsLimit));
+// Reads exactly `size` bytes of `fd` from its start, in chunks that go to
+// `each` and then into the digest. A file that ends early or holds more than
+// `size` bytes changed while it was read (`changed`).
+template <class Each>
+std::expected<Digest, IoError> hash_exactly(int fd, std::uint64_t size, std::string_view changed, Each each) {
   std::vector<char> buf(kSnapshotChunkBytes, 0);
   Sha256Stream hash;
   std::uint64_t offset = 0;
@@ -93,15 +59,52 @@ std::expected<Digest, IoError> hash_executable_descriptor(int fd, std::uint64_t 
     std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(size - offset, kSnapshotChunkBytes));
     ssize_t got = read_at(fd, buf.data(), want, offset);
     if (got < 0) return std::unexpected(IoError::os(errno));
-    if (got == 0) return std::unexpected(IoError::message(IoKind::UnexpectedEof, kSiblingChangedWhileHashing));
-    hash.update(std::string_view(buf.data(), static_cast<std::size_t>(got)));
+    if (got == 0) return std::unexpected(IoError::message(IoKind::UnexpectedEof, changed));
+    const std::string_view chunk(buf.data(), static_cast<std::size_t>(got));
+    if (auto ok = each(chunk); !ok) return std::unexpected(std::move(ok.error()));
+    hash.update(chunk);
     offset += static_cast<std::uint64_t>(got);
   }
   char probe = 0;
   ssize_t extra = read_at(fd, &probe, 1, size);
   if (extra < 0) return std::unexpected(IoError::os(errno));
-  if (extra > 0) return std::unexpected(IoError::message(IoKind::InvalidData, kSiblingChangedWhileHashing));
+  if (extra > 0) return std::unexpected(IoError::message(IoKind::InvalidData, changed));
   return hash.finish();
+}
+
+// Writes the whole chunk, retrying on interruption and short writes.
+std::expected<void, IoError> write_whole(int fd, std::string_view chunk) {
+  std::size_t done = 0;
+  while (done < chunk.size()) {
+    ssize_t w = ::write(fd, chunk.data() + done, chunk.size() - done);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(IoError::os(errno));
+    }
+    if (w == 0) return std::unexpected(IoError::message(IoKind::WriteZero, kWriteWholeBuffer));
+    done += static_cast<std::size_t>(w);
+  }
+  return {};
+}
+
+// Copies the sibling into the snapshot while hashing it; the file must hold
+// exactly `size` bytes throughout.
+std::expected<Digest, IoError> copy_and_hash(int sibling, int snapshot, std::uint64_t size) {
+  auto digest = hash_exactly(sibling, size, kSiblingChangedWhileSnapshotting,
+                             [&](std::string_view chunk) { return write_whole(snapshot, chunk); });
+  if (!digest) return digest;
+  if (::fchmod(snapshot, kSnapshotMode) != 0) return std::unexpected(IoError::os(errno));
+  if (::fcntl(snapshot, F_ADD_SEALS, kAllSeals) != 0) return std::unexpected(IoError::os(errno));
+  if (auto ok = verify_sealed_snapshot(snapshot, size, *digest); !ok) return std::unexpected(std::move(ok.error()));
+  return digest;
+}
+
+}  // namespace
+
+std::expected<Digest, IoError> hash_executable_descriptor(int fd, std::uint64_t size) {
+  if (size > kSiblingMaxBytes) return std::unexpected(IoError::message(IoKind::InvalidData, kSiblingExceedsLimit));
+  return hash_exactly(fd, size, kSiblingChangedWhileHashing,
+                      [](std::string_view) -> std::expected<void, IoError> { return {}; });
 }
 
 std::expected<void, IoError> verify_sealed_snapshot(int fd, std::uint64_t size, const Digest& digest) {

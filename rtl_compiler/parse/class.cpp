@@ -78,16 +78,38 @@ void class_method_end(Parser& p, KeywordCode end_kw) {
   }
 }
 
-void class_method_body(Parser& p, KeywordCode end_kw) {
-  p.start(NodeKind::ClassSubroutineBody);
-  if (stmt::class_subroutine_delimiters_balanced(p, end_kw)) {
-    const bool saved = p.class_context;
-    p.class_context = true;
-    stmt::parse_bounded_subroutine_body(p, StmtMode::class_method(end_kw));
-    p.class_context = saved;
+// A body whose delimiters balance is parsed with `context` set, so that its
+// statements see whether they stand in a class or a subroutine; one that does
+// not balance is skipped as an error up to its end keyword.
+void bounded_subroutine_body(Parser& p, NodeKind kind, bool Parser::*context, StmtMode mode) {
+  p.start(kind);
+  if (stmt::class_subroutine_delimiters_balanced(p, mode.end_kw)) {
+    const bool saved = p.*context;
+    p.*context = true;
+    stmt::parse_bounded_subroutine_body(p, mode);
+    p.*context = saved;
   } else {
-    stmt::parse_malformed_class_subroutine_body(p, end_kw);
+    stmt::parse_malformed_class_subroutine_body(p, mode.end_kw);
   }
+  p.finish();
+}
+
+void class_method_body(Parser& p, KeywordCode end_kw) {
+  bounded_subroutine_body(p, NodeKind::ClassSubroutineBody, &Parser::class_context, StmtMode::class_method(end_kw));
+}
+
+// Both kinds of class method header end alike: the name (or `new`), the
+// formals if any, then ';', which closes the header node.
+void class_method_header_tail(Parser& p, std::string_view expected_name) {
+  p.start(NodeKind::SubroutineName);
+  if (!p.eat_kw(K("new")) && !p.eat_ident()) p.err_unexpected(expected_name);
+  p.finish();
+  if (p.at_p(Punct::LParen)) {
+    p.start(NodeKind::SubroutineFormalList);
+    parse_class_subroutine_formals(p);
+    p.finish();
+  }
+  p.expect_p(Punct::Semi);
   p.finish();
 }
 
@@ -109,16 +131,7 @@ void parse_in_class_method(Parser& p) {
   p.bump();
   while (p.at_any_kw({K("automatic"), K("static")})) p.bump();
   if (!is_task && !p.at_kw(K("new")) && decl::at_any_type_start(p)) decl::parse_data_type(p);
-  p.start(NodeKind::SubroutineName);
-  if (!p.eat_kw(K("new")) && !p.eat_ident()) p.err_unexpected("a subroutine name");
-  p.finish();
-  if (p.at_p(Punct::LParen)) {
-    p.start(NodeKind::SubroutineFormalList);
-    parse_class_subroutine_formals(p);
-    p.finish();
-  }
-  p.expect_p(Punct::Semi);
-  p.finish();
+  class_method_header_tail(p, "a subroutine name");
   if (!prototype) {
     class_method_body(p, end_kw);
     class_method_end(p, end_kw);
@@ -694,16 +707,7 @@ void parse_class_method_definition(Parser& p) {
   }
   p.finish();
   p.expect_p(Punct::ColonColon);
-  p.start(NodeKind::SubroutineName);
-  if (!p.eat_kw(K("new")) && !p.eat_ident()) p.err_unexpected("a qualified class method name");
-  p.finish();
-  if (p.at_p(Punct::LParen)) {
-    p.start(NodeKind::SubroutineFormalList);
-    parse_class_subroutine_formals(p);
-    p.finish();
-  }
-  p.expect_p(Punct::Semi);
-  p.finish();
+  class_method_header_tail(p, "a qualified class method name");
   class_method_body(p, end_kw);
   class_method_end(p, end_kw);
   p.finish();
@@ -833,16 +837,7 @@ void parse_subroutine(Parser& p) {
   }
   p.expect_p(Punct::Semi);
   p.finish();
-  p.start(NodeKind::SubroutineBody);
-  if (stmt::class_subroutine_delimiters_balanced(p, end_kw)) {
-    const bool saved = p.subroutine_context;
-    p.subroutine_context = true;
-    stmt::parse_bounded_subroutine_body(p, StmtMode::subroutine(end_kw));
-    p.subroutine_context = saved;
-  } else {
-    stmt::parse_malformed_class_subroutine_body(p, end_kw);
-  }
-  p.finish();
+  bounded_subroutine_body(p, NodeKind::SubroutineBody, &Parser::subroutine_context, StmtMode::subroutine(end_kw));
   if (p.eat_kw(end_kw)) {
     eat_end_label(p);
   } else {

@@ -53,16 +53,13 @@ void parse_enum(Parser& p) {
   }
   const PSpan open = p.peek_span();
   if (!p.eat_p(Punct::LBrace)) p.err_unexpected("{");
-  while (!p.done() && !p.at_p(Punct::RBrace)) {
-    const std::uint32_t m = p.mark();
+  recover::comma_items(p, Punct::RBrace, "an enum member", [&] {
     p.start(NodeKind::EnumMember);
     if (!p.eat_ident()) p.err_unexpected("an identifier");
     parse_unpacked_dims(p);
     if (p.eat_p(Punct::Assign)) expr::parse_expr_bp(p, 0);
     p.finish();
-    if (p.mark() == m) recover::recover(p, SyncSet::List, "an enum member");
-    if (!p.eat_p(Punct::Comma)) break;
-  }
+  });
   p.expect_close(Punct::LBrace, Punct::RBrace, open);
   p.finish();
 }

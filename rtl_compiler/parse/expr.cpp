@@ -90,16 +90,13 @@ void parse_inside_set(Parser& p) {
   p.start(NodeKind::InsideSet);
   const PSpan open = p.peek_span();
   if (!p.eat_p(Punct::LBrace)) p.err_unexpected("{");
-  while (!p.at_p(Punct::RBrace) && !p.done()) {
-    const std::uint32_t m = p.mark();
+  recover::comma_items(p, Punct::RBrace, "an inside value or range", [&] {
     if (p.at_p(Punct::LBracket)) {
       parse_bracketed_select(p);
     } else if (at_expr_start(p)) {
       parse_expr_bp(p, 0);
     }
-    if (p.mark() == m) recover::recover(p, SyncSet::List, "an inside value or range");
-    if (!p.eat_p(Punct::Comma)) break;
-  }
+  });
   p.expect_close(Punct::LBrace, Punct::RBrace, open);
   p.finish();
 }

@@ -15,6 +15,19 @@ namespace quor_rtl_compiler::parse {
 namespace recover {
 const std::bitset<lex::kNotKeyword + 1>& item_keywords();
 const std::bitset<lex::kNotKeyword + 1>& statement_keywords();
+
+// The items of a comma-separated list, up to `close` (left for the caller).
+// An item that consumes nothing is recovered from as `what`, so a stray token
+// cannot stall the loop; a missing ',' ends the list.
+template <class Item>
+void comma_items(Parser& p, Punct close, std::string_view what, Item&& item) {
+  while (!p.done() && !p.at_p(close)) {
+    const std::uint32_t m = p.mark();
+    item();
+    if (p.mark() == m) recover(p, SyncSet::List, what);
+    if (!p.eat_p(Punct::Comma)) break;
+  }
+}
 }  // namespace recover
 
 namespace stmt {

@@ -230,8 +230,7 @@ void parse_param_port_list(Parser& p) {
   const PSpan open = p.peek_span();
   p.expect_p(Punct::LParen);
   bool type_param = false;
-  while (!p.done() && !p.at_p(Punct::RParen)) {
-    const std::uint32_t m = p.mark();
+  recover::comma_items(p, Punct::RParen, "a parameter", [&] {
     if (p.at_any_kw({K("parameter"), K("localparam")})) {
       decl::parse_param_decl(p, true);
       type_param = false;
@@ -256,9 +255,7 @@ void parse_param_port_list(Parser& p) {
       }
       p.finish();
     }
-    if (p.mark() == m) recover::recover(p, SyncSet::List, "a parameter");
-    if (!p.eat_p(Punct::Comma)) break;
-  }
+  });
   p.expect_close(Punct::LParen, Punct::RParen, open);
   p.finish();
 }
@@ -268,8 +265,7 @@ void parse_port_list(Parser& p) {
   const PSpan open = p.peek_span();
   p.bump();
   bool ansi = false;
-  while (!p.done() && !p.at_p(Punct::RParen)) {
-    const std::uint32_t m = p.mark();
+  recover::comma_items(p, Punct::RParen, "a port", [&] {
     while (p.at_p(Punct::AttrOpen) && !p.budget_spent()) parse_attr(p);
     if (p.at_p(Punct::Dot)) {
       p.start(NodeKind::PortDecl);
@@ -308,9 +304,7 @@ void parse_port_list(Parser& p) {
       decl::parse_declarator(p);
       p.finish();
     }
-    if (p.mark() == m) recover::recover(p, SyncSet::List, "a port");
-    if (!p.eat_p(Punct::Comma)) break;
-  }
+  });
   p.expect_close(Punct::LParen, Punct::RParen, open);
   p.finish();
 }
@@ -560,8 +554,7 @@ void parse_instance(Parser& p) {
     p.bump();
     const PSpan open = p.peek_span();
     p.expect_p(Punct::LParen);
-    while (!p.done() && !p.at_p(Punct::RParen)) {
-      const std::uint32_t m = p.mark();
+    recover::comma_items(p, Punct::RParen, "a parameter override", [&] {
       p.start(NodeKind::ParamAssign);
       if (p.at_p(Punct::Dot) && p.at_ident_n(1)) {
         named_connection_tail(p);
@@ -569,9 +562,7 @@ void parse_instance(Parser& p) {
         expr::parse_expr_bp(p, 0);
       }
       p.finish();
-      if (p.mark() == m) recover::recover(p, SyncSet::List, "a parameter override");
-      if (!p.eat_p(Punct::Comma)) break;
-    }
+    });
     p.expect_close(Punct::LParen, Punct::RParen, open);
     p.finish();
   }

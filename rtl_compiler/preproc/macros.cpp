@@ -115,14 +115,9 @@ std::string build_body(std::string_view t, std::size_t start, std::size_t line_e
   while (i < L) {
     char c = t[i];
     if (c == '"') {
-      std::size_t q = raw::string_end(t, i);
-      if (q != std::string_view::npos) {
-        copy(i, q);
-        i = q;
-      } else {
-        copy(i, i + 1);
-        ++i;
-      }
+      const std::size_t q = raw::string_or_quote_end(t, i);
+      copy(i, q);
+      i = q;
       continue;
     }
     if (c == '\\') {
@@ -321,14 +316,9 @@ MappedText substitute_impl(Src body, const std::vector<std::pair<std::string_vie
   while (i < n) {
     char c = t[i];
     if (c == '"') {
-      std::size_t q = raw::string_end(t, i);
-      if (q != std::string_view::npos) {
-        copy(i, q);
-        i = q;
-      } else {
-        copy(i, i + 1);
-        ++i;
-      }
+      const std::size_t q = raw::string_or_quote_end(t, i);
+      copy(i, q);
+      i = q;
       continue;
     }
     if (c == '`' && i + 1 < n) {
@@ -514,14 +504,9 @@ struct Core {
         continue;
       }
       if (c == '"') {
-        std::size_t q = raw::string_end(t, i);
-        if (q != std::string_view::npos) {
-          if (act) put<kTraced>(out, t.substr(i, q - i));
-          i = q;
-        } else {
-          if (act) put<kTraced>(out, "\"");
-          ++i;
-        }
+        const std::size_t q = raw::string_or_quote_end(t, i);
+        if (act) put<kTraced>(out, t.substr(i, q - i));
+        i = q;
         continue;
       }
       if (c == '/' && i + 1 < n && t[i + 1] == '*') {

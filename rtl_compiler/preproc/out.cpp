@@ -24,48 +24,50 @@ void Out::after_push(std::uint32_t old_len, std::string_view appended) {
   line_start_ = old_len + static_cast<std::uint32_t>(last) + 1;
 }
 
-void Out::verbatim(FileId file, std::string_view file_text, std::uint32_t start, std::uint32_t end) {
-  if (start >= end || !fits(end - start)) return;
+template <class Extend, class Fill>
+void Out::append_segment(std::string_view chunk, Extend extend, Fill fill) {
   auto old = static_cast<std::uint32_t>(text_.size());
-  std::string_view chunk = file_text.substr(start, end - start);
   text_.append(chunk);
   auto now = static_cast<std::uint32_t>(text_.size());
-  if (!segments_.empty()) {
-    ExpansionSpan& l = segments_.back();
-    if (l.kind == source::SegmentKind::Verbatim && l.file == file && l.file_end == start &&
-        l.unit_end == old) {
-      l.file_end = end;
-      l.unit_end = now;
-      after_push(old, chunk);
-      return;
-    }
+  if (!segments_.empty() && extend(segments_.back(), old)) {
+    segments_.back().unit_end = now;
+  } else {
+    ExpansionSpan s;
+    fill(s);
+    s.unit_start = old;
+    s.unit_end = now;
+    segments_.push_back(std::move(s));
   }
-  ExpansionSpan s;
-  s.kind = source::SegmentKind::Verbatim;
-  s.unit_start = old;
-  s.unit_end = now;
-  s.file = file;
-  s.file_start = start;
-  s.file_end = end;
-  segments_.push_back(std::move(s));
   after_push(old, chunk);
+}
+
+void Out::verbatim(FileId file, std::string_view file_text, std::uint32_t start, std::uint32_t end) {
+  if (start >= end || !fits(end - start)) return;
+  append_segment(
+      file_text.substr(start, end - start),
+      [&](ExpansionSpan& l, std::uint32_t old) {
+        if (l.kind != source::SegmentKind::Verbatim || l.file != file || l.file_end != start || l.unit_end != old) {
+          return false;
+        }
+        l.file_end = end;
+        return true;
+      },
+      [&](ExpansionSpan& s) {
+        s.kind = source::SegmentKind::Verbatim;
+        s.file = file;
+        s.file_start = start;
+        s.file_end = end;
+      });
 }
 
 void Out::synthetic() {
   if (!fits(1)) return;
-  auto old = static_cast<std::uint32_t>(text_.size());
-  text_.push_back('\n');
-  if (!segments_.empty() && segments_.back().kind == source::SegmentKind::Synthetic &&
-      segments_.back().unit_end == old) {
-    segments_.back().unit_end = old + 1;
-  } else {
-    ExpansionSpan s;
-    s.kind = source::SegmentKind::Synthetic;
-    s.unit_start = old;
-    s.unit_end = old + 1;
-    segments_.push_back(std::move(s));
-  }
-  after_push(old, "\n");
+  append_segment(
+      "\n",
+      [](const ExpansionSpan& l, std::uint32_t old) {
+        return l.kind == source::SegmentKind::Synthetic && l.unit_end == old;
+      },
+      [](ExpansionSpan& s) { s.kind = source::SegmentKind::Synthetic; });
 }
 
 void Out::synthetic_lines(std::size_t count) {
@@ -74,26 +76,17 @@ void Out::synthetic_lines(std::size_t count) {
 
 void Out::expanded(std::string_view chunk, FileSpan call_site, const ExpansionTrace& frames) {
   if (chunk.empty() || !fits(chunk.size())) return;
-  auto old = static_cast<std::uint32_t>(text_.size());
-  text_.append(chunk);
-  auto now = static_cast<std::uint32_t>(text_.size());
-  if (!segments_.empty()) {
-    ExpansionSpan& l = segments_.back();
-    if (l.kind == source::SegmentKind::Expanded && l.unit_end == old && l.call_site == call_site &&
-        l.frames == frames) {
-      l.unit_end = now;
-      after_push(old, chunk);
-      return;
-    }
-  }
-  ExpansionSpan s;
-  s.kind = source::SegmentKind::Expanded;
-  s.unit_start = old;
-  s.unit_end = now;
-  s.frames = frames;
-  s.call_site = call_site;
-  segments_.push_back(std::move(s));
-  after_push(old, chunk);
+  append_segment(
+      chunk,
+      [&](const ExpansionSpan& l, std::uint32_t old) {
+        return l.kind == source::SegmentKind::Expanded && l.unit_end == old && l.call_site == call_site &&
+               l.frames == frames;
+      },
+      [&](ExpansionSpan& s) {
+        s.kind = source::SegmentKind::Expanded;
+        s.frames = frames;
+        s.call_site = call_site;
+      });
 }
 
 void Out::mark() {

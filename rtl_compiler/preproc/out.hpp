@@ -42,6 +42,11 @@ class Out {
   // False (and nothing appended) when the text would outgrow 32-bit offsets.
   bool fits(std::size_t more) const;
   void after_push(std::uint32_t old_len, std::string_view appended);
+  // Appends `chunk` to the text. `extend(last, old_len)` grows the last
+  // segment's own fields and says whether the chunk carries on from it;
+  // otherwise a new segment, filled by `fill`, covers the chunk.
+  template <class Extend, class Fill>
+  void append_segment(std::string_view chunk, Extend extend, Fill fill);
 
   std::string text_;
   std::vector<ExpansionSpan> segments_;

@@ -46,15 +46,18 @@ std::size_t string_end(std::string_view text, std::size_t open) {
   return std::string_view::npos;
 }
 
+std::size_t string_or_quote_end(std::string_view text, std::size_t open) {
+  const std::size_t q = string_end(text, open);
+  return q != std::string_view::npos ? q : open + 1;
+}
+
 std::size_t logical_line_end(std::string_view text, std::size_t p) {
   const std::size_t n = text.size();
   while (p < n) {
     char c = text[p];
     if (c == '\n') return p;
     if (c == '"') {
-      // An unclosed literal is an ordinary quote.
-      const std::size_t q = string_end(text, p);
-      p = q != std::string_view::npos ? q : p + 1;
+      p = string_or_quote_end(text, p);
       continue;
     }
     if (c == '/' && p + 1 < n && text[p + 1] == '*') {
@@ -117,8 +120,7 @@ std::optional<SplitArgs> split_args(std::string_view full, std::size_t open, std
   while (p < n) {
     char c = text[p];
     if (c == '"') {
-      const std::size_t q = string_end(text, p);
-      p = q != std::string_view::npos ? q : p + 1;
+      p = string_or_quote_end(text, p);
       continue;
     }
     if (c == '/' && p + 1 < n && text[p + 1] == '/') {

@@ -29,6 +29,8 @@ std::size_t skip_ws_lines(std::string_view text, std::size_t p);
 // End of the string literal opened at `open` (after its closing quote), or
 // npos when a line feed or the end comes first.
 std::size_t string_end(std::string_view text, std::size_t open);
+// The same, but an unclosed literal is an ordinary quote: just past it.
+std::size_t string_or_quote_end(std::string_view text, std::size_t open);
 // The line feed that ends the logical line from p (continuations, strings and
 // comments considered), or the text length.
 std::size_t logical_line_end(std::string_view text, std::size_t p);

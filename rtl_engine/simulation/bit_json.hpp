@@ -48,45 +48,6 @@ struct BitListCodec {
 
 // A name-keyed object of bit arrays; a repeated key keeps the later value,
 // and keys are written in ascending byte order.
-struct BitMapCodec {
-  using M = std::map<std::string, BitList>;
-  static std::string expecting() { return "a map"; }
-  template <class Src>
-  static quor_json::Result<void> read(Src& s, M& out) {
-    auto k = s.peek();
-    if (!k) return std::unexpected(std::move(k.error()));
-    if (*k != quor_json::Kind::Object) return std::unexpected(s.invalid_type("a map"));
-    auto r = body(s, out);
-    if (!r) return std::unexpected(s.fix(std::move(r.error())));
-    return {};
-  }
-  template <class Src>
-  static quor_json::Result<void> body(Src& s, M& out) {
-    QUOR_JSON_TRY(s.begin_object());
-    out.clear();
-    std::string_view key;
-    for (bool first = true;; first = false) {
-      auto m = s.next_key(first, key);
-      if (!m) return std::unexpected(std::move(m.error()));
-      if (!*m) break;
-      std::string owned(key);
-      QUOR_JSON_TRY(s.colon());
-      BitList value;
-      QUOR_JSON_TRY(BitListCodec::read(s, value));
-      out.insert_or_assign(std::move(owned), std::move(value));
-    }
-    s.end_object();
-    return {};
-  }
-  template <class W>
-  static void write(W& w, const M& v) {
-    w.begin_object();
-    for (const auto& [k, e] : v) {
-      w.key(k);
-      BitListCodec::write(w, e);
-    }
-    w.end_object();
-  }
-};
+using BitMapCodec = quor_json::MapOf<std::map<std::string, BitList>, BitListCodec>;
 
 }  // namespace quor_rtl_engine::simulation

@@ -367,11 +367,13 @@ struct Codec<std::array<U, N>> {
 };
 
 // Name-keyed maps: ordered by key bytes; a repeated key keeps the later value.
-template <class U, class C, class A>
-struct Codec<std::map<std::string, U, C, A>> {
-  using M = std::map<std::string, U, C, A>;
+// A string-keyed map whose values use their own codec, for maps of values
+// with a custom form: field<&R::m>("m").codec<MapOf<M, ValueCodec>>(). A
+// repeated key keeps the later value; keys are written in the map's order.
+template <class M, class ValueCodec>
+struct MapOf {
   static std::string expecting() { return "a map"; }
-  static consteval bool reads_as_buffered() { return detail::codec_reads_as_buffered<Codec<U>>(); }
+  static consteval bool reads_as_buffered() { return detail::codec_reads_as_buffered<ValueCodec>(); }
   template <class Src>
   static Result<void> read(Src& s, M& out) {
     auto k = s.peek();
@@ -392,8 +394,8 @@ struct Codec<std::map<std::string, U, C, A>> {
       if (!*m) break;
       std::string owned(key);
       QUOR_JSON_TRY(s.colon());
-      U value{};
-      QUOR_JSON_TRY(Codec<U>::read(s, value));
+      typename M::mapped_type value{};
+      QUOR_JSON_TRY(ValueCodec::read(s, value));
       out.insert_or_assign(std::move(owned), std::move(value));
     }
     s.end_object();
@@ -404,10 +406,13 @@ struct Codec<std::map<std::string, U, C, A>> {
     w.begin_object();
     for (const auto& [k, e] : v) {
       w.key(k);
-      Codec<U>::write(w, e);
+      ValueCodec::write(w, e);
     }
     w.end_object();
   }
 };
+
+template <class U, class C, class A>
+struct Codec<std::map<std::string, U, C, A>> : MapOf<std::map<std::string, U, C, A>, Codec<U>> {};
 
 }  // namespace quor_json

@@ -18,6 +18,14 @@ enum class Absent : std::uint8_t { Omit, Null };
 namespace detail {
 struct NoDefault {};
 struct ValueInit {};
+
+// A copy of a descriptor with one option changed: every fluent option of the
+// descriptors is one, so that they stay constexpr values.
+template <class D, class M>
+constexpr D with_option(D d, M D::*option, std::type_identity_t<M> value) {
+  d.*option = value;
+  return d;
+}
 }  // namespace detail
 
 template <auto Member, class C = void, class D = detail::NoDefault>
@@ -39,11 +47,7 @@ struct Field {
     return {name, absent_policy, v};
   }
   constexpr Field<Member, C, detail::ValueInit> defaulted() const { return {name, absent_policy, {}}; }
-  constexpr Field absent(Absent a) const {
-    Field f = *this;
-    f.absent_policy = a;
-    return f;
-  }
+  constexpr Field absent(Absent a) const { return detail::with_option(*this, &Field::absent_policy, a); }
   template <class NC>
   constexpr Field<Member, NC, D> codec() const {
     return {name, absent_policy, def};
@@ -65,23 +69,11 @@ struct Record {
   Absent absent_ = Absent::Omit;
 
   // Undeclared keys are read as any well-formed value and dropped.
-  constexpr Record skip_unknown() const {
-    Record r = *this;
-    r.skip_unknown_ = true;
-    return r;
-  }
+  constexpr Record skip_unknown() const { return detail::with_option(*this, &Record::skip_unknown_, true); }
   // Refuses the array form.
-  constexpr Record object_only() const {
-    Record r = *this;
-    r.object_only_ = true;
-    return r;
-  }
+  constexpr Record object_only() const { return detail::with_option(*this, &Record::object_only_, true); }
   // Write policy for absent optional values of every field without its own.
-  constexpr Record absent(Absent a) const {
-    Record r = *this;
-    r.absent_ = a;
-    return r;
-  }
+  constexpr Record absent(Absent a) const { return detail::with_option(*this, &Record::absent_, a); }
 };
 
 template <class T, class... F>
@@ -475,15 +467,11 @@ struct UnitEnum {
   bool empty_map_as_unit_ = false;
   // Buffered content may name the value by its index.
   constexpr UnitEnum index_in_content() const {
-    UnitEnum u = *this;
-    u.index_in_content_ = true;
-    return u;
+    return detail::with_option(*this, &UnitEnum::index_in_content_, true);
   }
   // {"name": {}} reads like {"name": null} from every source.
   constexpr UnitEnum empty_map_as_unit() const {
-    UnitEnum u = *this;
-    u.empty_map_as_unit_ = true;
-    return u;
+    return detail::with_option(*this, &UnitEnum::empty_map_as_unit_, true);
   }
 };
 template <class E>

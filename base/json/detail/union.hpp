@@ -60,17 +60,9 @@ struct Union {
   bool index_in_content_ = false;
   bool object_only_ = false;
   // Internally tagged: refuses the array form.
-  constexpr Union object_only() const {
-    Union u = *this;
-    u.object_only_ = true;
-    return u;
-  }
+  constexpr Union object_only() const { return detail::with_option(*this, &Union::object_only_, true); }
   // Buffered content may name the variant by its index.
-  constexpr Union index_in_content() const {
-    Union u = *this;
-    u.index_in_content_ = true;
-    return u;
-  }
+  constexpr Union index_in_content() const { return detail::with_option(*this, &Union::index_in_content_, true); }
 };
 
 // "name" or {"name": payload}.
@@ -191,6 +183,18 @@ struct UnionOps {
     std::size_t i = find(*v);
     if (i == N) return std::unexpected(s.here(unknown_variant(*v, names.data(), N)));
     return i;
+  }
+
+  // The value of a tag member, after its key. A second tag member fails
+  // before its value is read; `which` is N until the first one.
+  template <class Src>
+  static Result<void> read_tag_member(Src& s, std::size_t& which) {
+    if (which != N) return std::unexpected(duplicate_field(Desc.tag));
+    QUOR_JSON_TRY(s.colon());
+    auto id = read_variant_id(s);
+    if (!id) return std::unexpected(std::move(id.error()));
+    which = *id;
+    return {};
   }
 
   // ---- payload readers, one per alternative
@@ -450,11 +454,7 @@ struct UnionOps {
       if (!m) return std::unexpected(std::move(m.error()));
       if (!*m) break;
       if (key == Desc.tag) {
-        if (which != N) return std::unexpected(duplicate_field(Desc.tag));
-        QUOR_JSON_TRY(s.colon());
-        auto id = read_variant_id(s);
-        if (!id) return std::unexpected(std::move(id.error()));
-        which = *id;
+        QUOR_JSON_TRY(read_tag_member(s, which));
         continue;
       }
       std::string owned(key);
@@ -504,11 +504,7 @@ struct UnionOps {
       if (!m) return std::unexpected(std::move(m.error()));
       if (!*m) break;
       if (key == Desc.tag) {
-        if (which != N) return std::unexpected(duplicate_field(Desc.tag));
-        QUOR_JSON_TRY(s.colon());
-        auto id = read_variant_id(s);
-        if (!id) return std::unexpected(std::move(id.error()));
-        which = *id;
+        QUOR_JSON_TRY(read_tag_member(s, which));
       } else if (key == Desc.content) {
         if (content_seen) return std::unexpected(duplicate_field(Desc.content));
         content_seen = true;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/json/json.hpp"
+#include "base/json/tests/mutated_documents.hpp"
 
 namespace json = quor_json;
 
@@ -243,26 +244,10 @@ TEST(InPlace, MutatedDocumentsReadAsBuffered) {
       R"([{"op":"wide","v":-5},{"a":"one","b":"zero","op":"and","label":null,"edge":{"rise":null}}])",
   };
   const char alphabet[] = "{}[],:\"\\-0123456789abdnoprtuz \n\x01\xff";
-  std::uint64_t x = 0x9E3779B97F4A7C15ULL;
-  auto next = [&x]() {
-    x ^= x << 13;
-    x ^= x >> 7;
-    x ^= x << 17;
-    return x;
-  };
+  quor_json_test::MutatedDocuments docs(0x9E3779B97F4A7C15ULL, std::string_view(alphabet, sizeof alphabet - 1));
   int accepted = 0;
   for (int round = 0; round < 20000; ++round) {
-    std::string doc = seeds[next() % 3];
-    int edits = 1 + static_cast<int>(next() % 3);
-    for (int e = 0; e < edits && !doc.empty(); ++e) {
-      std::size_t at = next() % doc.size();
-      char c = alphabet[next() % (sizeof alphabet - 1)];
-      switch (next() % 3) {
-        case 0: doc[at] = c; break;
-        case 1: doc.insert(doc.begin() + static_cast<std::ptrdiff_t>(at), c); break;
-        default: doc.erase(at, 1); break;
-      }
-    }
+    std::string doc = docs.next(seeds);
     std::string fast = outcome<true>(doc);
     ASSERT_EQ(fast, outcome<false>(doc)) << doc;
     if (fast.starts_with("[")) ++accepted;

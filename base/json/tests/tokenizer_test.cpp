@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/json/json.hpp"
+#include "base/json/tests/mutated_documents.hpp"
 
 namespace json = quor_json;
 
@@ -222,26 +223,10 @@ TEST(Tokenizer, MutatedDocumentsFailCleanlyOrRoundTrip) {
       "{\"k\":\"\xc3\xa9\",\"n\":[0.1,2E+3,-9223372036854775808]}",
   };
   const char alphabet[] = "{}[],:\"\\-+.eE0123456789tfnul \n\t\x01\xff\xc3";
-  std::uint64_t x = 88172645463325252ULL;
-  auto next = [&x]() {
-    x ^= x << 13;
-    x ^= x >> 7;
-    x ^= x << 17;
-    return x;
-  };
+  quor_json_test::MutatedDocuments docs(88172645463325252ULL, std::string_view(alphabet, sizeof alphabet - 1));
   int accepted = 0;
   for (int round = 0; round < 30000; ++round) {
-    std::string doc = seeds[next() % 3];
-    int edits = 1 + static_cast<int>(next() % 3);
-    for (int e = 0; e < edits && !doc.empty(); ++e) {
-      std::size_t at = next() % doc.size();
-      char c = alphabet[next() % (sizeof alphabet - 1)];
-      switch (next() % 3) {
-        case 0: doc[at] = c; break;
-        case 1: doc.insert(doc.begin() + static_cast<std::ptrdiff_t>(at), c); break;
-        default: doc.erase(at, 1); break;
-      }
-    }
+    std::string doc = docs.next(seeds);
     auto v = json::parse_value(doc);
     if (!v) {
       ASSERT_TRUE(v.error().position) << doc;
