@@ -287,7 +287,9 @@ TEST(DesignContext, VerdictsComeFromCompleteWalksOnly) {
     const auto index = ctx::ContextIndex::build(d->index, timings);
     EXPECT_EQ(only_verdict(index), c.expected);
     EXPECT_TRUE(index.context_live_spans.empty());
-    if (c.visits != 0) EXPECT_EQ(timings.context_index.recursive_walk.module_visits, c.visits);
+    if (c.visits != 0) {
+      EXPECT_EQ(timings.context_index.recursive_walk.module_visits, c.visits);
+    }
   }
 }
 
