@@ -84,6 +84,10 @@ void expression_widths(const sem::SemView& unit_view, ExprCoverage& out) {
   const std::vector<std::uint8_t> poison = sem::poison_table(t);
   sem::SemView view = unit_view;
   view.poison = poison;
+  // Every node's type is asked, and deep chains would re-derive the types
+  // beneath each node: remember them for this view.
+  sem::width::Memo memo(t.nodes.size());
+  view.width_memo = &memo;
   std::vector<std::int8_t> unknown_memo(t.nodes.size(), -1);
   auto is_unknown = [&](cst::NodeId n) {
     if (unknown_memo[n] < 0) {

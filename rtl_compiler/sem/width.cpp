@@ -21,7 +21,14 @@ Signedness merge(Signedness a, Signedness b) {
 
 Punct op(const SemView& view, NodeId node) { return static_cast<Punct>(const_eval::op_of(view, node)); }
 
+// Constant evaluation has depth bounds of its own, so an answer using it may
+// change at any depth.
+void note_const_eval(const SemView& view) {
+  if (view.width_memo != nullptr && view.width_memo->building) view.width_memo->only_children = false;
+}
+
 std::optional<i128> const_value(const SemView& view, NodeId node, std::uint32_t depth) {
+  note_const_eval(view);
   auto v = const_eval::eval(view, node, depth);
   return v ? std::optional<i128>(v->value) : std::nullopt;
 }
@@ -41,8 +48,90 @@ std::optional<std::uint32_t> value_bits(i128 v) {
   return static_cast<std::uint32_t>(129 - leading_zeros(~static_cast<u128>(v)));
 }
 
+namespace {
+
+Type self_type_here(const SemView& view, NodeId node, std::uint32_t depth);
+
+const Type* remembered(const Memo& m, NodeId node, std::uint32_t depth) {
+  const auto& steps = m.tables[node];
+  for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
+    if (it->from <= depth) return &it->type;
+  }
+  return nullptr;
+}
+
+void fill(const SemView& view, Memo& m, NodeId node) {
+  std::vector<std::uint32_t> depths{0, kMaxDepth};
+  for (NodeId k : child_nodes(*view.cst, node)) {
+    if (!m.built[k]) continue;  // not asked as a child; the check below sees it
+    for (const Memo::Step& s : m.tables[k]) {
+      if (s.from >= 1) depths.push_back(s.from - 1);
+    }
+  }
+  std::ranges::sort(depths);
+  depths.erase(std::unique(depths.begin(), depths.end()), depths.end());
+  m.building = true;
+  m.current = node;
+  m.only_children = true;
+  std::vector<Memo::Step> steps;
+  for (std::uint32_t d : depths) steps.push_back({d, self_type_here(view, node, d)});
+  if (!m.only_children) {
+    steps.clear();
+    for (std::uint32_t d = 0; d <= kMaxDepth; ++d) steps.push_back({d, self_type_here(view, node, d)});
+  }
+  m.building = false;
+  std::vector<Memo::Step> merged;
+  for (Memo::Step& s : steps) {
+    if (merged.empty() || !(merged.back().type == s.type)) merged.push_back(std::move(s));
+  }
+  m.tables[node] = std::move(merged);
+  m.built[node] = 1;
+}
+
+// Fills the subtree under node in post-order, without recursion.
+void fill_subtree(const SemView& view, Memo& m, NodeId root) {
+  std::vector<std::pair<NodeId, bool>> stack{{root, false}};
+  while (!stack.empty()) {
+    auto [n, expanded] = stack.back();
+    stack.pop_back();
+    if (m.built[n]) continue;
+    if (expanded) {
+      fill(view, m, n);
+      continue;
+    }
+    stack.emplace_back(n, true);
+    for (NodeId k : child_nodes(*view.cst, n)) {
+      if (!m.built[k]) stack.emplace_back(k, false);
+    }
+  }
+}
+
+}  // namespace
+
 Type self_type(const SemView& view, NodeId node, std::uint32_t depth) {
   if (depth > kMaxDepth) return Type::unknown();
+  Memo* m = view.width_memo;
+  if (m == nullptr || node >= m->built.size()) return self_type_here(view, node, depth);
+  if (m->building) {
+    if (view.cst->node(node).parent != m->current || !m->built[node]) m->only_children = false;
+  } else if (!m->built[node] && depth == 0) {
+    fill_subtree(view, *m, node);
+  }
+  if (m->built[node]) {
+    if (const Type* t = remembered(*m, node, depth)) return *t;
+  }
+  return self_type_here(view, node, depth);
+}
+
+Type self_type_walk(const SemView& view, NodeId node, std::uint32_t depth) {
+  SemView plain = view;
+  plain.width_memo = nullptr;
+  return self_type(plain, node, depth);
+}
+
+namespace {
+
+Type self_type_here(const SemView& view, NodeId node, std::uint32_t depth) {
   if (view.is_poisoned(node)) return Type::unknown();
   switch (view.cst->node(node).kind) {
     case NodeKind::BinaryExpr: return binary_type(view, node, depth);
@@ -76,12 +165,15 @@ Type self_type(const SemView& view, NodeId node, std::uint32_t depth) {
   }
 }
 
+}  // namespace
+
 Type operand_type(const SemView& view, NodeId node, std::uint32_t depth) {
   Type t = self_type(view, node, depth);
   if (!view.narrow_constants) return t;
   if (t.type_class != TypeClass::Integral || t.unpacked_count != 0) return t;
   const Width w = t.width();
   if (!w.is_known()) return t;
+  note_const_eval(view);
   auto v = const_eval::eval(view, node, 0);
   if (!v) return t;
   auto b = value_bits(v->value);

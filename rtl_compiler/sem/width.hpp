@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "rtl_compiler/sem/mod.hpp"
 
@@ -13,7 +14,31 @@ namespace quor_rtl_compiler::sem::width {
 // Depths 0..=kMaxDepth are analysed; deeper nesting is unknown.
 inline constexpr std::uint32_t kMaxDepth = 64;
 
+// The self-determined type of every node at every depth of one view's tree,
+// built bottom-up once per subtree: a pass that sizes each node of a deep
+// expression would otherwise re-walk up to kMaxDepth levels under each one.
+// A node's answers form a step function of the depth; a node whose answer
+// depends on its children's alone changes only where one of theirs does, so
+// only those depths are evaluated. A node that asks constant evaluation or a
+// node other than its children is evaluated at every depth.
+struct Memo {
+  explicit Memo(std::size_t nodes) : tables(nodes), built(nodes, 0) {}
+  struct Step {
+    std::uint32_t from;  // the answer for depths from..next step's from
+    Type type;
+  };
+  std::vector<std::vector<Step>> tables;
+  std::vector<std::uint8_t> built;
+  // State of the node being filled.
+  bool building = false;
+  NodeId current = 0;
+  bool only_children = true;
+};
+
+// With view.width_memo set, answers come from (and, at depth 0, fill) it.
 Type self_type(const SemView& view, NodeId node, std::uint32_t depth);
+// The same question answered by walking the tree every time.
+Type self_type_walk(const SemView& view, NodeId node, std::uint32_t depth);
 Type operand_type(const SemView& view, NodeId node, std::uint32_t depth);
 std::optional<SymbolId> resolve_name(const SemView& view, NodeId node);
 Type literal_type(const SemView& view, NodeId node);
