@@ -1,6 +1,7 @@
 #include "rtl_compiler/sem/width.hpp"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 
 #include "rtl_compiler/sem/const_eval.hpp"
@@ -24,7 +25,10 @@ Punct op(const SemView& view, NodeId node) { return static_cast<Punct>(const_eva
 // Constant evaluation has depth bounds of its own, so an answer using it may
 // change at any depth.
 void note_const_eval(const SemView& view) {
-  if (view.width_memo != nullptr && view.width_memo->building) view.width_memo->only_children = false;
+  if (view.width_memo != nullptr && view.width_memo->building) {
+    view.width_memo->only_children = false;
+    view.width_memo->asked = true;
+  }
 }
 
 std::optional<i128> const_value(const SemView& view, NodeId node, std::uint32_t depth) {
@@ -53,39 +57,48 @@ namespace {
 Type self_type_here(const SemView& view, NodeId node, std::uint32_t depth);
 
 const Type* remembered(const Memo& m, NodeId node, std::uint32_t depth) {
-  const auto& steps = m.tables[node];
-  for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
-    if (it->from <= depth) return &it->type;
+  for (std::uint32_t i = m.first[node] + m.count[node]; i > m.first[node]; --i) {
+    if (m.steps[i - 1].from <= depth) return &m.steps[i - 1].type;
   }
   return nullptr;
 }
 
 void fill(const SemView& view, Memo& m, NodeId node) {
-  std::vector<std::uint32_t> depths{0, kMaxDepth};
+  std::array<bool, kMaxDepth + 1> depths{};
+  depths[0] = true;
+  depths[kMaxDepth] = true;
   for (NodeId k : child_nodes(*view.cst, node)) {
-    if (!m.built[k]) continue;  // not asked as a child; the check below sees it
-    for (const Memo::Step& s : m.tables[k]) {
-      if (s.from >= 1) depths.push_back(s.from - 1);
+    if (m.state[k] == Memo::kByDepth) {
+      m.state[node] = Memo::kByDepth;
+      return;
+    }
+    for (std::uint32_t i = m.first[k]; i < m.first[k] + m.count[k]; ++i) {
+      if (m.steps[i].from >= 1) depths[m.steps[i].from - 1] = true;
     }
   }
-  std::ranges::sort(depths);
-  depths.erase(std::unique(depths.begin(), depths.end()), depths.end());
   m.building = true;
   m.current = node;
   m.only_children = true;
-  std::vector<Memo::Step> steps;
-  for (std::uint32_t d : depths) steps.push_back({d, self_type_here(view, node, d)});
-  if (!m.only_children) {
-    steps.clear();
-    for (std::uint32_t d = 0; d <= kMaxDepth; ++d) steps.push_back({d, self_type_here(view, node, d)});
+  m.asked = false;
+  // Filling never nests, so the steps go straight to the end of the arena.
+  const std::size_t begin = m.steps.size();
+  for (std::uint32_t d = 0; d <= kMaxDepth; ++d) {
+    if (!depths[d]) continue;
+    Type t = self_type_here(view, node, d);
+    // Equal neighbours are one step.
+    if (m.steps.size() == begin || !(m.steps.back().type == t)) m.steps.push_back({d, std::move(t)});
+    // Nothing depth-bounded was asked, so no depth can change the answer.
+    if (!m.asked) break;
   }
   m.building = false;
-  std::vector<Memo::Step> merged;
-  for (Memo::Step& s : steps) {
-    if (merged.empty() || !(merged.back().type == s.type)) merged.push_back(std::move(s));
+  if (!m.only_children) {
+    m.steps.resize(begin);
+    m.state[node] = Memo::kByDepth;
+    return;
   }
-  m.tables[node] = std::move(merged);
-  m.built[node] = 1;
+  m.first[node] = static_cast<std::uint32_t>(begin);
+  m.count[node] = static_cast<std::uint8_t>(m.steps.size() - begin);
+  m.state[node] = Memo::kSteps;
 }
 
 // Fills the subtree under node in post-order, without recursion.
@@ -94,14 +107,16 @@ void fill_subtree(const SemView& view, Memo& m, NodeId root) {
   while (!stack.empty()) {
     auto [n, expanded] = stack.back();
     stack.pop_back();
-    if (m.built[n]) continue;
+    if (m.state[n] != Memo::kNone) continue;
     if (expanded) {
       fill(view, m, n);
       continue;
     }
     stack.emplace_back(n, true);
+    // Types are asked of expressions only; a node asking another kind of
+    // child is kept by depth (see self_type).
     for (NodeId k : child_nodes(*view.cst, n)) {
-      if (!m.built[k]) stack.emplace_back(k, false);
+      if (m.state[k] == Memo::kNone && is_sem_expr_kind(view.cst->node(k).kind)) stack.emplace_back(k, false);
     }
   }
 }
@@ -109,16 +124,24 @@ void fill_subtree(const SemView& view, Memo& m, NodeId root) {
 }  // namespace
 
 Type self_type(const SemView& view, NodeId node, std::uint32_t depth) {
-  if (depth > kMaxDepth) return Type::unknown();
   Memo* m = view.width_memo;
-  if (m == nullptr || node >= m->built.size()) return self_type_here(view, node, depth);
+  if (m != nullptr && m->building) m->asked = true;
+  if (depth > kMaxDepth) return Type::unknown();
+  if (m == nullptr || node >= m->state.size()) return self_type_here(view, node, depth);
   if (m->building) {
-    if (view.cst->node(node).parent != m->current || !m->built[node]) m->only_children = false;
-  } else if (!m->built[node] && depth == 0) {
+    if (view.cst->node(node).parent != m->current || m->state[node] != Memo::kSteps) m->only_children = false;
+  } else if (m->state[node] == Memo::kNone && depth == 0) {
     fill_subtree(view, *m, node);
   }
-  if (m->built[node]) {
+  if (m->state[node] == Memo::kSteps) {
     if (const Type* t = remembered(*m, node, depth)) return *t;
+  }
+  if (m->state[node] == Memo::kByDepth) {
+    const std::uint64_t key = (static_cast<std::uint64_t>(node) << 8) | depth;
+    if (auto it = m->by_depth.find(key); it != m->by_depth.end()) return it->second;
+    Type t = self_type_here(view, node, depth);
+    m->by_depth.insert_or_assign(key, t);
+    return t;
   }
   return self_type_here(view, node, depth);
 }
