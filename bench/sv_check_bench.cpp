@@ -3,7 +3,8 @@
 // has a package, a few classes and modules with registers, combinational
 // blocks, generate loops and instances of each other. The arguments are the
 // module count and the modules per file, so runs at several sizes show
-// whether time grows linearly in either.
+// whether time grows linearly in either. A second case checks one long
+// operator chain.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
@@ -124,10 +125,24 @@ Design& design(std::size_t modules, std::size_t per_file) {
   return d;
 }
 
-void BM_Check(benchmark::State& state) {
-  const std::size_t modules = static_cast<std::size_t>(state.range(0));
-  const std::size_t per_file = static_cast<std::size_t>(state.range(1));
-  Design& d = design(modules, per_file);
+// One module whose single assignment is a left-associative chain of `terms`
+// additions, so the expression tree is `terms` deep.
+Design& chain_design(std::size_t terms) {
+  static std::map<std::size_t, Design> designs;
+  auto [it, fresh] = designs.try_emplace(terms);
+  Design& d = it->second;
+  if (!fresh) return d;
+  std::string tmpl = (std::filesystem::temp_directory_path() / "sv_check_bench.XXXXXX").string();
+  if (::mkdtemp(tmpl.data()) == nullptr) return d;
+  d.dir = tmpl;
+  std::string text = "module chain (\n  input  logic [15:0] x,\n  output logic [15:0] y\n);\n  assign y = x";
+  for (std::size_t i = 1; i < terms; ++i) text += i % 16 == 0 ? "\n      + x" : " + x";
+  text += ";\nendmodule\n";
+  write_file(d, "chain.sv", text);
+  return d;
+}
+
+void run_check(benchmark::State& state, Design& d) {
   if (d.paths.empty()) {
     state.SkipWithError("cannot write the design");
     return;
@@ -163,6 +178,12 @@ void BM_Check(benchmark::State& state) {
   state.counters["design_MB"] = static_cast<double>(d.bytes) / 1e6;
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(d.bytes));
 }
+
+void BM_Check(benchmark::State& state) {
+  const std::size_t modules = static_cast<std::size_t>(state.range(0));
+  const std::size_t per_file = static_cast<std::size_t>(state.range(1));
+  run_check(state, design(modules, per_file));
+}
 BENCHMARK(BM_Check)
     ->Args({250, 20})
     ->Args({500, 20})
@@ -171,6 +192,12 @@ BENCHMARK(BM_Check)
     ->Args({2000, 2000})
     ->ArgNames({"modules", "per_file"})
     ->Unit(benchmark::kMillisecond);
+
+// Long operator chains: time per term should stay flat as the chain grows.
+void BM_CheckChain(benchmark::State& state) {
+  run_check(state, chain_design(static_cast<std::size_t>(state.range(0))));
+}
+BENCHMARK(BM_CheckChain)->Arg(2000)->Arg(8000)->Arg(32000)->ArgName("terms")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

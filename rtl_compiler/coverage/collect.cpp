@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <optional>
 #include <vector>
 
 #include "base/text/text.hpp"
@@ -77,6 +78,9 @@ std::string root_cause(const sem::SemView& view, cst::NodeId node) {
   }
 }
 
+// Expression nesting beyond which sizing every node remembers its answers.
+constexpr std::uint32_t kMemoNesting = 16;
+
 void expression_widths(const sem::SemView& unit_view, ExprCoverage& out) {
   const cst::Cst& t = *unit_view.cst;
   // Every expression node is sized, each sizing asks about poison up the
@@ -84,6 +88,23 @@ void expression_widths(const sem::SemView& unit_view, ExprCoverage& out) {
   const std::vector<std::uint8_t> poison = sem::poison_table(t);
   sem::SemView view = unit_view;
   view.poison = poison;
+  // Every node's type is asked, and each answer walks the expression below
+  // it: remember them for this view when expressions nest deeply enough for
+  // the re-walks to cost more than remembering (the answers are the same).
+  std::vector<std::uint32_t> nesting(t.nodes.size(), 0);
+  std::uint32_t deepest = 0;
+  for (cst::NodeId n : t.descendants(t.root)) {
+    const auto parent = t.node(n).parent_id();
+    if (parent && sem::is_sem_expr_kind(t.node(n).kind)) {
+      nesting[n] = nesting[*parent] + 1;
+      deepest = std::max(deepest, nesting[n]);
+    }
+  }
+  std::optional<sem::width::Memo> memo;
+  if (deepest > kMemoNesting) {
+    memo.emplace(t.nodes.size());
+    view.width_memo = &*memo;
+  }
   std::vector<std::int8_t> unknown_memo(t.nodes.size(), -1);
   auto is_unknown = [&](cst::NodeId n) {
     if (unknown_memo[n] < 0) {

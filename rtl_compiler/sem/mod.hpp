@@ -22,6 +22,10 @@ namespace quor_rtl_compiler::sem {
 
 using lex::TokenId;
 
+namespace width {
+struct Memo;
+}
+
 struct SemView {
   const source::SourceMap* src = nullptr;
   const lex::TokenStream* tokens = nullptr;
@@ -36,6 +40,9 @@ struct SemView {
   // (see poison_table). A pass that asks about every node of a deep
   // expression gives it, so no question walks up to the root.
   std::span<const std::uint8_t> poison;
+  // Optional: remembered self-determined types for this very view (see
+  // width::Memo). A copy that changes overrides or narrowing must drop it.
+  width::Memo* width_memo = nullptr;
 
   // Whether the node or one of its ancestors is poison.
   bool is_poisoned(NodeId node) const {

@@ -1,6 +1,7 @@
 #include "rtl_compiler/sem/width.hpp"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 
 #include "rtl_compiler/sem/const_eval.hpp"
@@ -21,7 +22,17 @@ Signedness merge(Signedness a, Signedness b) {
 
 Punct op(const SemView& view, NodeId node) { return static_cast<Punct>(const_eval::op_of(view, node)); }
 
+// Constant evaluation has depth bounds of its own, so an answer using it may
+// change at any depth.
+void note_const_eval(const SemView& view) {
+  if (view.width_memo != nullptr && view.width_memo->building) {
+    view.width_memo->only_children = false;
+    view.width_memo->asked = true;
+  }
+}
+
 std::optional<i128> const_value(const SemView& view, NodeId node, std::uint32_t depth) {
+  note_const_eval(view);
   auto v = const_eval::eval(view, node, depth);
   return v ? std::optional<i128>(v->value) : std::nullopt;
 }
@@ -41,8 +52,109 @@ std::optional<std::uint32_t> value_bits(i128 v) {
   return static_cast<std::uint32_t>(129 - leading_zeros(~static_cast<u128>(v)));
 }
 
+namespace {
+
+Type self_type_here(const SemView& view, NodeId node, std::uint32_t depth);
+
+const Type* remembered(const Memo& m, NodeId node, std::uint32_t depth) {
+  for (std::uint32_t i = m.first[node] + m.count[node]; i > m.first[node]; --i) {
+    if (m.steps[i - 1].from <= depth) return &m.steps[i - 1].type;
+  }
+  return nullptr;
+}
+
+void fill(const SemView& view, Memo& m, NodeId node) {
+  std::array<bool, kMaxDepth + 1> depths{};
+  depths[0] = true;
+  depths[kMaxDepth] = true;
+  for (NodeId k : child_nodes(*view.cst, node)) {
+    if (m.state[k] == Memo::kByDepth) {
+      m.state[node] = Memo::kByDepth;
+      return;
+    }
+    for (std::uint32_t i = m.first[k]; i < m.first[k] + m.count[k]; ++i) {
+      if (m.steps[i].from >= 1) depths[m.steps[i].from - 1] = true;
+    }
+  }
+  m.building = true;
+  m.current = node;
+  m.only_children = true;
+  m.asked = false;
+  // Filling never nests, so the steps go straight to the end of the arena.
+  const std::size_t begin = m.steps.size();
+  for (std::uint32_t d = 0; d <= kMaxDepth; ++d) {
+    if (!depths[d]) continue;
+    Type t = self_type_here(view, node, d);
+    // Equal neighbours are one step.
+    if (m.steps.size() == begin || !(m.steps.back().type == t)) m.steps.push_back({d, std::move(t)});
+    // Nothing depth-bounded was asked, so no depth can change the answer.
+    if (!m.asked) break;
+  }
+  m.building = false;
+  if (!m.only_children) {
+    m.steps.resize(begin);
+    m.state[node] = Memo::kByDepth;
+    return;
+  }
+  m.first[node] = static_cast<std::uint32_t>(begin);
+  m.count[node] = static_cast<std::uint8_t>(m.steps.size() - begin);
+  m.state[node] = Memo::kSteps;
+}
+
+// Fills the subtree under node in post-order, without recursion.
+void fill_subtree(const SemView& view, Memo& m, NodeId root) {
+  std::vector<std::pair<NodeId, bool>> stack{{root, false}};
+  while (!stack.empty()) {
+    auto [n, expanded] = stack.back();
+    stack.pop_back();
+    if (m.state[n] != Memo::kNone) continue;
+    if (expanded) {
+      fill(view, m, n);
+      continue;
+    }
+    stack.emplace_back(n, true);
+    // Types are asked of expressions only; a node asking another kind of
+    // child is kept by depth (see self_type).
+    for (NodeId k : child_nodes(*view.cst, n)) {
+      if (m.state[k] == Memo::kNone && is_sem_expr_kind(view.cst->node(k).kind)) stack.emplace_back(k, false);
+    }
+  }
+}
+
+}  // namespace
+
 Type self_type(const SemView& view, NodeId node, std::uint32_t depth) {
+  Memo* m = view.width_memo;
+  if (m != nullptr && m->building) m->asked = true;
   if (depth > kMaxDepth) return Type::unknown();
+  if (m == nullptr || node >= m->state.size()) return self_type_here(view, node, depth);
+  if (m->building) {
+    if (view.cst->node(node).parent != m->current || m->state[node] != Memo::kSteps) m->only_children = false;
+  } else if (m->state[node] == Memo::kNone && depth == 0) {
+    fill_subtree(view, *m, node);
+  }
+  if (m->state[node] == Memo::kSteps) {
+    if (const Type* t = remembered(*m, node, depth)) return *t;
+  }
+  if (m->state[node] == Memo::kByDepth) {
+    const std::uint64_t key = (static_cast<std::uint64_t>(node) << 8) | depth;
+    if (auto it = m->by_depth.find(key); it != m->by_depth.end()) return it->second;
+    Type t = self_type_here(view, node, depth);
+    m->by_depth.insert_or_assign(key, t);
+    return t;
+  }
+  return self_type_here(view, node, depth);
+}
+
+Type self_type_walk(const SemView& view, NodeId node, std::uint32_t depth) {
+  SemView plain = view;
+  plain.width_memo = nullptr;
+  return self_type(plain, node, depth);
+}
+
+namespace {
+
+Type self_type_here(const SemView& view, NodeId node, std::uint32_t depth) {
   if (view.is_poisoned(node)) return Type::unknown();
   switch (view.cst->node(node).kind) {
     case NodeKind::BinaryExpr: return binary_type(view, node, depth);
@@ -76,12 +188,15 @@ Type self_type(const SemView& view, NodeId node, std::uint32_t depth) {
   }
 }
 
+}  // namespace
+
 Type operand_type(const SemView& view, NodeId node, std::uint32_t depth) {
   Type t = self_type(view, node, depth);
   if (!view.narrow_constants) return t;
   if (t.type_class != TypeClass::Integral || t.unpacked_count != 0) return t;
   const Width w = t.width();
   if (!w.is_known()) return t;
+  note_const_eval(view);
   auto v = const_eval::eval(view, node, 0);
   if (!v) return t;
   auto b = value_bits(v->value);

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "rtl_compiler/sem/width.hpp"
 #include "rtl_compiler/tests/sem_support.hpp"
 
@@ -127,3 +131,53 @@ TEST(SemWidthResolve, PackageQualifiedNames) {
 }
 
 }  // namespace
+
+// The remembered answers must be the walked ones for every node at every
+// depth, including those just past the depth limit where a deep chain turns
+// unknown. Two fill orders (roots first, leaves first) and both narrowings.
+TEST(SemWidthMemo, AgreesWithTheWalkAtEveryDepth) {
+  auto chain = [](int n, std::string_view op, std::string_view leaf) {
+    std::string s(leaf);
+    for (int i = 1; i < n; ++i) s += " " + std::string(op) + " " + std::string(leaf);
+    return s;
+  };
+  // Nesting of every kind whose answer depends on its operands, 70 deep.
+  std::string mixed = "a";
+  for (int i = 0; i < 70; ++i) {
+    const char* const forms[] = {"({0} + c)", "{{{0}, c}}", "(c ? {0} : a)", "$signed({0})", "8'({0})",
+                                 "{0}[3:0]", "{{2{{{0}}}}}", "(-{0})", "signed'({0})", "({0} << 2)"};
+    std::string f = forms[i % 10];
+    f.replace(f.find("{0}"), 3, mixed);
+    mixed = f;
+  }
+  const std::vector<std::string> sources = {
+      sem_support::read_sem_fixture("widths.sv"),
+      sem_support::read_sem_fixture("types.sv"),
+      "module m(input logic [7:0] a, input logic [3:0] c, output logic [7:0] y);\n"
+      "  assign y = " + chain(90, "+", "a") + ";\n  assign y = " + chain(80, "^", "c") + ";\n"
+      "  assign y = " + chain(75, "-", "3") + ";\n  assign y = " + chain(70, "+", "a[1:0]") + ";\n"
+      "  assign y = " + mixed + ";\nendmodule\n",
+  };
+  for (const std::string& src : sources) {
+    const auto u = build(src);
+    const std::size_t nodes = u.p->tree.nodes.size();
+    for (bool narrow : {false, true}) {
+      for (bool leaves_first : {false, true}) {
+        SCOPED_TRACE(src.substr(0, 40) + (narrow ? " narrowed" : "") + (leaves_first ? " leaves first" : ""));
+        width::Memo memo(nodes);
+        SemView v = u.view();
+        v.narrow_constants = narrow;
+        v.width_memo = &memo;
+        std::vector<NodeId> order = u.p->tree.descendants(u.p->tree.root);
+        if (leaves_first) std::ranges::reverse(order);
+        for (NodeId n : order) (void)width::self_type(v, n, 0);
+        for (NodeId n : order) {
+          for (std::uint32_t d = 0; d <= width::kMaxDepth + 1; ++d) {
+            ASSERT_EQ(width::self_type(v, n, d), width::self_type_walk(v, n, d))
+                << "node " << n << " '" << v.node_text(n).substr(0, 60) << "' depth " << d;
+          }
+        }
+      }
+    }
+  }
+}
