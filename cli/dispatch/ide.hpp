@@ -40,7 +40,7 @@ std::expected<ProjectInitReceipt, std::string> create_ide_project(std::string_vi
 // The project directory name derived from a display name.
 std::expected<std::string, std::string> ide_project_slug(std::string_view name);
 bool is_reserved_device_name(std::string_view slug);
-// A run specification's targets from a caller: an array of at most 128
+// A run spec's targets from a caller: an array of at most 128
 // strings, each at most 8192 bytes and without NUL.
 inline constexpr std::size_t kRunSpecTargetsMax = 128;
 inline constexpr std::size_t kRunSpecTargetMaxBytes = 8192;

@@ -140,7 +140,7 @@ std::string launch_tail() {
          std::string(kDefaultRoderoUrl) + "}/api/rodero/runs\"";
 }
 
-// The run specification's members in order; the slug needs no escaping
+// The run spec's members in order; the slug needs no escaping
 // (letters, numbers and '-' only).
 std::vector<std::pair<std::string_view, std::string>> run_spec_members(const std::string& slug) {
   return {{"label", "\"" + slug + "\""},

@@ -164,7 +164,7 @@ namespace {
 
 // The scaffold's launcher, run with a stand-in curl first on PATH that
 // prints the request it was asked to make (reading an "@file" body).
-TEST(DispatchIdeInit, LaunchScriptPostsTheRunSpecification) {
+TEST(DispatchIdeInit, LaunchScriptPostsTheRunSpec) {
   quor_testing::TempWorkspace ws;
   const std::string parent = std::filesystem::canonical(ws.path()).string();
   ::chmod(parent.c_str(), 0755);
@@ -195,11 +195,11 @@ TEST(DispatchIdeInit, LaunchScriptPostsTheRunSpecification) {
     std::vector<std::pair<std::string, std::string>> env;
     std::string out;
   } cases[] = {
-      {"the specification beside the script, the default service",
+      {"the run-spec file beside the script, the default service",
        {},
        head("body-file=" + script_dir + "/run-spec.json\n" + read_file(script_dir + "/run-spec.json") + "\n") +
            "arg=http://127.0.0.1:5174/api/rodero/runs\n"},
-      {"no specification file: the embedded copy, the configured service",
+      {"no run-spec file: the embedded copy, the configured service",
        {{"RODERO_RUN_SPEC_FILE", parent + "/absent.json"}, {"TESV_RODERO_URL", "http://127.0.0.1:9"}},
        head("arg=" + compact + "\n") + "arg=http://127.0.0.1:9/api/rodero/runs\n"},
   };
