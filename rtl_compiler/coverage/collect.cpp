@@ -83,11 +83,7 @@ constexpr std::uint32_t kMemoNesting = 16;
 
 void expression_widths(const sem::SemView& unit_view, ExprCoverage& out) {
   const cst::Cst& t = *unit_view.cst;
-  // Every expression node is sized, each sizing asks about poison up the
-  // tree: answered from one table, deep expressions stay linear.
-  const std::vector<std::uint8_t> poison = sem::poison_table(t);
   sem::SemView view = unit_view;
-  view.poison = poison;
   // Every node's type is asked, and each answer walks the expression below
   // it: remember them for this view when expressions nest deeply enough for
   // the re-walks to cost more than remembering (the answers are the same).

@@ -49,9 +49,6 @@ Ctx::Ctx(const sem::SemView& view, const std::vector<model::ModuleModel>& models
     : view_(view), models_(&models), loops_(&loops) {
   view_.overrides = {};
   view_.narrow_constants = false;
-  // The rules size and fold nearly every expression of the unit.
-  poison_ = std::make_shared<const std::vector<std::uint8_t>>(sem::poison_table(*view_.cst));
-  view_.poison = *poison_;
   for (const model::ModuleModel& m : models) {
     for (const model::ProcBlock& p : m.procs) {
       using PK = model::ProcKind;

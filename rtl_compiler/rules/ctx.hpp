@@ -106,8 +106,6 @@ class Ctx {
   bool expand_fors(std::span<const NodeId> loops, const Env& env, std::vector<Env>& out) const;
 
   sem::SemView view_;
-  // The poison table the view reads; shared so that copies keep it.
-  std::shared_ptr<const std::vector<std::uint8_t>> poison_;
   const std::vector<model::ModuleModel>* models_;
   const model::LoopEval* loops_;
   std::vector<PSpan> inactive_;

@@ -60,18 +60,6 @@ std::vector<TokenId> direct_tokens(const cst::Cst& tree, const lex::TokenStream&
   return out;
 }
 
-std::vector<std::uint8_t> poison_table(const cst::Cst& tree) {
-  std::vector<std::uint8_t> out(tree.nodes.size(), SemView::kPoisonUnknown);
-  if (tree.nodes.empty()) return out;
-  // Pre-order: a parent is decided before its children.
-  for (NodeId n : tree.descendants(tree.root)) {
-    const cst::Node& nd = tree.node(n);
-    const bool above = nd.parent != cst::kNoNode && out[nd.parent] == 1;
-    out[n] = (above || cst::is_poison_kind(nd.kind)) ? 1 : 0;
-  }
-  return out;
-}
-
 std::vector<NodeId> child_nodes(const cst::Cst& tree, NodeId node) {
   std::vector<NodeId> out;
   for (const cst::Child& c : tree.child_tokens(node)) {

@@ -36,20 +36,13 @@ struct SemView {
   std::span<const std::pair<std::string, i128>> overrides;
   // A constant operand contributes only the bits its value needs.
   bool narrow_constants = false;
-  // Optional: per node of the tree, whether it or an ancestor is poison
-  // (see poison_table). A pass that asks about every node of a deep
-  // expression gives it, so no question walks up to the root.
-  std::span<const std::uint8_t> poison;
   // Optional: remembered self-determined types for this very view (see
   // width::Memo). A copy that changes overrides or narrowing must drop it.
   width::Memo* width_memo = nullptr;
 
-  // Whether the node or one of its ancestors is poison.
-  bool is_poisoned(NodeId node) const {
-    if (node < poison.size() && poison[node] != kPoisonUnknown) return poison[node] != 0;
-    return cst->is_poisoned(node).has_value();
-  }
-  static constexpr std::uint8_t kPoisonUnknown = 2;
+  // Whether the node or one of its ancestors is poison (the tree's own
+  // index answers without walking up).
+  bool is_poisoned(NodeId node) const { return cst->is_poisoned(node).has_value(); }
 
   // The node's text with surrounding white space removed.
   std::string_view node_text(NodeId node) const;
@@ -57,10 +50,6 @@ struct SemView {
   Width lvalue_width(NodeId node) const;
   std::string_view token_text(TokenId t) const { return tokens->text(*src, t); }
 };
-
-// For every node of the tree, whether it or an ancestor is poison; nodes
-// the root does not reach are marked unknown.
-std::vector<std::uint8_t> poison_table(const cst::Cst& tree);
 
 // The actual arguments of one call: wholly positional or wholly named.
 struct CallArgs {

@@ -10,9 +10,10 @@ using namespace quor_rtl_compiler::sem;
 using quor_rtl_compiler::cst::NodeKind;
 using sem_support::build;
 
-// The poison table gives, node by node, the answer of the walk to the root,
-// below poison nodes, outside them and below two at once.
-TEST(SemPoisonTable, AgreesWithTheWalkUpTheTree) {
+// The tree's poison index gives, node by node, the answer of the walk to the
+// root, below poison nodes, outside them and below two at once, and the
+// semantic view answers from it.
+TEST(SemPoisonIndex, AgreesWithTheWalkUpTheTree) {
   auto u = build(
       "module m;\n  defparam u.P = 1;\n  logic [3:0] a, b;\n  assign a = (b + 1) & b;\n"
       "  always_comb begin b = a - 1; end\nendmodule\n");
@@ -28,18 +29,12 @@ TEST(SemPoisonTable, AgreesWithTheWalkUpTheTree) {
       if (quor_rtl_compiler::cst::is_poison_kind(tree.nodes[at].kind)) return true;
     return false;
   };
-  const std::vector<std::uint8_t> table = poison_table(tree);
-  ASSERT_EQ(table.size(), tree.nodes.size());
-  SemView with = u.view();
-  with.poison = table;
-  const SemView without = u.view();
+  const SemView view = u.view();
   std::size_t poisoned = 0;
   for (quor_rtl_compiler::cst::NodeId n = 0; n < tree.nodes.size(); ++n) {
     const bool walk = walk_up(n);
-    EXPECT_EQ(tree.is_poisoned(n).has_value(), walk);
-    EXPECT_EQ(table[n], walk ? 1 : 0) << "node " << n;
-    EXPECT_EQ(with.is_poisoned(n), walk);
-    EXPECT_EQ(without.is_poisoned(n), walk);
+    EXPECT_EQ(tree.is_poisoned(n).has_value(), walk) << "node " << n;
+    EXPECT_EQ(view.is_poisoned(n), walk);
     poisoned += walk ? 1 : 0;
   }
   EXPECT_GT(poisoned, 4u);
