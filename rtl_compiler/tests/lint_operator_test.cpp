@@ -54,7 +54,9 @@ TEST(LintOperatorRules, XBearingLiteralReadsOnlyBasedDigits) {
     const auto hit =
         quor_rtl_compiler::rules::lints::sv6105_equality_with_x_literal::x_bearing_literal(u.view(), u.expr(c.literal));
     EXPECT_EQ(hit.has_value(), c.hit);
-    if (hit) EXPECT_EQ(hit->first, c.literal);
+    if (hit) {
+      EXPECT_EQ(hit->first, c.literal);
+    }
   }
 }
 

@@ -36,7 +36,9 @@ struct Elaborated {
 Elaborated elaborate(std::string body, bool clean = true) {
   Elaborated r;
   r.u = sem_support::build("module m #(parameter P = 2) (input logic [3:0] sig);\n" + body + "\nendmodule\n");
-  if (clean) EXPECT_EQ(r.u.p->diags(), "");
+  if (clean) {
+    EXPECT_EQ(r.u.p->diags(), "");
+  }
   r.module = r.u.p->find(NodeKind::ModuleDecl).value_or(0);
   r.e = elab::elaborate(r.u.p->map, r.u.p->tokens, r.u.p->tree, r.u.model, r.module);
   return r;
