@@ -3,6 +3,7 @@
 // replay), in a fresh workspace each time.
 #include <benchmark/benchmark.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,7 +32,7 @@ void BM_StoreThousand(benchmark::State& state) {
   auto receipts = small_receipts(1000);
   for (auto _ : state) {
     state.PauseTiming();
-    auto dir = quor_base::fs::ScratchDir::create();
+    std::optional<quor_base::fs::ScratchDir> dir(*quor_base::fs::ScratchDir::create());
     auto store = st::EdaArtifactInspectStore::open(dir->path());
     state.ResumeTiming();
     for (const auto& r : receipts) {
@@ -39,7 +40,7 @@ void BM_StoreThousand(benchmark::State& state) {
       if (!m) state.SkipWithError(m.error().message().c_str());
     }
     state.PauseTiming();
-    dir = {};
+    dir.reset();
     state.ResumeTiming();
   }
 }
@@ -68,7 +69,7 @@ void BM_LargeReceipt(benchmark::State& state) {
   std::string id = quor_base::hash::sha256_hex(*receipt);
   for (auto _ : state) {
     state.PauseTiming();
-    auto dir = quor_base::fs::ScratchDir::create();
+    std::optional<quor_base::fs::ScratchDir> dir(*quor_base::fs::ScratchDir::create());
     auto store = st::EdaArtifactInspectStore::open(dir->path());
     state.ResumeTiming();
     auto replay = st::EdaArtifactInspectStore::verify_gds_source_replay(*receipt, source);
@@ -79,7 +80,7 @@ void BM_LargeReceipt(benchmark::State& state) {
     benchmark::DoNotOptimize(shown);
     benchmark::DoNotOptimize(listed);
     state.PauseTiming();
-    dir = {};
+    dir.reset();
     state.ResumeTiming();
   }
 }
