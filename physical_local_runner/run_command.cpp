@@ -4,6 +4,7 @@
 #include "physical_local_runner/cli_capabilities.hpp"
 #include "physical_local_runner/command_handlers.hpp"
 #include "physical_local_runner/operation/dispatcher.hpp"
+#include "physical_local_runner/operation/operation_request.hpp"
 
 namespace quor_physical_local_runner {
 
@@ -37,6 +38,27 @@ Result run_single_word(const PhysicalLocalRunnerCommand& command, int in, int ou
   return from(run_direct_command(*row, in, out));
 }
 
+// The workspace operations behind `readback` and `committed-identities`: the
+// output-set readback with its summary, and the committed identity listing.
+// An operation that is not wired leaves its command unavailable.
+operation::OperationBackends workspace_operations() { return {}; }
+
+Result run_workspace_operation(const PhysicalLocalRunnerCommand& command, int out) {
+  const operation::OperationBackends backends = workspace_operations();
+  const bool readback = command.kind == CommandKind::Readback;
+  if (readback ? !backends.readback_summary : !backends.committed_identity_list) {
+    return std::unexpected(CommandUnavailable{command.word});
+  }
+  auto request = readback ? operation::output_set_readback_request_v1(command.job_sha256, command.set_sha256)
+                          : operation::committed_identity_list_request_v1();
+  auto result = operation::execute_operation_v1(command.workspace_root, std::move(request), backends);
+  if (!result) return std::unexpected(operation::into_runner_error(result.error()));
+  // Only the payload is printed: the summary, or the identity list.
+  const bool carries_summary = std::holds_alternative<PhysicalLocalReadbackSummaryV0>(result->artifact.payload);
+  if (carries_summary != readback) return std::unexpected(PhysicalLocalRunnerError::InvalidJob);
+  return from(write_json_line(out, operation::operation_payload_bytes(result->artifact.payload)));
+}
+
 }  // namespace
 
 Result run_command_inner(const PhysicalLocalRunnerCommand& command, int in, int out,
@@ -46,6 +68,8 @@ Result run_command_inner(const PhysicalLocalRunnerCommand& command, int in, int 
   switch (command.kind) {
     case CommandKind::Capabilities: return from(write_record_line(out, capabilities()));
     case CommandKind::CapabilitiesJson: return from(write_record_line(out, cli_capabilities()));
+    case CommandKind::Readback:
+    case CommandKind::CommittedIdentities: return run_workspace_operation(command, out);
     default: return std::unexpected(CommandUnavailable{command.word});
   }
 }
