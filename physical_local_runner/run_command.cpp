@@ -3,6 +3,11 @@
 #include "physical_local_runner/bounded_io.hpp"
 #include "physical_local_runner/cli_capabilities.hpp"
 #include "physical_local_runner/command_handlers.hpp"
+#include "physical_local_runner/engine_results.hpp"
+#include "physical_local_runner/implementation_job.hpp"
+#include "physical_local_runner/job_admission.hpp"
+#include "physical_local_runner/readback/root_pinning.hpp"
+#include "physical_local_runner/stage_worker.hpp"
 #include "physical_local_runner/operation/dispatcher.hpp"
 #include "physical_local_runner/operation/operation_request.hpp"
 
@@ -59,19 +64,144 @@ Result run_workspace_operation(const PhysicalLocalRunnerCommand& command, int ou
   return from(write_json_line(out, operation::operation_payload_bytes(result->artifact.payload)));
 }
 
+namespace ec = quor_engine_contracts;
+
+// The routed layout IR materialisation, which runs inside this process with
+// the pinned root; the routed layout stage plugs in here. Without it the
+// stage fails: the run kind's code, attempted.
+ec::EngineResultV1 run_routed_layout_ir_materialization(const ec::EngineJobV1& job, quor_base::ByteView root_path,
+                                                        int root_fd) {
+  (void)root_path;
+  (void)root_fd;
+  return failed_result(job, run_kind_row(local_run_kind(job.inputs)).failure_code, RunProgress::Attempted);
+}
+
+// Publishes the committed identity of a succeeded implementation or route
+// evidence closure below the pinned root; the committed identity records
+// plug in here. Until they do, no such result is reported as committed.
+std::expected<void, PhysicalLocalRunnerError> commit_succeeded_identity(PhysicalJobOperation op, int root_fd,
+                                                                        const ec::EngineJobV1& job,
+                                                                        const ec::EngineResultV1& result) {
+  (void)op;
+  (void)root_fd;
+  (void)job;
+  (void)result;
+  return std::unexpected(PhysicalLocalRunnerError::CommittedIdentityUnsupportedPlatform);
+}
+
+PhysicalLocalRunnerError root_error(readback::ReadbackError e) { return readback::readback_runner_error(e); }
+
+Result run_execute(const PhysicalLocalRunnerCommand& command, int in, int out, const quor_base::Bytes& executable) {
+  auto bytes = read_bounded(in, kEngineJobLimit);
+  if (!bytes) return std::unexpected(bytes.error());
+  // Admission comes before anything of the workspace is touched.
+  auto job = parse_and_admit_job(*bytes);
+  if (!job) return std::unexpected(job.error());
+  auto root = readback::open_physical_workspace_root(command.workspace_root);
+  if (!root) return std::unexpected(root_error(root.error()));
+  auto identity = readback::physical_workspace_root_identity(root->get());
+  if (!identity) return std::unexpected(root_error(identity.error()));
+
+  const PhysicalJobOperation op = classify_job_operation(*job);
+  const std::optional<WorkerStage> stage = worker_stage_of(op);
+  ec::EngineResultV1 result =
+      stage ? execute_worker_stage(*stage, *job, command.workspace_root, executable)
+            : run_routed_layout_ir_materialization(*job, command.workspace_root, root->get());
+  if (!result.validate_against(*job)) return std::unexpected(PhysicalLocalRunnerError::OutputIo);
+  // A failed or cancelled job travels in its printed result.
+  if (result.status != ec::EngineResultStatusV1::Succeeded) return from(write_record_line(out, result));
+
+  if (auto same = readback::verify_physical_workspace_root_path(root->get(), *identity, command.workspace_root);
+      !same) {
+    return std::unexpected(root_error(same.error()));
+  }
+  if (op == PhysicalJobOperation::Implement || op == PhysicalJobOperation::RouteEvidenceClosure) {
+    if (auto committed = commit_succeeded_identity(op, root->get(), *job, result); !committed) {
+      return std::unexpected(committed.error());
+    }
+  }
+  if (auto same = readback::verify_physical_workspace_root_path(root->get(), *identity, command.workspace_root);
+      !same) {
+    return std::unexpected(root_error(same.error()));
+  }
+  return from(write_record_line(out, result));
+}
+
 }  // namespace
 
 Result run_command_inner(const PhysicalLocalRunnerCommand& command, int in, int out,
                          const quor_base::Bytes& executable) {
-  (void)executable;
   if (is_bounded_single_word(command.kind)) return run_single_word(command, in, out);
   switch (command.kind) {
     case CommandKind::Capabilities: return from(write_record_line(out, capabilities()));
     case CommandKind::CapabilitiesJson: return from(write_record_line(out, cli_capabilities()));
+    case CommandKind::Execute: return run_execute(command, in, out, executable);
     case CommandKind::Readback:
     case CommandKind::CommittedIdentities: return run_workspace_operation(command, out);
-    default: return std::unexpected(CommandUnavailable{command.word});
+    // Families whose backends land with their own libraries: the artifact
+    // store and its follow-ups, detailed routing from stored global routes,
+    // the route evidence readbacks, the routed layout IR verifications and
+    // the route evidence closure identities.
+    case CommandKind::ArtifactFollowup:
+    case CommandKind::ArtifactStore:
+    case CommandKind::ArtifactList:
+    case CommandKind::ArtifactShow:
+    case CommandKind::OptimizeDetailedRoute:
+    case CommandKind::VerifyDetailedRoute:
+    case CommandKind::BoundedRouteSearchReadback:
+    case CommandKind::RouteTreeMaterializationReadback:
+    case CommandKind::RouteResourceAccountingReadback:
+    case CommandKind::RouteCongestionSummaryReadback:
+    case CommandKind::RouteCongestionScreeningReadback:
+    case CommandKind::RouteCenterlineProjectionReadback:
+    case CommandKind::RouteDemandTrackGraphProjectionReadback:
+    case CommandKind::NetDemandCommodityGraphProjectionReadback:
+    case CommandKind::NetTerminalAnchorGraphProjectionReadback:
+    case CommandKind::RouteSearchProblemProjectionReadback:
+    case CommandKind::RouteSearchPolicyMaterializationReadback:
+    case CommandKind::RouteEvidenceClosureReadback:
+    case CommandKind::RoutedLayoutIrSemanticVerify:
+    case CommandKind::RoutedLayoutIrLogicNetlistVerify:
+    case CommandKind::RoutedLayoutIrTerminalAnchorVerify:
+    case CommandKind::RouteEvidenceClosureCommittedIdentities:
+    case CommandKind::RouteEvidenceClosureCommittedIdentity: return std::unexpected(CommandUnavailable{command.word});
+    // The single-word commands were handled above.
+    case CommandKind::PdnStripePlan:
+    case CommandKind::OptimizeClockTree:
+    case CommandKind::OptimizeGlobalRoute:
+    case CommandKind::OptimizePlacement:
+    case CommandKind::PlacementLegalize:
+    case CommandKind::PlacementPipelineAnalyze:
+    case CommandKind::PlacementPipelineManifest:
+    case CommandKind::PlacementPipelineRun:
+    case CommandKind::PlacementPipelineVerify:
+    case CommandKind::PlacementSeedGrid:
+    case CommandKind::SingleClockTree:
+    case CommandKind::TwoPinManhattanRoute:
+    case CommandKind::TwoPinManhattanRouteVerify:
+    case CommandKind::TwoPinManhattanRouteCongestion:
+    case CommandKind::TwoPinObstacleRoute:
+    case CommandKind::TwoPinObstacleRouteVerify:
+    case CommandKind::MultiNetObstacleRoute:
+    case CommandKind::MultiNetObstacleRouteVerify:
+    case CommandKind::MultiNetRouteMetrics:
+    case CommandKind::TwoPinObstacleRouteBendAware:
+    case CommandKind::MultiNetObstacleRouteBendAware:
+    case CommandKind::MultiNetObstacleRouteBendAwareVerify:
+    case CommandKind::MultiNetUniformCapacityRoute:
+    case CommandKind::MultiNetUniformCapacityRouteVerify:
+    case CommandKind::MultiNetEdgeCapacityRoute:
+    case CommandKind::MultiNetEdgeCapacityRouteVerify:
+    case CommandKind::MultiNetCongestionCostRoute:
+    case CommandKind::MultiNetCongestionCostRouteVerify:
+    case CommandKind::MultiNetCongestionCostRouteImprove:
+    case CommandKind::MultiNetCongestionCostRouteImproveVerify:
+    case CommandKind::MultiNetCongestionCostRouteImproveTwoPass:
+    case CommandKind::MultiNetCongestionCostRouteImproveTwoPassVerify:
+    case CommandKind::MultiNetCongestionCostRouteImproveBounded:
+    case CommandKind::MultiNetCongestionCostRouteImproveBoundedVerify: return run_single_word(command, in, out);
   }
+  return std::unexpected(CommandUnavailable{command.word});
 }
 
 std::string failure_line(const CommandFailure& failure) {

@@ -75,3 +75,18 @@ struct RouteValidation {
 }  // namespace detail
 
 }  // namespace quor_physical_runner_bridge
+
+namespace quor_physical_runner_bridge {
+
+// One document a stage returns: its canonical bytes, their digest and the
+// fixed identity of the document and of the stage that made it.
+struct PhysicalBridgeOutputV0 {
+  quor_base::Bytes bytes;
+  std::string sha256;
+  std::string_view artifact_id;
+  std::string_view role;
+  std::string_view artifact_schema;
+  std::string_view numeric_policy_id;
+};
+
+}  // namespace quor_physical_runner_bridge
