@@ -92,6 +92,12 @@ std::string read_fixture(const std::string& name) {
 }
 }  // namespace
 
+TEST(RunnerEntry, PrintsTheEngineJobCapabilitiesByteForByte) {
+  auto run = run_program("quor-physical-runner", {"capabilities"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, read_fixture("capabilities.json") + "\n");
+}
+
 TEST(RunnerEntry, PrintsTheCommandLineCapabilities) {
   auto run = run_program("quor-physical-runner", {"--capabilities-json"});
   EXPECT_EQ(run.status, 0);
