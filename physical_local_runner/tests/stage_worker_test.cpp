@@ -1,3 +1,6 @@
+#include <signal.h>
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -114,4 +117,24 @@ TEST(StageWorker, SupervisionOutcomesBecomeTheStagesCodes) {
        }) {
     EXPECT_EQ(pr::stage_failure_code(c.stage, c.failure), c.code);
   }
+}
+
+TEST(StageWorker, AHungOrFloodingWorkerEndsWithoutAStrayProcess) {
+  quor_testing::TempWorkspace ws;
+  // A stand-in worker that leaves its pid behind, then hangs or floods.
+  ws.write("hang", "#!/bin/sh\necho $$ > " + ws.file("pid") + "\nexec /bin/sleep 60\n");
+  ws.write("flood", "#!/bin/sh\nexec yes\n");
+  ASSERT_EQ(::chmod(ws.file("hang").c_str(), 0700), 0);
+  ASSERT_EQ(::chmod(ws.file("flood").c_str(), 0700), 0);
+  ec::EngineJobV1 job = search_job();
+  job.resources.max_wall_time_ms = 500;
+  ec::EngineResultV1 r = pr::execute_worker_stage(pr::WorkerStage::BoundedRouteSearch, job, ws.path(), ws.file("hang"));
+  EXPECT_EQ(r.failure->code, "physical.local_runner.max_wall_time");
+  const std::string pid = ws.read("pid");
+  ASSERT_FALSE(pid.empty());
+  EXPECT_NE(::kill(static_cast<pid_t>(std::stol(pid)), 0), 0);  // killed and reaped
+
+  job.resources.max_wall_time_ms = 20000;
+  r = pr::execute_worker_stage(pr::WorkerStage::BoundedRouteSearch, job, ws.path(), ws.file("flood"));
+  EXPECT_EQ(r.failure->code, "physical.local_runner.bounded_route_search_worker_failed");
 }
