@@ -123,7 +123,7 @@ TEST(StageWorker, AHungOrFloodingWorkerEndsWithoutAStrayProcess) {
   quor_testing::TempWorkspace ws;
   // A stand-in worker that leaves its pid behind, then hangs or floods.
   ws.write("hang", "#!/bin/sh\necho $$ > " + ws.file("pid") + "\nexec /bin/sleep 60\n");
-  ws.write("flood", "#!/bin/sh\nexec yes\n");
+  ws.write("flood", "#!/bin/sh\nexec /usr/bin/yes\n");
   ASSERT_EQ(::chmod(ws.file("hang").c_str(), 0700), 0);
   ASSERT_EQ(::chmod(ws.file("flood").c_str(), 0700), 0);
   ec::EngineJobV1 job = search_job();
