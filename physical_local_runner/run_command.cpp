@@ -25,13 +25,6 @@ Result from(std::expected<void, PhysicalLocalRunnerError> r) {
 // The 34 single-word commands that read one document from standard input:
 // the product commands through the typed dispatcher, the direct verification
 // and analysis commands straight.
-bool is_bounded_single_word(CommandKind kind) {
-  const auto k = static_cast<std::uint8_t>(kind);
-  return k >= static_cast<std::uint8_t>(CommandKind::PdnStripePlan) &&
-         k <= static_cast<std::uint8_t>(CommandKind::MultiNetCongestionCostRouteImproveBoundedVerify) &&
-         kind != CommandKind::OptimizeDetailedRoute && kind != CommandKind::VerifyDetailedRoute;
-}
-
 Result run_single_word(const PhysicalLocalRunnerCommand& command, int in, int out) {
   const CommandHandlerRow* row = find_command_handler(command.word);
   if (row == nullptr) return std::unexpected(CommandUnavailable{command.word});
@@ -131,7 +124,6 @@ Result run_execute(const PhysicalLocalRunnerCommand& command, int in, int out, c
 
 Result run_command_inner(const PhysicalLocalRunnerCommand& command, int in, int out,
                          const quor_base::Bytes& executable) {
-  if (is_bounded_single_word(command.kind)) return run_single_word(command, in, out);
   switch (command.kind) {
     case CommandKind::Capabilities: return from(write_record_line(out, capabilities()));
     case CommandKind::CapabilitiesJson: return from(write_record_line(out, cli_capabilities()));
@@ -165,7 +157,6 @@ Result run_command_inner(const PhysicalLocalRunnerCommand& command, int in, int 
     case CommandKind::RoutedLayoutIrTerminalAnchorVerify:
     case CommandKind::RouteEvidenceClosureCommittedIdentities:
     case CommandKind::RouteEvidenceClosureCommittedIdentity: return std::unexpected(CommandUnavailable{command.word});
-    // The single-word commands were handled above.
     case CommandKind::PdnStripePlan:
     case CommandKind::OptimizeClockTree:
     case CommandKind::OptimizeGlobalRoute:
