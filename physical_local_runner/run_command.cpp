@@ -1,50 +1,52 @@
 #include "physical_local_runner/run_command.hpp"
 
-#include <vector>
-
-#include "base/err/error.hpp"
-#include "base/io/io.hpp"
-#include "physical_local_runner/worker_modes.hpp"
+#include "physical_local_runner/bounded_io.hpp"
+#include "physical_local_runner/cli_capabilities.hpp"
+#include "physical_local_runner/command_handlers.hpp"
+#include "physical_local_runner/operation/dispatcher.hpp"
 
 namespace quor_physical_local_runner {
 
 namespace {
 
-namespace ec = quor_engine_contracts;
+using Result = std::expected<void, CommandFailure>;
 
-// Writes one document line; a failed write is the runner's output error.
-std::expected<void, CommandFailure> write_line(int out, std::string line) {
-  line += '\n';
-  if (!quor_base::io::write_all(out, line)) return std::unexpected(PhysicalLocalRunnerError::OutputIo);
+Result from(std::expected<void, PhysicalLocalRunnerError> r) {
+  if (!r) return std::unexpected(r.error());
   return {};
+}
+
+// The 34 single-word commands that read one document from standard input:
+// the product commands through the typed dispatcher, the direct verification
+// and analysis commands straight.
+bool is_bounded_single_word(CommandKind kind) {
+  const auto k = static_cast<std::uint8_t>(kind);
+  return k >= static_cast<std::uint8_t>(CommandKind::PdnStripePlan) &&
+         k <= static_cast<std::uint8_t>(CommandKind::MultiNetCongestionCostRouteImproveBoundedVerify) &&
+         kind != CommandKind::OptimizeDetailedRoute && kind != CommandKind::VerifyDetailedRoute;
+}
+
+Result run_single_word(const PhysicalLocalRunnerCommand& command, int in, int out) {
+  const CommandHandlerRow* row = find_command_handler(command.word);
+  if (row == nullptr) return std::unexpected(CommandUnavailable{command.word});
+  if (row->group == HandlerGroup::Product || row->group == HandlerGroup::ProductRoute) {
+    if (row->rewrite_input == nullptr) return std::unexpected(CommandUnavailable{command.word});
+    return from(operation::run_product_command_cli(*row, in, out));
+  }
+  if (row->compute == nullptr) return std::unexpected(CommandUnavailable{command.word});
+  return from(run_direct_command(*row, in, out));
 }
 
 }  // namespace
 
-ec::LocalRunnerCapabilitiesV1 capabilities() {
-  std::vector<ec::EngineOperationV1> ops;
-  ops.reserve(kWorkerStages.size());
-  for (const WorkerStageRow& row : kWorkerStages) {
-    ops.push_back({std::string(kStageEngineId), std::string(row.operation_id), std::string(row.contract_id)});
-  }
-  auto doc = ec::capabilities_with_operations(std::move(ops));
-  if (!doc) {
-    quor_base::internal_fault(std::string("the static Physical operation identity is valid: ") +
-                              std::string(quor_base::enum_name(doc.error())));
-  }
-  doc->runner_version = std::string(ec::kLocalRunnerVersion);
-  return std::move(*doc);
-}
-
-std::expected<void, CommandFailure> run_command_inner(const PhysicalLocalRunnerCommand& command, int in, int out,
-                                                      const quor_base::Bytes& executable) {
-  (void)in;
+Result run_command_inner(const PhysicalLocalRunnerCommand& command, int in, int out,
+                         const quor_base::Bytes& executable) {
   (void)executable;
+  if (is_bounded_single_word(command.kind)) return run_single_word(command, in, out);
   switch (command.kind) {
-    case CommandKind::Capabilities:
-      return write_line(out, capabilities().json_bytes());
-    default:
-      return std::unexpected(CommandUnavailable{command.word});
+    case CommandKind::Capabilities: return from(write_record_line(out, capabilities()));
+    case CommandKind::CapabilitiesJson: return from(write_record_line(out, cli_capabilities()));
+    default: return std::unexpected(CommandUnavailable{command.word});
   }
 }
 
