@@ -101,4 +101,12 @@ bool PhysicalTwoPinManhattanRouteV0::equals(const PhysicalTwoPinManhattanRouteV0
 
 std::string PhysicalTwoPinManhattanRouteV0::to_json_bytes() const { return quor_json::to_compact(*this); }
 
+std::expected<HandlerDocument, HandlerFailure> run_two_pin_manhattan_route_cli(quor_base::ByteView input) {
+  auto request = read_handler_input<PhysicalTwoPinManhattanRouteInputV0>(input);
+  if (!request) return std::unexpected(request.error());
+  auto doc = PhysicalTwoPinManhattanRouteV0::materialize(std::move(*request));
+  if (!doc || !doc->validate()) return std::unexpected(HandlerFailure::Failed);
+  return HandlerDocument{doc->to_json_bytes(), true};
+}
+
 }  // namespace quor_physical_local_runner

@@ -11,6 +11,7 @@
 #include "base/json/json.hpp"
 #include "eda_artifacts/layout_ir/geometry.hpp"
 #include "physical_local_runner/detail/json_record.hpp"
+#include "physical_local_runner/command_handlers.hpp"
 
 namespace quor_physical_local_runner {
 
@@ -115,6 +116,10 @@ struct PhysicalTwoPinManhattanRouteV0 {
 
   friend bool operator==(const PhysicalTwoPinManhattanRouteV0&, const PhysicalTwoPinManhattanRouteV0&) = default;
 };
+
+// The "two-pin-manhattan-route" computation: reads the input record,
+// materialises and validates the route, and returns its bytes.
+[[nodiscard]] std::expected<HandlerDocument, HandlerFailure> run_two_pin_manhattan_route_cli(quor_base::ByteView input);
 
 }  // namespace quor_physical_local_runner
 

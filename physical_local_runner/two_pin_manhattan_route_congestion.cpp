@@ -112,4 +112,14 @@ PhysicalTwoPinManhattanRouteCongestionV0::canonical_json_bytes() const {
   return quor_json::to_compact(*this);
 }
 
+std::expected<HandlerDocument, HandlerFailure> run_two_pin_manhattan_route_congestion_cli(quor_base::ByteView input) {
+  auto request = read_handler_input<PhysicalTwoPinManhattanRouteCongestionInputV0>(input);
+  if (!request) return std::unexpected(request.error());
+  auto doc = PhysicalTwoPinManhattanRouteCongestionV0::materialize(std::move(*request));
+  if (!doc) return std::unexpected(HandlerFailure::Failed);
+  auto bytes = doc->canonical_json_bytes();
+  if (!bytes) return std::unexpected(HandlerFailure::Failed);
+  return HandlerDocument{std::move(*bytes), true};
+}
+
 }  // namespace quor_physical_local_runner

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "physical_local_runner/two_pin_manhattan_route.hpp"
+#include "physical_local_runner/command_handlers.hpp"
 
 namespace quor_physical_local_runner {
 
@@ -103,6 +104,10 @@ struct PhysicalTwoPinManhattanRouteCongestionV0 {
 // Identity of the input as the document holds it, and of a route document.
 [[nodiscard]] std::string canonical_sha256(const PhysicalTwoPinManhattanRouteCongestionInputV0& input);
 [[nodiscard]] std::string canonical_sha256(const PhysicalTwoPinManhattanRouteV0& route);
+
+// The "two-pin-manhattan-route-congestion" computation.
+[[nodiscard]] std::expected<HandlerDocument, HandlerFailure> run_two_pin_manhattan_route_congestion_cli(
+    quor_base::ByteView input);
 
 }  // namespace quor_physical_local_runner
 

@@ -47,4 +47,21 @@ PhysicalTwoPinManhattanRouteVerificationInputV0 manhattan_verification_input_for
   return {std::string(kTwoPinManhattanRouteVerifyInputSchema), stored.requested_input, stored};
 }
 
+std::expected<HandlerDocument, HandlerFailure> run_two_pin_manhattan_route_verify_cli(quor_base::ByteView input) {
+  auto request = read_handler_input<PhysicalTwoPinManhattanRouteVerificationInputV0>(input);
+  if (!request) return std::unexpected(request.error());
+  auto fold = [](PhysicalTwoPinManhattanRouteVerificationError e) {
+    switch (e) {
+      case PhysicalTwoPinManhattanRouteVerificationError::InvalidContract: return HandlerFailure::InvalidContract;
+      case PhysicalTwoPinManhattanRouteVerificationError::Serialization: return HandlerFailure::Serialization;
+    }
+    return HandlerFailure::Serialization;
+  };
+  auto doc = PhysicalTwoPinManhattanRouteVerificationV0::verify(*request);
+  if (!doc) return std::unexpected(fold(doc.error()));
+  auto bytes = doc->canonical_json_bytes();
+  if (!bytes) return std::unexpected(fold(bytes.error()));
+  return HandlerDocument{std::move(*bytes), doc->exact_result_match};
+}
+
 }  // namespace quor_physical_local_runner

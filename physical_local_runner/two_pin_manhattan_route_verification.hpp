@@ -7,6 +7,7 @@
 #include <string>
 
 #include "physical_local_runner/two_pin_manhattan_route.hpp"
+#include "physical_local_runner/command_handlers.hpp"
 
 namespace quor_physical_local_runner {
 
@@ -76,6 +77,11 @@ struct PhysicalTwoPinManhattanRouteVerificationV0 {
 // The follow-up of a stored route: its own request against itself.
 [[nodiscard]] PhysicalTwoPinManhattanRouteVerificationInputV0 manhattan_verification_input_for_stored(
     const PhysicalTwoPinManhattanRouteV0& stored);
+
+// The "two-pin-manhattan-route-verify" computation; the verdict is
+// exact_result_match.
+[[nodiscard]] std::expected<HandlerDocument, HandlerFailure> run_two_pin_manhattan_route_verify_cli(
+    quor_base::ByteView input);
 
 }  // namespace quor_physical_local_runner
 

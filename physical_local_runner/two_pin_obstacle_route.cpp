@@ -247,4 +247,25 @@ std::expected<std::string, PhysicalTwoPinObstacleRouteError> PhysicalTwoPinObsta
   return quor_json::to_compact(*this);
 }
 
+HandlerFailure handler_failure(PhysicalTwoPinObstacleRouteError e) {
+  switch (e) {
+    case Error::InvalidContract: return HandlerFailure::InvalidContract;
+    case Error::LimitExceeded: return HandlerFailure::LimitExceeded;
+    case Error::ArithmeticOverflow: return HandlerFailure::ArithmeticOverflow;
+    case Error::NonCanonicalMaterialization: return HandlerFailure::NonCanonicalMaterialization;
+    case Error::Serialization: return HandlerFailure::Serialization;
+  }
+  return HandlerFailure::Serialization;
+}
+
+std::expected<HandlerDocument, HandlerFailure> run_two_pin_obstacle_route_cli(quor_base::ByteView input) {
+  auto request = read_handler_input<PhysicalTwoPinObstacleRouteInputV0>(input);
+  if (!request) return std::unexpected(request.error());
+  auto doc = PhysicalTwoPinObstacleRouteV0::materialize(std::move(*request));
+  if (!doc) return std::unexpected(handler_failure(doc.error()));
+  auto bytes = doc->canonical_json_bytes();
+  if (!bytes) return std::unexpected(handler_failure(bytes.error()));
+  return HandlerDocument{std::move(*bytes), doc->routed};
+}
+
 }  // namespace quor_physical_local_runner

@@ -15,6 +15,7 @@
 #include "eda_artifacts/layout_ir/geometry.hpp"
 #include "physical_local_runner/detail/json_record.hpp"
 #include "physical_local_runner/two_pin_manhattan_route.hpp"
+#include "physical_local_runner/command_handlers.hpp"
 
 namespace quor_physical_local_runner {
 
@@ -171,6 +172,11 @@ struct PhysicalTwoPinObstacleRouteV0 {
 [[nodiscard]] std::string canonical_sha256(std::span<const DbuPointV0> points);
 // Identity of a list of unit edges, likewise.
 [[nodiscard]] std::string canonical_sha256(std::span<const UnitEdge> edges);
+
+// The handler kind of a route error kind (same names).
+[[nodiscard]] HandlerFailure handler_failure(PhysicalTwoPinObstacleRouteError e);
+// The "two-pin-obstacle-route" computation; the verdict is "routed".
+[[nodiscard]] std::expected<HandlerDocument, HandlerFailure> run_two_pin_obstacle_route_cli(quor_base::ByteView input);
 
 }  // namespace quor_physical_local_runner
 

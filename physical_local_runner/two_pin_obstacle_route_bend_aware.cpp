@@ -336,4 +336,14 @@ PhysicalTwoPinObstacleRouteBendAwareV0::canonical_json_bytes() const {
   return quor_json::to_compact(*this);
 }
 
+std::expected<HandlerDocument, HandlerFailure> run_two_pin_obstacle_route_bend_aware_cli(quor_base::ByteView input) {
+  auto request = read_handler_input<PhysicalTwoPinObstacleRouteInputV0>(input);
+  if (!request) return std::unexpected(request.error());
+  auto doc = PhysicalTwoPinObstacleRouteBendAwareV0::derive(std::move(*request));
+  if (!doc) return std::unexpected(handler_failure(doc.error()));
+  auto bytes = doc->canonical_json_bytes();
+  if (!bytes) return std::unexpected(handler_failure(bytes.error()));
+  return HandlerDocument{std::move(*bytes), doc->routed};
+}
+
 }  // namespace quor_physical_local_runner

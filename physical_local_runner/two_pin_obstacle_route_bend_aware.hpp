@@ -10,6 +10,7 @@
 
 #include "base/det/det.hpp"
 #include "physical_local_runner/two_pin_obstacle_route.hpp"
+#include "physical_local_runner/command_handlers.hpp"
 
 namespace quor_physical_local_runner {
 
@@ -109,6 +110,10 @@ struct PhysicalTwoPinObstacleRouteBendAwareV0 {
 
 // Identity of a list of tie steps: the compact JSON array ("[]" when empty).
 [[nodiscard]] std::string canonical_sha256(std::span<const PhysicalTwoPinObstacleRouteBendAwareTieStepV0> steps);
+
+// The "two-pin-obstacle-route-bend-aware" computation; the verdict is "routed".
+[[nodiscard]] std::expected<HandlerDocument, HandlerFailure> run_two_pin_obstacle_route_bend_aware_cli(
+    quor_base::ByteView input);
 
 }  // namespace quor_physical_local_runner
 

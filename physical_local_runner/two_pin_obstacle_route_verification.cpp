@@ -150,4 +150,14 @@ PhysicalTwoPinObstacleRouteVerificationInputV0 obstacle_verification_input_for_s
   return {r.grid_bounds, r.net_id, r.source, r.sink, r.blocked_unit_edges, stored.path_points};
 }
 
+std::expected<HandlerDocument, HandlerFailure> run_two_pin_obstacle_route_verify_cli(quor_base::ByteView input) {
+  auto request = read_handler_input<PhysicalTwoPinObstacleRouteVerificationInputV0>(input);
+  if (!request) return std::unexpected(request.error());
+  auto doc = PhysicalTwoPinObstacleRouteVerificationV0::derive(std::move(*request));
+  if (!doc) return std::unexpected(handler_failure(doc.error()));
+  auto bytes = doc->canonical_json_bytes();
+  if (!bytes) return std::unexpected(handler_failure(bytes.error()));
+  return HandlerDocument{std::move(*bytes), doc->verified};
+}
+
 }  // namespace quor_physical_local_runner

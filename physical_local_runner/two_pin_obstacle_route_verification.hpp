@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "physical_local_runner/two_pin_obstacle_route.hpp"
+#include "physical_local_runner/command_handlers.hpp"
 
 namespace quor_physical_local_runner {
 
@@ -117,6 +118,10 @@ struct PhysicalTwoPinObstacleRouteVerificationV0 {
     const quor_json::Value& value);
 [[nodiscard]] PhysicalTwoPinObstacleRouteVerificationInputV0 obstacle_verification_input_for_stored(
     const PhysicalTwoPinObstacleRouteV0& stored);
+
+// The "two-pin-obstacle-route-verify" computation; the verdict is "verified".
+[[nodiscard]] std::expected<HandlerDocument, HandlerFailure> run_two_pin_obstacle_route_verify_cli(
+    quor_base::ByteView input);
 
 }  // namespace quor_physical_local_runner
 
