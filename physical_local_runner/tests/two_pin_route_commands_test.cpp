@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/hash/sha256.hpp"
+#include "base/json/value.hpp"
 #include "base/testing/testing.hpp"
 #include "physical_local_runner/runner_error.hpp"
 
@@ -223,4 +224,23 @@ TEST(TwoPinRouteCommands, ManhattanVerificationPrintsItsVerdict) {
   std::string at_limit = big + std::string(524288 - big.size(), ' ');
   EXPECT_EQ(runner("two-pin-manhattan-route-verify", at_limit).status, 0);
   expect_failure(runner("two-pin-manhattan-route-verify", at_limit + " "), E::TwoPinManhattanRouteVerifySizeLimit);
+}
+
+TEST(TwoPinRouteCommands, QuorPhysicalReachesTheObstacleRoute) {
+  const auto direct = runner("two-pin-obstacle-route", kObstacleInput);
+  ASSERT_EQ(direct.status, 0);
+  quor_testing::TempWorkspace ws;
+  quor_testing::RunOptions in_workspace;
+  in_workspace.cwd = ws.path();
+  auto r = run_program("quor", {"physical", "two-pin-obstacle-route", "--json"}, kObstacleInput, in_workspace);
+  EXPECT_EQ(r.status, 0) << r.err;
+  auto receipt = quor_json::parse_value(r.out);
+  ASSERT_TRUE(receipt.has_value()) << r.out;
+  EXPECT_EQ(*receipt->find("status")->as_string(), "completed");
+  EXPECT_EQ(*receipt->find("binary")->as_string(), "quor-physical-runner");
+  EXPECT_EQ(*receipt->find("stdout")->as_string(), direct.out);
+
+  auto walled = run_program("quor", {"physical", "two-pin-obstacle-route"}, kWalledInput, in_workspace);
+  EXPECT_EQ(walled.status, 5);
+  EXPECT_EQ(walled.out, runner("two-pin-obstacle-route", kWalledInput).out);
 }
