@@ -170,25 +170,43 @@ std::expected<SearchOutcome, Error> search(const DbuRectV0& bounds, const DbuPoi
       out.expanded_states = stored;
       continue;
     }
+    // The four arrival directions inspect the same neighbours: look each up
+    // once, then count every inspection as the expansion makes it.
+    struct Step {
+      bool in_bounds = false;
+      bool usable = false;  // not blocked and exactly one step closer to the sink
+      DbuPointV0 point;
+      std::uint32_t index = 0;
+    };
+    std::array<Step, 4> steps{};
+    for (Dir4 b : kDir4Order) {
+      auto nq = neighbor(p, b, bounds);
+      if (!nq) continue;
+      Step& st = steps[static_cast<unsigned>(b)];
+      st.in_bounds = true;
+      st.point = *nq;
+      if (blocked.contains(normal_edge(p, *nq))) continue;
+      auto node = lookup(*nq, k - 1);
+      if (!node) continue;
+      if ((*node)->index == kNoIndex || (*node)->index >= i) return std::unexpected(Error::NonCanonicalMaterialization);
+      st.usable = true;
+      st.index = (*node)->index;
+    }
     for (Dir4 a : kDir4Order) {
       if (stored >= kBendAwareExpandedStateLimit) return std::unexpected(Error::LimitExceeded);
       Best best;
       for (Dir4 b : kDir4Order) {
-        auto nq = neighbor(p, b, bounds);
-        if (!nq) continue;
-        const DbuPointV0 q = *nq;
+        const Step& st = steps[static_cast<unsigned>(b)];
+        if (!st.in_bounds) continue;
         if (!inspect()) return std::unexpected(Error::LimitExceeded);
-        if (blocked.contains(normal_edge(p, q))) continue;
-        auto node = lookup(q, k - 1);
-        if (!node) continue;
-        if ((*node)->index == kNoIndex || (*node)->index >= i) return std::unexpected(Error::NonCanonicalMaterialization);
-        std::uint64_t cost = states[(*node)->index][static_cast<unsigned>(b)].cost;
+        if (!st.usable) continue;
+        std::uint64_t cost = states[st.index][static_cast<unsigned>(b)].cost;
         if (b != a) {
           auto c = quor_base::num::add<std::uint64_t>(cost, 1);
           if (!c) return std::unexpected(Error::ArithmeticOverflow);
           cost = *c;
         }
-        best.offer(cost, q, b);
+        best.offer(cost, st.point, b);
       }
       if (!best.present) return std::unexpected(Error::NonCanonicalMaterialization);
       states[i][static_cast<unsigned>(a)] = {best.cost, best.point, best.direction};

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <limits>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -164,4 +166,29 @@ TEST(ManhattanRouteCongestion, ReadsItsInput) {
   auto unknown = json::read<PhysicalTwoPinManhattanRouteCongestionInputV0>(R"({"capacity":1})");
   ASSERT_FALSE(unknown.has_value());
   EXPECT_EQ(unknown.error().message, "unknown field `capacity`, expected `route_request` or `uniform_edge_capacity`");
+}
+
+TEST(ManhattanRouteCongestion, AgreesWithANaiveCountOnOverlappingRoutes) {
+  // Nets crowd a small grid from many directions, so rows and columns open
+  // and close at shared coordinates.
+  std::uint64_t state = 12345;
+  auto next = [&state](std::int64_t n) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<std::int64_t>((state >> 33) % static_cast<std::uint64_t>(n)) - 3;
+  };
+  std::vector<pr::PhysicalTwoPinManhattanRouteNetInputV0> nets;
+  for (int i = 0; i < 300; ++i) nets.push_back({"n" + std::to_string(i), {next(9), next(9)}, {next(9), next(9)}});
+  auto doc = counted(input(nets, 3, {-3, -3, 5, 5}));
+  std::map<std::array<std::int64_t, 4>, std::uint64_t> naive;
+  for (const auto& n : nets) {
+    for (std::int64_t x = std::min(n.source.x, n.sink.x); x < std::max(n.source.x, n.sink.x); ++x) {
+      ++naive[{x, n.source.y, x + 1, n.source.y}];
+    }
+    for (std::int64_t y = std::min(n.source.y, n.sink.y); y < std::max(n.source.y, n.sink.y); ++y) {
+      ++naive[{n.sink.x, y, n.sink.x, y + 1}];
+    }
+  }
+  std::vector<Edge> expected;
+  for (const auto& [k, o] : naive) expected.push_back({{k[0], k[1]}, {k[2], k[3]}, o, 3, o > 3 ? o - 3 : 0});
+  EXPECT_EQ(doc.used_edges, expected);
 }
