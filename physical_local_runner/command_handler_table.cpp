@@ -22,6 +22,12 @@
 // from the command table of the CLI capabilities (cli_capabilities.hpp).
 #include "physical_local_runner/command_handlers.hpp"
 #include "physical_local_runner/single_clock_tree_input.hpp"
+#include "physical_local_runner/two_pin_manhattan_route.hpp"
+#include "physical_local_runner/two_pin_manhattan_route_congestion.hpp"
+#include "physical_local_runner/two_pin_manhattan_route_verification.hpp"
+#include "physical_local_runner/two_pin_obstacle_route.hpp"
+#include "physical_local_runner/two_pin_obstacle_route_bend_aware.hpp"
+#include "physical_local_runner/two_pin_obstacle_route_verification.hpp"
 
 namespace quor_physical_local_runner {
 
@@ -47,16 +53,21 @@ constexpr std::array<CommandHandlerRow, 34> kRows{{
     {"placement-seed-grid", G::Product, E::Usage, nullptr, nullptr},
     {"single-clock-tree", G::Product, E::Usage, &rewrite_handler_input<PhysicalSingleClockTreeCliInputV0>,
      nullptr},
-    {"two-pin-manhattan-route", G::Product, E::Usage, nullptr, nullptr},
-    {"two-pin-manhattan-route-verify", G::Verdict, E::TwoPinManhattanRouteVerifyMismatch, nullptr, nullptr},
-    {"two-pin-manhattan-route-congestion", G::Product, E::Usage, nullptr, nullptr},
-    {"two-pin-obstacle-route", G::ProductRoute, E::TwoPinObstacleRouteUnroutable, nullptr, nullptr},
-    {"two-pin-obstacle-route-verify", G::Verdict, E::TwoPinObstacleRouteVerifyMismatch, nullptr, nullptr},
+    {"two-pin-manhattan-route", G::Product, E::Usage, &rewrite_handler_input<PhysicalTwoPinManhattanRouteInputV0>,
+     &run_two_pin_manhattan_route_cli},
+    {"two-pin-manhattan-route-verify", G::Verdict, E::TwoPinManhattanRouteVerifyMismatch, nullptr,
+     &run_two_pin_manhattan_route_verify_cli},
+    {"two-pin-manhattan-route-congestion", G::Product, E::Usage,
+     &rewrite_handler_input<PhysicalTwoPinManhattanRouteCongestionInputV0>, &run_two_pin_manhattan_route_congestion_cli},
+    {"two-pin-obstacle-route", G::ProductRoute, E::TwoPinObstacleRouteUnroutable,
+     &rewrite_handler_input<PhysicalTwoPinObstacleRouteInputV0>, &run_two_pin_obstacle_route_cli},
+    {"two-pin-obstacle-route-verify", G::Verdict, E::TwoPinObstacleRouteVerifyMismatch, nullptr,
+     &run_two_pin_obstacle_route_verify_cli},
     {"multi-net-obstacle-route", G::ProductRoute, E::MultiNetObstacleRouteUnroutable, nullptr, nullptr},
     {"multi-net-obstacle-route-verify", G::Verdict, E::MultiNetObstacleRouteVerifyMismatch, nullptr, nullptr},
     {"multi-net-route-metrics", G::Metrics, E::MultiNetRouteMetricsRouteMismatch, nullptr, nullptr},
-    {"two-pin-obstacle-route-bend-aware", G::ProductRoute, E::TwoPinObstacleRouteBendAwareUnroutable, nullptr,
-     nullptr},
+    {"two-pin-obstacle-route-bend-aware", G::ProductRoute, E::TwoPinObstacleRouteBendAwareUnroutable,
+     &rewrite_handler_input<PhysicalTwoPinObstacleRouteInputV0>, &run_two_pin_obstacle_route_bend_aware_cli},
     {"multi-net-obstacle-route-bend-aware", G::ProductRoute, E::MultiNetObstacleRouteBendAwareUnroutable, nullptr,
      nullptr},
     {"multi-net-obstacle-route-bend-aware-verify", G::Verdict, E::MultiNetObstacleRouteBendAwareVerifyMismatch,
