@@ -514,3 +514,11 @@ TEST(DefSemanticRoundTrip, ReadbackCountsRoutesAndPlacements) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DefSemanticParser, RoutedFlowFilesLeaveTheSubsetAtPropertyDefinitions) {
+  EXPECT_EQ(parse_display(data("routed_flow_style.def")), "line 6, column 1: DEF statement must end with `;`");
+}
+
+}  // namespace

@@ -2,6 +2,11 @@
 // bounded notes with the truncation note, and the located refusals.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
+#include "base/testing/testing.hpp"
+
 #include "qj/qj_io/lef_def/def_inventory.hpp"
 #include "qj/qj_io/lef_def/lef_state.hpp"
 
@@ -318,6 +323,47 @@ TEST(DefInventory, TruncatesNotesOfALargeFile) {
   ASSERT_EQ(r->diagnostics.size(), 1025u);
   EXPECT_EQ(r->diagnostics.back().message,
             "476 additional unsupported-construct diagnostics were omitted from the bounded receipt");
+}
+
+}  // namespace
+
+namespace {
+
+std::string fixture(std::string_view name) {
+  std::ifstream in(QUOR_TEST_DATA_DIR + "/" + std::string(name), std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+TEST(DefInventory, ReadsARoutedFlowFileWhole) {
+  auto r = inspect_def_ascii(fixture("routed_flow_style.def"));
+  ASSERT_TRUE(r.has_value()) << r.error();
+  EXPECT_EQ(r->name, "counter");
+  EXPECT_EQ(r->counts.at("component_count"), 3u);
+  EXPECT_EQ(r->counts.at("placed_pin_count"), 1u);
+  EXPECT_EQ(r->counts.at("connection_count"), 5u);
+  EXPECT_EQ(r->counts.at("route_clause_count"), 6u);
+  EXPECT_EQ(r->counts.at("routed_point_count"), 8u);
+  EXPECT_EQ(r->counts.at("unambiguous_routed_segment_count"), 3u);
+  EXPECT_EQ(r->counts.at("ambiguous_routed_segment_count"), 1u);
+  std::vector<std::string> codes;
+  for (const auto& d : r->diagnostics) codes.push_back(d.code + "@" + std::to_string(d.line));
+  const std::vector<std::string> expected = {
+      "def_unsupported_construct@6",    "def_unsupported_statement@7",   "def_unsupported_statement@8",
+      "def_unsupported_construct@9",    "def_unsupported_statement@15",  "def_unsupported_statement@16",
+      "def_unsupported_entry_clause@27", "def_unsupported_net_clause@33", "def_unsupported_net_clause@34",
+      "def_route_segment_not_unambiguous@42"};
+  EXPECT_EQ(codes, expected);
+}
+
+TEST(LefInventory, ReadsACellLibraryFileWhole) {
+  auto r = inspect_lef_ascii(fixture("cell_library_style.lef"));
+  ASSERT_TRUE(r.has_value()) << r.error();
+  EXPECT_EQ(r->counts.at("macro_count"), 1u);
+  EXPECT_EQ(r->counts.at("pin_count"), 1u);
+  EXPECT_EQ(r->counts.at("opaque_statement_count"), 0u);  // FOREIGN, ANTENNA… and the top statements are allowed
+  EXPECT_EQ(r->properties.at("version"), "5.7");
 }
 
 }  // namespace

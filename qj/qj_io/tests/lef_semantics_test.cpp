@@ -448,3 +448,19 @@ TEST(LefSemanticModel, JsonFormAndStrictReader) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LefSemanticParser, CellLibrariesLeaveTheSubsetAtTheirFirstForeignLine) {
+  EXPECT_EQ(parse_display(data("cell_library_style.lef")),
+            "line 2, column 1: unsupported LEF semantic statement `NOWIREEXTENSIONATPIN`");
+  auto excerpt = parse_and_verify_lef_semantic_subset_v1(data("cell_library_subset.lef"));
+  ASSERT_TRUE(excerpt.has_value()) << excerpt.error().display();
+  const auto& m = excerpt->model;
+  EXPECT_EQ(m.macros[0].pins[0].name, "A");  // pins sorted by name
+  EXPECT_EQ(m.macros[0].size.width, "1.38");
+  auto text = export_canonical_lef_subset_v1(m);
+  EXPECT_EQ(*parse_lef_semantic_subset_v1(*text), m);
+}
+
+}  // namespace
