@@ -37,7 +37,9 @@ TEST(InspectionBuilder, KeepsTheFirst1024NotesAndCountsTheRest) {
     EXPECT_EQ(f.opaque_diagnostic_count, static_cast<std::uint64_t>(c.notes));
     ASSERT_EQ(f.diagnostics.size(), c.kept);
     if (c.truncation.empty()) {
-      if (c.kept > 0) EXPECT_EQ(f.diagnostics.back().code, "code");
+      if (c.kept > 0) {
+        EXPECT_EQ(f.diagnostics.back().code, "code");
+      }
       continue;
     }
     EXPECT_EQ(f.diagnostics.back().code, "unsupported_diagnostics_truncated");
