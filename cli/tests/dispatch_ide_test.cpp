@@ -136,14 +136,17 @@ TEST(DispatchIde, OpenStartsTheSiblingDetached) {
 
 TEST(DispatchIde, LocalOnlyBackendRefusesEveryAction) {
   quor_cli::dispatch::LocalOnlyBackend backend;
-  quor_json::Value tool("x");
-  auto a = backend.call_action(&tool, nullptr);
-  auto b = backend.call_action(nullptr, &tool);
+  quor_cli::api::CommandEntry one, two;
+  one.name = "tessavirn.workspaces.list";
+  two.name = "tessavirn.chat.send";
+  quor_json::Value args = quor_json::Value::object();
+  args.insert("x", quor_json::Value(1));
+  auto a = backend.call_tool(one, quor_json::Value::object());
+  auto b = backend.call_tool(two, args);
   ASSERT_FALSE(a.has_value());
   ASSERT_FALSE(b.has_value());
-  EXPECT_EQ(a.error().fmt(), "API error 403 LOCAL_ONLY: Cloud actions are disabled in local XLS mode.");
-  EXPECT_EQ(a.error().code, b.error().code);
-  EXPECT_EQ(a.error().message, b.error().message);
+  EXPECT_EQ(a.error().display(), "API error 403 LOCAL_ONLY: Cloud actions are disabled in local XLS mode.");
+  EXPECT_EQ(a.error(), b.error());
 }
 
 }  // namespace
