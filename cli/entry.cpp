@@ -1,12 +1,11 @@
 #include "cli/entry.hpp"
 
 #include <array>
-#include <cstdlib>
 
 #include "base/json/writer.hpp"
 #include "base/text/text.hpp"
-#include "cli/api/api_config.hpp"
 #include "cli/api/cloud_cli.hpp"
+#include "cli/mcp/mcp.hpp"
 #include "cli/dispatch/dispatch.hpp"
 
 namespace quor_cli {
@@ -58,20 +57,6 @@ std::expected<int, CommandFailure> run_cli_command(const std::vector<std::string
 
 std::expected<int, CommandFailure> dispatch_command(Cli cli) { return dispatch::dispatch(std::move(cli)); }
 
-std::expected<void, std::string> serve_mcp() {
-  // The mode is fixed once at start and compared exactly: no trimming, no
-  // case folding. Customer mode needs the API configuration before anything
-  // is served; local XLS mode reads none of it.
-  const char* mode = std::getenv("QUOR_MCP_MODE");
-  if (mode == nullptr || std::string_view(mode) == "customer") {
-    auto config = api::ApiConfig::from_env();
-    if (!config) return std::unexpected(config.error().text());
-  } else if (std::string_view(mode) != "local-xls") {
-    return std::unexpected(std::string("QUOR_MCP_MODE must be customer or local-xls"));
-  }
-  return std::unexpected(std::string("the MCP server is not available in this build"));
-}
-
 std::string print_engine_job_error() {
   // The generic envelope; a job client error will bring its own code,
   // message and retry flag from the job error table.
@@ -106,9 +91,9 @@ int quor_main(const std::vector<quor_base::Bytes>& raw_args, quor_base::io::StdF
 
   switch (choose_road(args)) {
     case Road::Mcp: {
-      auto served = serve_mcp();
+      auto served = mcp::serve_mcp();
       if (served) return 0;
-      write_text(fds.err, "quor mcp fatal: " + served.error() + "\n");
+      write_text(fds.err, "quor mcp fatal: " + served.error().text + "\n");
       return 1;
     }
     case Road::Product:

@@ -354,11 +354,6 @@ Outcome run_workspace_command(const Context& ctx, ide::IdeWorkspaceCommand comma
       command.choice);
 }
 
-std::expected<quor_json::Value, api::CloudError> LocalOnlyBackend::call_tool(const api::CommandEntry&,
-                                                                            const quor_json::Value&) const {
-  return std::unexpected(api::CloudError{403, "LOCAL_ONLY", "Cloud actions are disabled in local XLS mode."});
-}
-
 Outcome run_ide_command(const Context& ctx, ide::IdeCommand command) {
   using I = ide::IdeCommand;
   return std::visit(

@@ -1,6 +1,6 @@
 #pragma once
-// The desktop IDE launcher receipt, the bounded input reader of the
-// workspace requests, and the tool executor that refuses every action.
+// The desktop IDE launcher receipt and the bounded input reader of the
+// workspace requests.
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -10,7 +10,6 @@
 
 #include "base/bytes.hpp"
 #include "base/json/value.hpp"
-#include "cli/api/cloud.hpp"
 #include "cli/dispatch/engine_run.hpp"
 
 namespace quor_cli::dispatch {
@@ -54,12 +53,5 @@ IdeLauncherReceipt launch_desktop_ide(std::string_view project);
 // limit bytes fail with "input exceeds <limit> bytes".
 std::expected<quor_base::Bytes, std::string> read_bounded_input(const Context& ctx, std::string_view path,
                                                                 std::uint64_t limit);
-
-// Local XLS mode: no action ever leaves the machine.
-class LocalOnlyBackend final : public api::ToolExecutor {
- public:
-  std::expected<quor_json::Value, api::CloudError> call_tool(const api::CommandEntry& tool,
-                                                             const quor_json::Value& arguments) const override;
-};
 
 }  // namespace quor_cli::dispatch

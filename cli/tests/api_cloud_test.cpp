@@ -355,6 +355,45 @@ TEST(ApiCloud, StallsEndInTimeouts) {
   EXPECT_EQ(b.error(), (CloudError{502, "TRANSPORT_ERROR", "API response could not be read."}));
 }
 
+TEST(ApiCloud, ConnectionsThatNeverCompleteTimeOut) {
+  quor_cli::api::HttpClientSettings quick;
+  quick.request_timeout = std::chrono::seconds(20);
+  quick.connect_timeout = std::chrono::milliseconds(300);
+  const CloudError timed_out{504, "TIMEOUT", "API request timed out."};
+
+  // A listener that never speaks TLS: the handshake does not finish.
+  LoopbackServer plain([](const RecordedRequest&) { return Reply{}; });
+  auto tls = ApiClient::make(config_for("https://127.0.0.1:" + std::to_string(plain.port())), quick);
+  ASSERT_TRUE(tls.has_value());
+  auto r = tls->request("GET", "/x", {}, nullptr);
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error(), timed_out);
+
+  // A listener whose queue is full drops further connection attempts.
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(::listen(fd, 0), 0);
+  socklen_t len = sizeof a;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  std::vector<int> fillers;
+  for (int i = 0; i < 4; ++i) {
+    int c = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    ::connect(c, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    fillers.push_back(c);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  auto full = ApiClient::make(config_for("http://127.0.0.1:" + std::to_string(ntohs(a.sin_port))), quick);
+  ASSERT_TRUE(full.has_value());
+  auto f = full->request("GET", "/x", {}, nullptr);
+  for (int c : fillers) ::close(c);
+  ::close(fd);
+  ASSERT_FALSE(f.has_value());
+  EXPECT_EQ(f.error(), timed_out);
+}
+
 TEST(ApiCloud, NoListenerIsATransportError) {
   std::uint16_t port;
   {

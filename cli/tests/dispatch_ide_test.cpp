@@ -134,19 +134,4 @@ TEST(DispatchIde, OpenStartsTheSiblingDetached) {
   EXPECT_EQ(got.str(), record("tessavirn-ide", {"--project", root}, inst.work(), ""));
 }
 
-TEST(DispatchIde, LocalOnlyBackendRefusesEveryAction) {
-  quor_cli::dispatch::LocalOnlyBackend backend;
-  quor_cli::api::CommandEntry one, two;
-  one.name = "tessavirn.workspaces.list";
-  two.name = "tessavirn.chat.send";
-  quor_json::Value args = quor_json::Value::object();
-  args.insert("x", quor_json::Value(1));
-  auto a = backend.call_tool(one, quor_json::Value::object());
-  auto b = backend.call_tool(two, args);
-  ASSERT_FALSE(a.has_value());
-  ASSERT_FALSE(b.has_value());
-  EXPECT_EQ(a.error().display(), "API error 403 LOCAL_ONLY: Cloud actions are disabled in local XLS mode.");
-  EXPECT_EQ(a.error(), b.error());
-}
-
 }  // namespace
