@@ -71,6 +71,7 @@ void BM_ToolsCallFrame(benchmark::State& state) {
   {
     // The call must pass validation and reach the executor.
     int probe = ::memfd_create("mcp-frame-out", MFD_CLOEXEC);
+    ::lseek(in, 0, SEEK_SET);
     (void)quor_cli::mcp::run_mcp_stdio_loop(in, probe, settings);
     std::string answer(4096, '\0');
     answer.resize(static_cast<std::size_t>(std::max<ssize_t>(0, ::pread(probe, answer.data(), answer.size(), 0))));
