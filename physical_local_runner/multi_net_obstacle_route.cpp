@@ -69,7 +69,7 @@ PhysicalMultiNetObstacleRouteV0::derive(PhysicalMultiNetObstacleRouteInputV0 inp
     request.blocked_unit_edges.reserve(*before);
     request.blocked_unit_edges.insert(request.blocked_unit_edges.end(), fixed->begin(), fixed->end());
     for (const auto& [edge, owner] : committed) request.blocked_unit_edges.push_back(edge);
-    auto found = PhysicalTwoPinObstacleRouteV0::materialize(std::move(request));
+    auto found = detail::materialize_search_only(std::move(request));
     if (!found) return std::unexpected(found.error());
     auto n = mn::add(node_visits, found->node_visit_count);
     if (!n) return std::unexpected(n.error());

@@ -290,17 +290,26 @@ std::string canonical_sha256(std::span<const PhysicalTwoPinObstacleRouteBendAwar
   return sink.finish_hex();
 }
 
-std::expected<PhysicalTwoPinObstacleRouteBendAwareV0, PhysicalTwoPinObstacleRouteError>
-PhysicalTwoPinObstacleRouteBendAwareV0::derive(PhysicalTwoPinObstacleRouteInputV0 input) {
+namespace {
+
+// The whole document, or (`search_only`) what a multi-net router keeps of
+// it: path, objective, counts, the path and search identities.
+std::expected<PhysicalTwoPinObstacleRouteBendAwareV0, PhysicalTwoPinObstacleRouteError> derive_impl(
+    PhysicalTwoPinObstacleRouteInputV0 input, bool search_only) {
   if (!obstacle_route_input_in_contract(input)) return std::unexpected(Error::InvalidContract);
   auto blocked = normalize_blocked_edges(input);
   if (!blocked) return std::unexpected(blocked.error());
 
   PhysicalTwoPinObstacleRouteBendAwareV0 doc;
-  doc.requested_input_sha256 = quor_json::content_sha256(input);
-  doc.normalized_blocked_unit_edges = blocked->edges();
-  doc.normalized_blocked_unit_edges_sha256 = canonical_sha256(std::span<const UnitEdge>(doc.normalized_blocked_unit_edges));
-  doc.semantic_request_sha256 = semantic_request_identity(input, doc.normalized_blocked_unit_edges);
+  if (search_only) {
+    doc.semantic_request_sha256 = semantic_request_identity(input, blocked->edges());
+  } else {
+    doc.requested_input_sha256 = quor_json::content_sha256(input);
+    doc.normalized_blocked_unit_edges = blocked->edges();
+    doc.normalized_blocked_unit_edges_sha256 =
+        canonical_sha256(std::span<const UnitEdge>(doc.normalized_blocked_unit_edges));
+    doc.semantic_request_sha256 = semantic_request_identity(input, doc.normalized_blocked_unit_edges);
+  }
 
   auto outcome = search(input.grid_bounds, input.source, input.sink, *blocked);
   if (!outcome) return std::unexpected(outcome.error());
@@ -339,6 +348,20 @@ PhysicalTwoPinObstacleRouteBendAwareV0::derive(PhysicalTwoPinObstacleRouteInputV
   doc.authority = {};
   return doc;
 }
+
+}  // namespace
+
+std::expected<PhysicalTwoPinObstacleRouteBendAwareV0, PhysicalTwoPinObstacleRouteError>
+PhysicalTwoPinObstacleRouteBendAwareV0::derive(PhysicalTwoPinObstacleRouteInputV0 input) {
+  return derive_impl(std::move(input), false);
+}
+
+namespace detail {
+std::expected<PhysicalTwoPinObstacleRouteBendAwareV0, PhysicalTwoPinObstacleRouteError> derive_search_only(
+    PhysicalTwoPinObstacleRouteInputV0 input) {
+  return derive_impl(std::move(input), true);
+}
+}  // namespace detail
 
 std::expected<void, PhysicalTwoPinObstacleRouteError> PhysicalTwoPinObstacleRouteBendAwareV0::validate() const {
   auto derived = derive(requested_input);

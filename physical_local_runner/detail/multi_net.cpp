@@ -71,7 +71,7 @@ std::expected<GreedyOutcome, Error> route_greedy(std::span<const NetView> sorted
     for (const auto& [edge, load] : out.occupancy) {
       if (load.occupancy >= capacities.of(edge)) request.blocked_unit_edges.push_back(edge);
     }
-    auto doc = PhysicalTwoPinObstacleRouteBendAwareV0::derive(std::move(request));
+    auto doc = detail::derive_search_only(std::move(request));
     if (!doc) return std::unexpected(doc.error());
     if (auto ok = add_effort(out.effort, *doc); !ok) return std::unexpected(ok.error());
     ++out.route_attempt_count;
