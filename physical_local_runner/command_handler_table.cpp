@@ -21,11 +21,15 @@
 // Group, category family and byte limits are fixed already; the limits come
 // from the command table of the CLI capabilities (cli_capabilities.hpp).
 #include "physical_local_runner/command_handlers.hpp"
+#include "physical_local_runner/multi_net_edge_capacity_route.hpp"
+#include "physical_local_runner/multi_net_edge_capacity_route_verification.hpp"
 #include "physical_local_runner/multi_net_obstacle_route.hpp"
 #include "physical_local_runner/multi_net_obstacle_route_bend_aware.hpp"
 #include "physical_local_runner/multi_net_obstacle_route_bend_aware_verification.hpp"
 #include "physical_local_runner/multi_net_obstacle_route_verification.hpp"
 #include "physical_local_runner/multi_net_route_metrics.hpp"
+#include "physical_local_runner/multi_net_uniform_capacity_route.hpp"
+#include "physical_local_runner/multi_net_uniform_capacity_route_verification.hpp"
 #include "physical_local_runner/single_clock_tree_input.hpp"
 #include "physical_local_runner/two_pin_manhattan_route.hpp"
 #include "physical_local_runner/two_pin_manhattan_route_congestion.hpp"
@@ -81,13 +85,14 @@ constexpr std::array<CommandHandlerRow, 34> kRows{{
      &run_multi_net_obstacle_route_bend_aware_cli},
     {"multi-net-obstacle-route-bend-aware-verify", G::Verdict, E::MultiNetObstacleRouteBendAwareVerifyMismatch,
      nullptr, &run_multi_net_obstacle_route_bend_aware_verify_cli},
-    {"multi-net-uniform-capacity-route", G::ProductRoute, E::MultiNetUniformCapacityRouteUnroutable, nullptr,
-     nullptr},
+    {"multi-net-uniform-capacity-route", G::ProductRoute, E::MultiNetUniformCapacityRouteUnroutable,
+     &rewrite_handler_input<PhysicalMultiNetUniformCapacityRouteInputV0>, &run_multi_net_uniform_capacity_route_cli},
     {"multi-net-uniform-capacity-route-verify", G::Verdict, E::MultiNetUniformCapacityRouteVerifyMismatch, nullptr,
-     nullptr},
-    {"multi-net-edge-capacity-route", G::ProductRoute, E::MultiNetEdgeCapacityRouteUnroutable, nullptr, nullptr},
+     &run_multi_net_uniform_capacity_route_verify_cli},
+    {"multi-net-edge-capacity-route", G::ProductRoute, E::MultiNetEdgeCapacityRouteUnroutable,
+     &rewrite_handler_input<PhysicalMultiNetEdgeCapacityRouteInputV0>, &run_multi_net_edge_capacity_route_cli},
     {"multi-net-edge-capacity-route-verify", G::Verdict, E::MultiNetEdgeCapacityRouteVerifyMismatch, nullptr,
-     nullptr},
+     &run_multi_net_edge_capacity_route_verify_cli},
     {"multi-net-congestion-cost-route", G::ProductRoute, E::MultiNetCongestionCostRouteUnroutable, nullptr,
      nullptr},
     {"multi-net-congestion-cost-route-verify", G::Verdict, E::MultiNetCongestionCostRouteVerifyMismatch, nullptr,

@@ -162,6 +162,21 @@ Result to_net_result(KernelRoute r) {
                 r.bend_count,            std::move(r.path_sha256), std::move(r.route_search_sha256)};
 }
 
+// The most utilised record of an occupancy list (occupancy / capacity,
+// compared exactly by 128-bit cross-multiplication); a tie keeps the earlier
+// record. Nothing for an empty list.
+template <class Record>
+std::optional<std::size_t> max_utilization_index(const std::vector<Record>& records) {
+  if (records.empty()) return std::nullopt;
+  std::size_t best = 0;
+  for (std::size_t i = 1; i < records.size(); ++i) {
+    const auto later = static_cast<unsigned __int128>(records[i].occupancy) * records[best].capacity;
+    const auto earlier = static_cast<unsigned __int128>(records[best].occupancy) * records[i].capacity;
+    if (later > earlier) best = i;
+  }
+  return best;
+}
+
 // The first index below the shorter length where the lists differ, else
 // the shorter length.
 template <class A, class B, class Eq>
