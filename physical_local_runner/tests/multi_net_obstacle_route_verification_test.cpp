@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -342,4 +343,19 @@ TEST(MultiNetRouteMetrics, RefusesAnythingButAnExactSuccessfulClaim) {
   empty.nets.clear();
   EXPECT_EQ(pr::PhysicalMultiNetRouteMetricsV0::derive({empty, Claim{}}).error(), MetricsError::InvalidContract);
   EXPECT_EQ(quor_base::enum_name(MetricsError::RouteMismatch), "RouteMismatch");
+}
+
+TEST(MultiNetObstacleRouteVerification, ClaimsAtTheIntegerExtremesAreMismatches) {
+  constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  PhysicalMultiNetObstacleRouteInputV0 in{{kMin, kMin, kMax, kMax}, {}, {{"n", {kMin, kMin}, {kMin + 1, kMin}}}};
+  Claim claim = canonical_claim(in);
+  ASSERT_TRUE(claim.routing_succeeded);
+  set_path(claim.routes[0], {{kMin, kMin}, {kMax, kMax}, {kMin + 1, kMin}});
+  auto doc = verify(in, claim);
+  ASSERT_TRUE(doc.first_mismatch.has_value());
+  EXPECT_EQ(doc.first_mismatch->reason, Reason::RouteStepIsNotAxisAlignedUnitEdge);
+  EXPECT_EQ(doc.first_mismatch->actual_unit_edge, (UnitEdge{{kMin, kMin}, {kMax, kMax}}));
+  EXPECT_EQ(pr::PhysicalMultiNetRouteMetricsV0::derive({in, claim}).error(), MetricsError::RouteMismatch);
+  EXPECT_TRUE(pr::PhysicalMultiNetRouteMetricsV0::derive({in, canonical_claim(in)}).has_value());
 }
