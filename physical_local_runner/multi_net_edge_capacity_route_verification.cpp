@@ -107,10 +107,11 @@ mn::Check verify_success_structure(const Claim& claim, const Route& route, const
                               claim.edge_occupancy, computed, i);
   }
   const auto best = mn::max_utilization_index(computed);
-  const std::optional<Occupancy> selected = best ? std::optional(computed[*best]) : std::nullopt;
-  if (selected != claim.max_utilization) {
+  const bool same = best ? (claim.max_utilization && *claim.max_utilization == computed[*best])
+                         : !claim.max_utilization.has_value();
+  if (!same) {
     mn::Mismatch m = mn::named("max_utilization_mismatch");
-    if (selected) set_expected(m, *selected);
+    if (best) set_expected(m, computed[*best]);
     if (claim.max_utilization) set_actual(m, *claim.max_utilization);
     return m;
   }

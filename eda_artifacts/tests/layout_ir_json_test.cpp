@@ -304,6 +304,20 @@ TEST(LayoutIrJson, DocumentReaderNamesItsSixteenKeys) {
   EXPECT_EQ(r.error().describe(), "missing field `producer` at line 1 column 24");
 }
 
+TEST(LayoutIrJson, NestingIsBoundedAcrossTheWholeDocument) {
+  // Document, nets, net, endpoints and endpoint hold five levels; the
+  // endpoint's buffered members count on.
+  auto doc_with_depth = [](int arrays) {
+    return R"({"nets":[{"endpoints":[{"port_name":)" + std::string(arrays, '[') + std::string(arrays, ']') + "}]}]}";
+  };
+  auto ok = LayoutIrV0::read_json(doc_with_depth(122));
+  ASSERT_FALSE(ok);
+  EXPECT_EQ(ok.error().message, "missing field `kind`");
+  auto deep = LayoutIrV0::read_json(doc_with_depth(123));
+  ASSERT_FALSE(deep);
+  EXPECT_EQ(deep.error().message, "recursion limit exceeded");
+}
+
 TEST(LayoutIrJson, EqualityComparesEveryMemberOfAPad) {
   auto a = layout_ir_fixture::built(layout_ir_fixture::netlist()).io_terminals;
   auto b = a;
