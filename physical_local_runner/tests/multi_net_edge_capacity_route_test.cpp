@@ -291,3 +291,15 @@ TEST(EdgeCapacityVerification, WritesMismatchesWithEmptyNetIdsAndNulls) {
                 R"("first_mismatch":{"reason":"atomic_failure_contains_used_edges","net_id":"","path_index":null,"expected_point":null,"actual_point":null,"expected_unit_edge":null,"actual_unit_edge":{"start":{"x":0,"y":0},"end":{"x":1,"y":0}},"expected_capacity":null,"actual_capacity":null,"expected_occupancy":null,"actual_occupancy":null,"expected_utilization":null,"actual_utilization":null,"expected_metric":null,"actual_metric":null},)"),
             std::string::npos);
 }
+
+TEST(EdgeCapacityRoute, AUsedOverrideCountsTwiceAmongTrackedEdges) {
+  // 4094 fixed edges and one override leave room for one used edge that is
+  // not the override: a route over the override and one more edge is over.
+  auto over = shared(2, {{{0, 0}, {1, 0}, 3}});
+  over.grid_bounds = {0, 0, 6000, 5};
+  over.fixed_blocked_unit_edges = row_edges(4094, 5);
+  over.nets = {{"a", {0, 0}, {2, 0}}};
+  EXPECT_EQ(PhysicalMultiNetEdgeCapacityRouteV0::derive(over).error(), Error::LimitExceeded);
+  over.nets = {{"a", {0, 0}, {1, 0}}};
+  EXPECT_TRUE(route(over).routing_succeeded);
+}

@@ -317,3 +317,21 @@ TEST(MultiNetObstacleRouteReading, ReadsStoredDocumentsFromValueTrees) {
   EXPECT_EQ(pr::read_multi_net_obstacle_route_json_value(*json::parse_value(as_array(1, false))).error().describe(),
             "invalid length 34, expected struct PhysicalMultiNetObstacleRouteV0 with 35 elements");
 }
+
+TEST(MultiNetObstacleRoute, AnUnroutableSearchStillCountsTowardsTheBudget) {
+  // Four searches flood most of a 256 x 256 grid; the fifth net's sink is
+  // walled in, so its search floods too and crosses the aggregate budget:
+  // that is a hard limit, not an unroutable document.
+  PhysicalMultiNetObstacleRouteInputV0 in{{0, 0, 255, 255}, {{{200, 100}, {201, 100}}, {{200, 100}, {200, 101}},
+                                                             {{199, 100}, {200, 100}}, {{200, 99}, {200, 100}}},
+                                          {}};
+  for (int i = 0; i < 4; ++i) in.nets.push_back({"n" + std::to_string(i), {0, 50 * i}, {255, 255 - 50 * i}});
+  in.nets.push_back({"z", {10, 10}, {200, 100}});
+  auto doc = PhysicalMultiNetObstacleRouteV0::derive(in);
+  ASSERT_FALSE(doc.has_value());
+  EXPECT_EQ(doc.error(), Error::LimitExceeded);
+  in.nets.erase(in.nets.begin() + 1, in.nets.begin() + 4);
+  auto failed = route(in);
+  EXPECT_FALSE(failed.routing_succeeded);
+  EXPECT_EQ(failed.first_unroutable_net_id, "z");
+}
