@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory_resource>
 
 #include "base/num/checked.hpp"
 
@@ -175,7 +176,10 @@ std::expected<PhysicalTwoPinObstacleRouteV0, PhysicalTwoPinObstacleRouteError> m
   const DbuPointV0 source = input.source;
   const DbuPointV0 sink = input.sink;
   // Point -> the point it was discovered from; the source maps to itself.
-  std::map<DbuPointV0, DbuPointV0, PointLess> predecessor;
+  // Nodes come from one arena in discovery order: the search's wavefront
+  // stays close together in memory.
+  std::pmr::monotonic_buffer_resource arena;
+  std::pmr::map<DbuPointV0, DbuPointV0, PointLess> predecessor(&arena);
   predecessor.emplace(source, source);
   std::uint64_t steps = 0;
   bool found = source == sink;
