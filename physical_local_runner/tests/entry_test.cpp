@@ -77,12 +77,12 @@ TEST(RunnerEntry, PrintsTheEngineJobCapabilities) {
 }
 
 TEST(RunnerEntry, CommandsWithoutAHandlerSayTheyAreNotAvailable) {
-  auto run = run_program("quor-physical-runner", {"execute", "--workspace-root", "."}, "{}");
+  auto run = run_program("quor-physical-runner", {"artifact", "list"}, "{}");
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err,
             "{\"schema\":\"tessavirn.localRunner.error.v1\",\"category\":\"usage\","
-            "\"message\":\"quor-physical-runner: execute is not available in this build yet\"}\n");
+            "\"message\":\"quor-physical-runner: artifact is not available in this build yet\"}\n");
 }
 
 namespace {
@@ -91,6 +91,12 @@ std::string read_fixture(const std::string& name) {
   return std::string(std::istreambuf_iterator<char>(f), {});
 }
 }  // namespace
+
+TEST(RunnerEntry, PrintsTheEngineJobCapabilitiesByteForByte) {
+  auto run = run_program("quor-physical-runner", {"capabilities"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, read_fixture("capabilities.json") + "\n");
+}
 
 TEST(RunnerEntry, PrintsTheCommandLineCapabilities) {
   auto run = run_program("quor-physical-runner", {"--capabilities-json"});
