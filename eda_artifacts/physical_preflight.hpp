@@ -30,6 +30,7 @@
 #include "base/bytes.hpp"
 #include "base/err/error.hpp"
 #include "base/json/json.hpp"
+#include "eda_artifacts/content_identity.hpp"
 #include "eda_artifacts/layout_ir/layout_ir.hpp"
 #include "eda_artifacts/logic_netlist.hpp"
 
@@ -124,9 +125,6 @@ struct PhysicalPreflightError {
 
 template <class T>
 using PreflightResult = std::expected<T, PhysicalPreflightError>;
-
-// SHA-256 of the bytes as 64 lowercase hexadecimal digits; never fails.
-std::string hash_bytes(quor_base::ByteView bytes);
 
 // ------------------------------------------------------------- constraints
 

@@ -98,8 +98,6 @@ std::string Error::message() const {
   return out;
 }
 
-std::string hash_bytes(quor_base::ByteView bytes) { return quor_base::hash::sha256_hex(bytes); }
-
 namespace detail {
 
 std::optional<OverlapPair> first_overlapping_pair(const std::vector<DbuRectV0>& rects) {
