@@ -140,6 +140,7 @@ std::expected<Doc, Error> materialize(Input input, Producer producer) {
     return x.instance_id < y.instance_id;
   });
 
+  std::vector<detail::CostTerm> column_cost(dims->columns), row_cost(dims->rows);
   std::uint64_t work = 0;
   std::uint64_t occupied_count = 0;
   std::uint64_t total_displacement = 0;
@@ -152,14 +153,14 @@ std::expected<Doc, Error> materialize(Input input, Producer producer) {
     const auto& target = targets[order[rank]].tentative_origin;
     const std::uint32_t w = inst.width_sites;
     const std::uint32_t h = inst.height_rows;
-    auto displacement = [&](std::uint32_t c, std::uint32_t r) -> std::optional<std::uint64_t> {
-      const i128 x = i128{grid.core.x_min} + i128{c} * grid.site_width_dbu;
-      const i128 y = i128{grid.core.y_min} + i128{r} * grid.row_height_dbu;
-      const i128 d = abs128(x - target.x) + abs128(y - target.y);
-      if (d > static_cast<i128>(UINT64_MAX)) return std::nullopt;
-      return static_cast<std::uint64_t>(d);
-    };
-    auto spot = detail::place_on_grid(occupied, dims->columns, dims->rows, w, h, work, displacement);
+    // |x - tx| + |y - ty|, split into its column and row terms.
+    for (std::uint32_t c = 0; c + w <= dims->columns; ++c) {
+      column_cost[c] = static_cast<detail::CostTerm>(abs128(i128{grid.core.x_min} + i128{c} * grid.site_width_dbu - target.x));
+    }
+    for (std::uint32_t r = 0; r + h <= dims->rows; ++r) {
+      row_cost[r] = static_cast<detail::CostTerm>(abs128(i128{grid.core.y_min} + i128{r} * grid.row_height_dbu - target.y));
+    }
+    auto spot = detail::place_on_grid(occupied, dims->columns, dims->rows, w, h, work, column_cost, row_cost);
     if (!spot) {
       switch (spot.error()) {
         case detail::ScanFailure::NotPlaceable:

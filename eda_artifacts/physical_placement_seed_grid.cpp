@@ -126,6 +126,7 @@ std::expected<Doc, Error> materialize(Input input, Producer producer) {
   const i128 rh = input.row_height_dbu;
   const i128 cx = i128{input.core.x_min} - input.core.x_max;
   const i128 cy = i128{input.core.y_min} - input.core.y_max;
+  std::vector<detail::CostTerm> column_cost(grid->columns), row_cost(grid->rows);
   std::uint64_t work = 0;
   std::uint64_t occupied_count = 0;
   std::uint64_t distance_total = 0;
@@ -135,13 +136,15 @@ std::expected<Doc, Error> materialize(Input input, Producer producer) {
     const auto& inst = instances[order[rank]];
     const std::uint32_t w = inst.width_sites;
     const std::uint32_t h = inst.height_rows;
-    // Twice the Manhattan distance from the footprint's center to the core's.
-    auto distance = [&](std::uint32_t i, std::uint32_t j) -> std::optional<std::uint64_t> {
-      const i128 d = abs128((2 * i128{i} + w) * sw + cx) + abs128((2 * i128{j} + h) * rh + cy);
-      if (d > static_cast<i128>(UINT64_MAX)) return std::nullopt;
-      return static_cast<std::uint64_t>(d);
-    };
-    auto spot = detail::place_on_grid(occupied, grid->columns, grid->rows, w, h, work, distance);
+    // Twice the Manhattan distance from the footprint's center to the
+    // core's, split into its column and row terms.
+    for (std::uint32_t i = 0; i + w <= grid->columns; ++i) {
+      column_cost[i] = static_cast<detail::CostTerm>(abs128((2 * i128{i} + w) * sw + cx));
+    }
+    for (std::uint32_t j = 0; j + h <= grid->rows; ++j) {
+      row_cost[j] = static_cast<detail::CostTerm>(abs128((2 * i128{j} + h) * rh + cy));
+    }
+    auto spot = detail::place_on_grid(occupied, grid->columns, grid->rows, w, h, work, column_cost, row_cost);
     if (!spot) {
       switch (spot.error()) {
         case detail::ScanFailure::NotPlaceable:

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <limits>
 #include <numeric>
+#include <queue>
+#include <set>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -100,29 +102,49 @@ std::string Error::message() const {
 
 namespace detail {
 
-std::optional<OverlapPair> first_overlapping_pair(const std::vector<DbuRectV0>& rects) {
+namespace {
+
+// Whether any two rectangles overlap, by a sweep over x. Until a first
+// overlap turns up, the rectangles open at the sweep line are disjoint in y
+// (two of them overlapping in y would overlap), so each new one needs only
+// its neighbours by y_min: O(n log n).
+bool any_overlap(const std::vector<DbuRectV0>& rects) {
   std::vector<std::size_t> order(rects.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
   std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    if (rects[a].x_min != rects[b].x_min) return rects[a].x_min < rects[b].x_min;
-    return a < b;
+    return rects[a].x_min != rects[b].x_min ? rects[a].x_min < rects[b].x_min : a < b;
   });
-  std::optional<OverlapPair> best;
-  std::vector<std::size_t> open;
+  using Key = std::pair<std::int64_t, std::size_t>;  // (y_min, index) of an open rectangle
+  std::set<Key> open;
+  std::priority_queue<Key, std::vector<Key>, std::greater<>> closing;  // (x_max, index)
   for (std::size_t idx : order) {
     const DbuRectV0& r = rects[idx];
-    // A rectangle that ends at or before this x_min overlaps nothing later.
-    std::erase_if(open, [&](std::size_t a) { return rects[a].x_max <= r.x_min; });
-    for (std::size_t a : open) {
-      // Open ones start at or before r.x_min and end after it: x overlaps.
-      if (rects[a].y_min < r.y_max && r.y_min < rects[a].y_max) {
-        OverlapPair p{std::min(a, idx), std::max(a, idx)};
-        if (!best || p.first < best->first || (p.first == best->first && p.second < best->second)) best = p;
-      }
+    while (!closing.empty() && closing.top().first <= r.x_min) {
+      open.erase({rects[closing.top().second].y_min, closing.top().second});
+      closing.pop();
     }
-    open.push_back(idx);
+    auto next = open.lower_bound({r.y_min, 0});
+    if (next != open.end() && next->first < r.y_max) return true;
+    if (next != open.begin() && rects[std::prev(next)->second].y_max > r.y_min) return true;
+    open.insert({r.y_min, idx});
+    closing.push({r.x_max, idx});
   }
-  return best;
+  return false;
+}
+
+}  // namespace
+
+// Overlaps are refusals: proving there is none is the common case and
+// costs a sweep; the first pair in index order is looked for only when
+// there is one, by testing pairs in that order.
+std::optional<OverlapPair> first_overlapping_pair(const std::vector<DbuRectV0>& rects) {
+  if (!any_overlap(rects)) return std::nullopt;
+  for (std::size_t i = 0; i < rects.size(); ++i) {
+    for (std::size_t j = i + 1; j < rects.size(); ++j) {
+      if (overlap(rects[i], rects[j])) return OverlapPair{i, j};
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace detail

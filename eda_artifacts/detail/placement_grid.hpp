@@ -54,25 +54,39 @@ struct GridPosition {
   std::uint64_t cost = 0;
 };
 
+// The cost of a position is separable: a term of its column plus a term of
+// its row, each computed once per footprint instead of once per candidate.
+// Terms are exact (128-bit); a sum beyond u64 fails only where a free
+// candidate needs it.
+using CostTerm = unsigned __int128;
+
 // Scans every position of a w x h footprint, rows outer and columns inner
 // from the lower-left, probing its sites row by row and stopping at the
 // first occupied one. Every probe counts one work unit, over the whole run;
 // a count beyond the budget fails. Keeps the first free position of least
-// cost (cost(column, row) gives nothing on overflow) and marks it occupied.
-template <class Cost>
-std::expected<GridPosition, ScanFailure> place_on_grid(std::vector<std::uint8_t>& occupied, std::uint32_t columns,
-                                                       std::uint32_t rows, std::uint32_t w, std::uint32_t h,
-                                                       std::uint64_t& work, Cost cost) {
+// cost (column_cost[i] + row_cost[j]) and marks it occupied.
+inline std::expected<GridPosition, ScanFailure> place_on_grid(std::vector<std::uint8_t>& occupied,
+                                                              std::uint32_t columns, std::uint32_t rows,
+                                                              std::uint32_t w, std::uint32_t h, std::uint64_t& work,
+                                                              std::span<const CostTerm> column_cost,
+                                                              std::span<const CostTerm> row_cost) {
   if (h > rows || w > columns) return std::unexpected(ScanFailure::NotPlaceable);
-  std::optional<GridPosition> best;
+  bool found = false;
+  GridPosition best;
+  CostTerm best_cost = 0;
   const std::uint8_t* map = occupied.data();
+  std::uint64_t probes = work;
   for (std::uint32_t j = 0; j + h <= rows; ++j) {
+    const CostTerm row_term = row_cost[j];
     for (std::uint32_t i = 0; i + w <= columns; ++i) {
       bool free = true;
       for (std::uint32_t r = j; r < j + h && free; ++r) {
         const std::uint8_t* site = map + std::size_t{r} * columns + i;
         for (std::uint32_t c = 0; c < w; ++c) {
-          if (++work > kMaxSearchWorkUnits) return std::unexpected(ScanFailure::WorkExceeded);
+          if (++probes > kMaxSearchWorkUnits) {
+            work = probes;
+            return std::unexpected(ScanFailure::WorkExceeded);
+          }
           if (site[c] != 0) {
             free = false;
             break;
@@ -80,17 +94,25 @@ std::expected<GridPosition, ScanFailure> place_on_grid(std::vector<std::uint8_t>
         }
       }
       if (!free) continue;
-      const std::optional<std::uint64_t> d = cost(i, j);
-      if (!d) return std::unexpected(ScanFailure::Overflow);
+      const CostTerm d = column_cost[i] + row_term;
+      if (d > UINT64_MAX) {
+        work = probes;
+        return std::unexpected(ScanFailure::Overflow);
+      }
       // Row-major scan: only a strictly smaller cost replaces the kept one.
-      if (!best || *d < best->cost) best = GridPosition{i, j, *d};
+      if (!found || d < best_cost) {
+        found = true;
+        best_cost = d;
+        best = GridPosition{i, j, static_cast<std::uint64_t>(d)};
+      }
     }
   }
-  if (!best) return std::unexpected(ScanFailure::NotPlaceable);
-  for (std::uint32_t r = best->row; r < best->row + h; ++r) {
-    for (std::uint32_t c = best->column; c < best->column + w; ++c) occupied[std::size_t{r} * columns + c] = 1;
+  work = probes;
+  if (!found) return std::unexpected(ScanFailure::NotPlaceable);
+  for (std::uint32_t r = best.row; r < best.row + h; ++r) {
+    for (std::uint32_t c = best.column; c < best.column + w; ++c) occupied[std::size_t{r} * columns + c] = 1;
   }
-  return *best;
+  return best;
 }
 
 // The rectangle of a footprint at (column, row), or nothing outside i64.
