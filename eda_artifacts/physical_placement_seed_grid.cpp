@@ -113,7 +113,7 @@ std::expected<Doc, Error> materialize(Input input, Producer producer) {
   const auto& instances = input.instances;
   std::vector<std::size_t> order(instances.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
-  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
     const auto& x = instances[a];
     const auto& y = instances[b];
     if (area(x) != area(y)) return area(x) > area(y);
