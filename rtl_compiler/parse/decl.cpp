@@ -75,8 +75,9 @@ void parse_declarator_body(Parser& p) {
 void parse_struct(Parser& p) {
   p.start(NodeKind::StructDecl);
   p.bump();
-  p.eat_kw(K("packed"));
+  // "tagged" belongs to the keyword ("union tagged packed"), before "packed".
   p.eat_kw(K("tagged"));
+  p.eat_kw(K("packed"));
   p.eat_kw(K("signed"));
   p.eat_kw(K("unsigned"));
   const PSpan open = p.peek_span();
@@ -99,6 +100,26 @@ void parse_struct(Parser& p) {
   }
   p.expect_close(Punct::LBrace, Punct::RBrace, open);
   p.finish();
+}
+
+// The drive or charge strength and the delay of a net declaration
+// ("wire (strong0, weak1) #(1:2:3) w;"): kept unmodelled.
+void net_strength_and_delay(Parser& p) {
+  if (p.at_p(Punct::LParen)) {
+    p.start(NodeKind::Unsupported);
+    recover::skip_balanced_checked(p);
+    p.finish();
+  }
+  if (p.at_p(Punct::Hash)) {
+    p.start(NodeKind::Unsupported);
+    p.bump();
+    if (p.at_p(Punct::LParen)) {
+      recover::skip_balanced_checked(p);
+    } else {
+      expr::parse_delay_value(p);
+    }
+    p.finish();
+  }
 }
 
 }  // namespace
@@ -136,7 +157,12 @@ bool at_user_type(const Parser& p) {
   return p.at_ident() && (p.at_ident_n(1) || p.at_p_n(1, Punct::ColonColon) || p.at_p_n(1, Punct::Hash));
 }
 
-bool at_any_type_start(const Parser& p) { return at_data_type_start(p) || at_user_type(p); }
+// A user type name followed by packed dimensions ("word_t [3:0] w") starts a
+// type as well: the name alone is not followed by a name there.
+bool at_any_type_start(const Parser& p) {
+  return at_data_type_start(p) || at_user_type(p) ||
+         (p.at_ident() && p.at_p_n(1, Punct::LBracket) && at_user_type_decl(p));
+}
 
 bool at_user_type_decl(const Parser& p) {
   if (!p.at_ident()) return false;
@@ -174,9 +200,15 @@ bool at_explicit_parameterized_class_type_decl(const Parser& p) {
     if (!j) return false;
   }
   if (!p.at_ident_n(*j)) return false;
-  const std::uint32_t k = *j + 1;
-  return p.at_p_n(k, Punct::Semi) || p.at_p_n(k, Punct::Comma) || p.at_p_n(k, Punct::Assign) ||
-         p.at_p_n(k, Punct::LBracket);
+  std::uint32_t k = *j + 1;
+  // Unpacked dimensions after the name: an array of handles, unless a port
+  // connection list follows (an array of parameterised instances).
+  while (p.at_p_n(k, Punct::LBracket)) {
+    auto after = skip_group_ahead(p, k);
+    if (!after) return false;
+    k = *after;
+  }
+  return p.at_p_n(k, Punct::Semi) || p.at_p_n(k, Punct::Comma) || p.at_p_n(k, Punct::Assign);
 }
 
 std::optional<std::uint32_t> after_builtin_type_lookahead(const Parser& p) {
@@ -236,6 +268,12 @@ cst::NodeId parse_data_type(Parser& p) {
     p.eat_kw(K("vectored"));
     p.eat_kw(K("scalared"));
     if (is_integer_type_kw(p.kw_n(0))) p.bump();
+  } else if (k == K("type") && p.at_p_n(1, Punct::LParen)) {
+    // The type of an expression, "type(x)": not modelled.
+    p.bump();
+    p.start(NodeKind::Unsupported);
+    recover::skip_balanced_checked(p);
+    p.finish();
   } else if (is_builtin_type_kw(k) || k == K("genvar") || k == K("type")) {
     p.bump();
   } else if (p.at_ident()) {
@@ -321,6 +359,7 @@ void parse_var_or_net_decl(Parser& p) {
     if (net) p.retype_current(NodeKind::NetDecl);
   }
   if (at_any_type_start(p) || at_user_type_decl(p)) parse_data_type(p);
+  net_strength_and_delay(p);
   while (parse_declarator(p) && !p.budget_spent() && p.eat_p(Punct::Comma)) {
   }
   if (!p.eat_p(Punct::Semi)) p.err_unexpected(";");
@@ -365,6 +404,14 @@ void parse_typedef(Parser& p) {
   p.start(NodeKind::TypedefDecl);
   p.bump();
   if (p.eat_kw(K("class"))) {
+    if (!p.eat_ident()) p.err_unexpected("an identifier");
+  } else if (p.at_any_kw({K("enum"), K("struct"), K("union")}) && p.at_ident_n(1) && p.at_p_n(2, Punct::Semi)) {
+    // A forward typedef of an enum, struct or union type.
+    p.bump();
+    p.bump();
+  } else if (p.at_kw(K("interface")) && p.at_kw_n(1, K("class"))) {
+    p.bump();
+    p.bump();
     if (!p.eat_ident()) p.err_unexpected("an identifier");
   } else {
     if (at_any_type_start(p)) parse_data_type(p);

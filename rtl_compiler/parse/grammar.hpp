@@ -83,6 +83,9 @@ void parse_bracketed_select(Parser& p);
 void parse_arg_list(Parser& p);
 void parse_braced(Parser& p, bool pattern);
 bool class_array_method_name(std::string_view name);
+void parse_pattern(Parser& p);
+// One delay value after "#" (a number, a time or a name).
+void parse_delay_value(Parser& p);
 std::uint8_t class_with_method_kind(const Parser& p, Punct open, bool name_required, bool randomize_name);
 // Whether a class lvalue starts at token #n; the index after it.
 std::optional<std::uint32_t> class_lvalue_end(const Parser& p, std::uint32_t n);

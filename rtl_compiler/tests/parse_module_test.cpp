@@ -21,9 +21,11 @@ TEST(ParseModule, DesignUnitsAtTheTop) {
       {"module without a name", "module ;", NodeKind::SourceText, "SourceText(ModuleDecl(ModuleHeader(module ModuleName ;)))",
        "SV1001 unexpected ';', expected an identifier | SV1002 module '' is never closed; expected 'endmodule'"},
       {"top-level forms", "logic x; (* keep *) module m; endmodule : other ; bind a b c();", NodeKind::SourceText,
-       "SourceText(Error(logic x ;) AttrSpec((* keep *)) ModuleDecl(ModuleHeader(module ModuleName(m) ;) endmodule : "
-       "other) NullStmt(;) Unsupported(bind a b c ( ) ;))",
-       "SV1001 unexpected 'logic', expected a top-level declaration"},
+       "SourceText(VarDecl(DataType(logic) VarDeclarator(x) ;) AttrSpec((* keep *)) ModuleDecl(ModuleHeader(module "
+       "ModuleName(m) ;) endmodule : other) NullStmt(;) Unsupported(bind a b c ( ) ;))",
+       ""},
+      {"a stray statement at the top", "x = 1;", NodeKind::SourceText, "SourceText(Error(x = 1 ;))",
+       "SV1001 unexpected 'x', expected a top-level declaration"},
       {"interface class and an interface without a name", "interface class ic; endclass interface ; endinterface",
        NodeKind::SourceText,
        "SourceText(ClassDecl(ClassHeader(interface class ClassName(ic) ;) ClassBody endclass) Unsupported(interface ; "
