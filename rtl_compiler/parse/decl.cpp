@@ -270,8 +270,8 @@ cst::NodeId parse_data_type(Parser& p) {
     if (is_integer_type_kw(p.kw_n(0))) p.bump();
   } else if (k == K("type") && p.at_p_n(1, Punct::LParen)) {
     // The type of an expression, "type(x)": not modelled.
-    p.bump();
     p.start(NodeKind::Unsupported);
+    p.bump();
     recover::skip_balanced_checked(p);
     p.finish();
   } else if (is_builtin_type_kw(k) || k == K("genvar") || k == K("type")) {
