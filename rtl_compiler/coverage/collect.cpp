@@ -242,6 +242,8 @@ namespace {
 // form it is.
 std::string region_construct(const sem::SemView& view, cst::NodeId node) {
   const cst::Cst& tree = *view.cst;
+  const auto parent = tree.node(node).parent_id();
+  std::optional<lex::TokenId> keyword;
   bool first = true;
   for (const cst::Child& c : tree.child_tokens(node)) {
     if (c.is_node()) {
@@ -252,16 +254,16 @@ std::string region_construct(const sem::SemView& view, cst::NodeId node) {
     if (lex::is_trivia(t.kind)) continue;
     if (first) {
       first = false;
-      if (t.kind == lex::TokenKind::SysIdent || t.kind == lex::TokenKind::Directive || t.is(lex::Punct::Arrow) ||
-          t.is(lex::Punct::ArrowArrow)) {
+      if (t.kind == lex::TokenKind::Keyword || t.kind == lex::TokenKind::SysIdent ||
+          t.kind == lex::TokenKind::Directive || t.is(lex::Punct::Arrow) || t.is(lex::Punct::ArrowArrow)) {
         return std::string(view.token_text(c.id));
       }
       if (t.is(lex::Punct::Hash)) return "delay";
+      if (parent && tree.node(*parent).kind == cst::NodeKind::DataType) return "strength";
     }
-    if (t.kind == lex::TokenKind::Keyword) return std::string(view.token_text(c.id));
+    if (!keyword && t.kind == lex::TokenKind::Keyword) keyword = c.id;
   }
-  const auto parent = tree.node(node).parent_id();
-  if (parent && tree.node(*parent).kind == cst::NodeKind::DataType) return "strength";
+  if (keyword) return std::string(view.token_text(*keyword));
   const bool in_expr = parent && (cst::is_expr_kind(tree.node(*parent).kind) ||
                                   tree.node(*parent).kind == cst::NodeKind::ArgList);
   if (in_expr) return "expression";

@@ -102,14 +102,18 @@ void parse_struct(Parser& p) {
   p.finish();
 }
 
-// The drive or charge strength and the delay of a net declaration
-// ("wire (strong0, weak1) #(1:2:3) w;"): kept unmodelled.
-void net_strength_and_delay(Parser& p) {
-  if (p.at_p(Punct::LParen)) {
-    p.start(NodeKind::Unsupported);
-    recover::skip_balanced_checked(p);
-    p.finish();
+bool is_strength_kw(KeywordCode k) {
+  static constexpr KeywordCode kStrengths[] = {K("supply0"), K("strong0"), K("pull0"), K("weak0"), K("highz0"),
+                                               K("supply1"), K("strong1"), K("pull1"), K("weak1"), K("highz1"),
+                                               K("small"),   K("medium"),  K("large")};
+  for (KeywordCode s : kStrengths) {
+    if (s == k) return true;
   }
+  return false;
+}
+
+// The delay of a net declaration ("wire #(1:2:3) w;"): kept unmodelled.
+void net_delay(Parser& p) {
   if (p.at_p(Punct::Hash)) {
     p.start(NodeKind::Unsupported);
     p.bump();
@@ -265,6 +269,12 @@ cst::NodeId parse_data_type(Parser& p) {
     parse_struct(p);
   } else if (is_net_type_kw(k)) {
     p.bump();
+    if (p.at_p(Punct::LParen) && is_strength_kw(p.kw_n(1))) {
+      // A drive or charge strength ("wire (strong0, weak1)"): not modelled.
+      p.start(NodeKind::Unsupported);
+      recover::skip_balanced_checked(p);
+      p.finish();
+    }
     p.eat_kw(K("vectored"));
     p.eat_kw(K("scalared"));
     if (is_integer_type_kw(p.kw_n(0))) p.bump();
@@ -359,7 +369,7 @@ void parse_var_or_net_decl(Parser& p) {
     if (net) p.retype_current(NodeKind::NetDecl);
   }
   if (at_any_type_start(p) || at_user_type_decl(p)) parse_data_type(p);
-  net_strength_and_delay(p);
+  net_delay(p);
   while (parse_declarator(p) && !p.budget_spent() && p.eat_p(Punct::Comma)) {
   }
   if (!p.eat_p(Punct::Semi)) p.err_unexpected(";");
