@@ -128,6 +128,18 @@ TEST(ParseCore, StepBudgetLeavesTheRestUnderTheRoot) {
   EXPECT_GT(raw, 5u);
 }
 
+TEST(ParseCore, BudgetSpentInsideAnExpressionIsReportedOnceAsTheLimit) {
+  std::string source = "module t (input a, output y);\n  assign y = a";
+  for (int i = 0; i < 200; ++i) source += " ^ a";
+  source += ";\nendmodule\nmodule u; endmodule\n";
+  auto r = parse_with(source, [](ps::Parser& p) { p.steps = ps::kMaxParserSteps - 60; });
+  r->expect_lossless();
+  // Not "module 't' is never closed" nor "unexpected '^'": the limit itself.
+  ASSERT_EQ(r->sink.diagnostics.size(), 1u) << r->diags();
+  EXPECT_EQ(r->diags(),
+            "SV1001 unexpected '^', expected the end of the unit within the parser's limit of 8000000 steps");
+}
+
 TEST(ParseCore, BudgetRunningOutAnywhereEndsTheParse) {
   // Every construct must stop, or keep consuming, once the budget is spent:
   // run the budget out at many points of realistic sources.
