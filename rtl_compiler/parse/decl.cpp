@@ -49,7 +49,9 @@ void parse_enum(Parser& p) {
   p.start(NodeKind::EnumDecl);
   p.bump();
   if (!p.at_p(Punct::LBrace)) {
-    if (at_any_type_start(p) || (p.at_ident() && p.at_p_n(1, Punct::LBrace))) parse_data_type(p);
+    if (at_any_type_start(p) || (p.at_ident() && (p.at_p_n(1, Punct::LBrace) || p.at_p_n(1, Punct::LBracket)))) {
+      parse_data_type(p);
+    }
   }
   const PSpan open = p.peek_span();
   if (!p.eat_p(Punct::LBrace)) p.err_unexpected("{");

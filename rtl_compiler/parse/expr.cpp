@@ -129,6 +129,9 @@ bool is_assign_op_tok(const Token* t) {
   }
 }
 
+// "const'(x)": a cast to a constant.
+bool at_const_cast(const Parser& p) { return p.at_kw(K("const")) && p.at_p_n(1, Punct::Apostrophe); }
+
 // "&&&" of a conditional predicate: the lexer splits it into "&&" and a
 // "&" written right after it.
 bool at_triple_and(const Parser& p) {
@@ -204,7 +207,7 @@ void parse_primary(Parser& p) {
         tagged_expr(p);
         return;
       }
-      if (is_expr_start_kw(t->keyword)) {
+      if (is_expr_start_kw(t->keyword) || at_const_cast(p)) {
         p.start(NodeKind::NameRef);
         p.bump();
         p.finish();
@@ -320,7 +323,7 @@ bool at_expr_start(const Parser& p) {
     case TokenKind::SysIdent:
     case TokenKind::Number:
     case TokenKind::Str: return true;
-    case TokenKind::Keyword: return is_expr_start_kw(t->keyword);
+    case TokenKind::Keyword: return is_expr_start_kw(t->keyword) || at_const_cast(p);
     case TokenKind::Punct:
       switch (t->punct()) {
         case Punct::LParen:

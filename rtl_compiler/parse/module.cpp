@@ -327,7 +327,10 @@ void parse_port_list(Parser& p) {
   bool ansi = false;
   recover::comma_items(p, Punct::RParen, "a port", [&] {
     while (p.at_p(Punct::AttrOpen) && !p.budget_spent()) parse_attr(p);
-    if (p.at_p(Punct::Dot)) {
+    if (p.at_p(Punct::DotStar)) {
+      // ".*": the ports of an extern declaration; not modelled.
+      one_token_node(p, NodeKind::Unsupported);
+    } else if (p.at_p(Punct::Dot)) {
       p.start(NodeKind::PortDecl);
       p.bump();
       p.expect_ident();
@@ -542,6 +545,11 @@ void parse_module_item(Parser& p) {
     recover::unsupported_block(p, K("clocking"), {K("endclocking")});
   } else if (k == K("checker")) {
     recover::unsupported_block(p, K("checker"), {K("endchecker")}, Fence::Unit);
+  } else if (k == K("module")) {
+    // A nested module declaration: not modelled.
+    recover::unsupported_block(p, K("module"), {K("endmodule")}, Fence::Unit);
+  } else if (k == K("program")) {
+    recover::unsupported_block(p, K("program"), {K("endprogram")}, Fence::Unit);
   } else if (is_gate_kw(k) || k == K("let")) {
     recover::unsupported_to_semi(p);
   } else if (k == K("covergroup")) {
@@ -557,7 +565,14 @@ void parse_module_item(Parser& p) {
 }
 
 bool at_instance(const Parser& p) {
-  if (p.at_p_n(1, Punct::Hash)) return true;
+  if (p.at_p_n(1, Punct::Hash)) {
+    // "cls#(8)::t v;" names a type in a parameterised class: a declaration.
+    if (p.at_p_n(2, Punct::LParen)) {
+      const auto after = decl::skip_group_ahead(p, 2);
+      if (after && p.at_p_n(*after, Punct::ColonColon)) return false;
+    }
+    return true;
+  }
   if (!p.at_ident_n(1)) return false;
   if (p.at_p_n(2, Punct::LParen)) return true;
   std::uint32_t depth = 0;

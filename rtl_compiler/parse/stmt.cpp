@@ -389,7 +389,8 @@ void parse_kw_stmt(Parser& p, KeywordCode k, StmtMode mode) {
     } else {
       recover::unsupported_to_semi(p);
     }
-  } else if (k == K("deassign") || k == K("force") || k == K("release")) {
+  } else if (k == K("assign") || k == K("deassign") || k == K("force") || k == K("release")) {
+    // Procedural continuous assignments: not modelled.
     recover::unsupported_to_semi(p);
   } else if (decl::at_type_cast_start(p) || !decl::at_data_type_start(p)) {
     parse_assign_or_call(p);
@@ -523,6 +524,17 @@ void parse_stmt_mode(Parser& p, StmtMode mode) {
       p.finish();
     } else if (t->is(Punct::ArrowArrow)) {
       recover::unsupported_to_semi(p);
+    } else if (t->is(Punct::HashHash)) {
+      // A cycle delay ("##2 x = 1;"): not modelled.
+      p.start(NodeKind::Unsupported);
+      p.bump();
+      if (p.at_p(Punct::LParen) || p.at_p(Punct::LBracket)) {
+        recover::skip_balanced_checked(p);
+      } else if (expr::at_expr_start(p)) {
+        expr::parse_delay_value(p);
+      }
+      parse_required_stmt_mode(p, mode);
+      p.finish();
     } else if (t->is(Punct::Arrow)) {
       if (mode.kind == Kind::ClassMethod) {
         parse_class_event_trigger(p, mode.end_kw);

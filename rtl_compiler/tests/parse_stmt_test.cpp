@@ -72,8 +72,10 @@ TEST(ParseStmt, ProceduralForms) {
        "IfStmt(if ( ) BlockingAssign(NameRef(x) = Literal(1) ;))", ""},
       {"unclosed condition", initial("if (a x = 1;"), NodeKind::IfStmt,
        "IfStmt(if ( NameRef(a) BlockingAssign(NameRef(x) = Literal(1) ;))", "SV1005 '(' opened here has no matching ')'"},
-      {"a module item is not a statement", initial("assign x = 1;"), NodeKind::StmtBlock,
-       "StmtBlock(begin Error(assign x = 1 ;) end)", "SV1001 unexpected 'assign', expected a statement"},
+      {"a module item is not a statement", initial("always x = 1;"), NodeKind::StmtBlock,
+       "StmtBlock(begin Error(always x = 1 ;) end)", "SV1001 unexpected 'always', expected a statement"},
+      {"a procedural continuous assignment is not modelled", initial("assign x = 1; deassign x;"),
+       NodeKind::StmtBlock, "StmtBlock(begin Unsupported(assign x = 1 ;) Unsupported(deassign x ;) end)", ""},
       {"missing end", "module m; initial begin x = 1; endmodule", NodeKind::StmtBlock,
        "StmtBlock(begin BlockingAssign(NameRef(x) = Literal(1) ;))", "SV1001 unexpected 'endmodule', expected end"},
   });
