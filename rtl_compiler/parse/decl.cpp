@@ -425,6 +425,20 @@ void parse_typedef(Parser& p) {
     p.bump();
     p.bump();
     if (!p.eat_ident()) p.err_unexpected("an identifier");
+  } else if (p.at_kw(K("virtual"))) {
+    // A virtual interface type ("typedef virtual bus.m vbus_t;"): not
+    // modelled.
+    p.start(NodeKind::Unsupported);
+    p.bump();
+    p.eat_kw(K("interface"));
+    if (!p.eat_ident()) p.err_unexpected("an identifier");
+    if (p.at_p(Punct::Hash) && p.at_p_n(1, Punct::LParen)) {
+      p.bump();
+      recover::skip_balanced_checked(p);
+    }
+    if (p.eat_p(Punct::Dot) && !p.eat_ident()) p.err_unexpected("an identifier");
+    p.finish();
+    if (p.eat_ident()) parse_unpacked_dims(p);
   } else {
     if (at_any_type_start(p)) parse_data_type(p);
     if (p.eat_ident()) parse_unpacked_dims(p);

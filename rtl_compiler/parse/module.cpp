@@ -398,7 +398,16 @@ void parse_modport(Parser& p) {
             !(p.at_any_kw({K("import"), K("export")}) && !p.at_ident_n(1))) {
           p.start(NodeKind::ModportPort);
           one_token_node(p, NodeKind::PortDirection);
-          p.expect_ident();
+          if (p.at_p(Punct::Dot)) {
+            // A modport expression port (".name(expression)"): not modelled.
+            p.start(NodeKind::Unsupported);
+            p.bump();
+            p.expect_ident();
+            if (p.at_p(Punct::LParen)) recover::skip_balanced_checked(p);
+            p.finish();
+          } else {
+            p.expect_ident();
+          }
           p.finish();
         } else if (p.at_ident() && (p.at_p_n(1, Punct::Comma) || p.at_p_n(1, Punct::RParen))) {
           one_token_node(p, NodeKind::ModportPort);
@@ -647,6 +656,12 @@ void parse_instance(Parser& p) {
       p.finish();
     });
     p.expect_close(Punct::LParen, Punct::RParen, open);
+    p.finish();
+  } else if (p.at_p(Punct::Hash)) {
+    // The delay of a primitive instance ("inv #1 u (y, a);"): not modelled.
+    p.start(NodeKind::Unsupported);
+    p.bump();
+    if (expr::at_expr_start(p)) expr::parse_delay_value(p);
     p.finish();
   }
   for (;;) {
