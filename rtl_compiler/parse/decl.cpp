@@ -391,7 +391,9 @@ void parse_param_decl(Parser& p, bool in_port_list) {
     if (!named) p.err_unexpected("an identifier");
     parse_unpacked_dims(p);
     if (p.eat_p(Punct::Assign)) {
-      if (is_type && (is_data_type_start_kw(p.kw_n(0)) || p.at_p(Punct::LBracket) || p.at_ident())) {
+      if (is_type && p.at_kw(K("virtual"))) {
+        virtual_interface_type(p);
+      } else if (is_type && (is_data_type_start_kw(p.kw_n(0)) || p.at_p(Punct::LBracket) || p.at_ident())) {
         parse_data_type(p);
       } else {
         expr::parse_expr_bp(p, 0);
@@ -426,18 +428,7 @@ void parse_typedef(Parser& p) {
     p.bump();
     if (!p.eat_ident()) p.err_unexpected("an identifier");
   } else if (p.at_kw(K("virtual"))) {
-    // A virtual interface type ("typedef virtual bus.m vbus_t;"): not
-    // modelled.
-    p.start(NodeKind::Unsupported);
-    p.bump();
-    p.eat_kw(K("interface"));
-    if (!p.eat_ident()) p.err_unexpected("an identifier");
-    if (p.at_p(Punct::Hash) && p.at_p_n(1, Punct::LParen)) {
-      p.bump();
-      recover::skip_balanced_checked(p);
-    }
-    if (p.eat_p(Punct::Dot) && !p.eat_ident()) p.err_unexpected("an identifier");
-    p.finish();
+    virtual_interface_type(p);
     if (p.eat_ident()) parse_unpacked_dims(p);
   } else {
     if (at_any_type_start(p)) parse_data_type(p);
@@ -453,6 +444,19 @@ void parse_genvar_decl(Parser& p) {
   while (parse_declarator(p) && !p.budget_spent() && p.eat_p(Punct::Comma)) {
   }
   if (!p.eat_p(Punct::Semi)) p.err_unexpected(";");
+  p.finish();
+}
+
+void virtual_interface_type(Parser& p) {
+  p.start(NodeKind::Unsupported);
+  p.bump();
+  p.eat_kw(K("interface"));
+  if (!p.eat_ident()) p.err_unexpected("an identifier");
+  if (p.at_p(Punct::Hash) && p.at_p_n(1, Punct::LParen)) {
+    p.bump();
+    recover::skip_balanced_checked(p);
+  }
+  if (p.eat_p(Punct::Dot) && !p.eat_ident()) p.err_unexpected("an identifier");
   p.finish();
 }
 

@@ -113,6 +113,8 @@ void parse_param_decl(Parser& p, bool in_port_list);
 void parse_typedef(Parser& p);
 void parse_genvar_decl(Parser& p);
 void parse_import(Parser& p);
+// "virtual [interface] name [#(...)] [.modport]", kept unmodelled.
+void virtual_interface_type(Parser& p);
 // Index after a balanced group opened at token #i (lookahead), if it closes.
 std::optional<std::uint32_t> skip_group_ahead(const Parser& p, std::uint32_t i);
 }  // namespace decl

@@ -307,7 +307,9 @@ void parse_param_port_list(Parser& p) {
       p.expect_ident();
       decl::parse_unpacked_dims(p);
       if (p.eat_p(Punct::Assign)) {
-        if (type_param && (decl::at_data_type_start(p) || p.at_ident())) {
+        if (type_param && p.at_kw(K("virtual"))) {
+          decl::virtual_interface_type(p);
+        } else if (type_param && (decl::at_data_type_start(p) || p.at_ident())) {
           decl::parse_data_type(p);
         } else {
           expr::parse_expr_bp(p, 0);

@@ -204,8 +204,13 @@ TEST(RiruConstructs, ValidConstructsAreNoErrorAndSkippedOnesAreListed) {
       {"a generate else-if chain of 600 arms", generate_else_if_chain(600), {}},
       {"unpacked-array concatenations and initialised variables",
        "module top #(parameter int Q [2] = {3, 4}) (output int y, output logic z);\n  int s [] = {10, 20};\n"
-       "  int u [2];\n  logic a = 1'b1;\n  initial u = {5, 6};\n  assign y = Q[1];\n  assign z = a;\nendmodule\n",
+       "  int u [2];\n  int r [4] = '{2{1, 2}};\n  logic a = 1'b1;\n  initial u = {5, 6};\n  assign y = Q[1];\n"
+       "  assign z = a;\nendmodule\n",
        {}},
+      {"virtual interface types",
+       "interface bus; logic a; modport mp (input a); endinterface\ntypedef virtual bus vbus_t;\n"
+       "class c #(type V = virtual bus.mp); V v; endclass\nmodule top; endmodule\n",
+       {"virtual"}},
   };
   quor_testing::TempWorkspace ws;
   const std::string path = ws.file("case.sv");

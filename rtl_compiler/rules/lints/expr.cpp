@@ -89,6 +89,11 @@ ConcatContext concat_context(const ctx::Ctx& c, NodeId node) {
       // An element of an assignment pattern takes the element type, which
       // may be an unpacked array.
       return ConcatContext::Unknown;
+    case K::ReplExpr: {
+      // "'{4{1}}": the replicated elements of a pattern, not bits.
+      const auto up = tree.node(*parent).parent_id();
+      return up && tree.node(*up).kind == K::AssignPattern ? ConcatContext::Unknown : ConcatContext::Bits;
+    }
     default:
       return ConcatContext::Bits;
   }
