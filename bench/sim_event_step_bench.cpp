@@ -105,7 +105,7 @@ void BM_EventStepRun(benchmark::State& state) {
   }
   const std::uint64_t inputs = program->input_bit_count();
   const std::uint64_t registers = program->register_count();
-  const std::uint64_t combinational = program->combinational_program.size();
+  const std::uint64_t combinational = program->combinational_count();
   // Frames in input-layout order: clk, rst, then the bus. The reset is held
   // for the first cycle; the bus changes every cycle.
   Rng rng{12345};

@@ -1,0 +1,130 @@
+#pragma once
+// Combinational cells of a gate netlist laid out for fast repeated settling,
+// shared by the two-state and the four-state simulators.
+//
+// Every value is one byte in a flat slot array. The slots are the nets that
+// no combinational cell drives (input bits, register outputs, undriven nets)
+// in net order, then the constants 0 and 1, then one slot per combinational
+// cell in levelised order, so that a cell's output slot is implicit and the
+// outputs of one level are written one after another.
+//
+// Cells are sorted by level and, within a level, by kind; runs of one kind
+// are cut into blocks of at most kBlockCells cells. A block is evaluated by
+// one loop over its cells without any branch on the kind. Settling visits
+// only dirty blocks, in order: writing a source that changes marks the
+// blocks that read it, and a block whose outputs change marks the blocks
+// that read them, which always lie further on. So a settle evaluates the
+// fan-out cone of the changed nets, each cell of it once, and a settle with
+// nothing changed costs nothing. The result is the one a full pass over the
+// cells in netlist order gives, because every cell whose operands changed
+// is evaluated after all of its operands.
+#include <cstdint>
+#include <expected>
+#include <span>
+#include <vector>
+
+namespace quor_rtl_engine::gate_eval {
+
+enum class GateKind : std::uint8_t { Buf, Not, And, Or, Xor, Mux };
+
+// Operand codes of a gate as given to `build`: a net id, or one of these.
+inline constexpr std::uint32_t kConstZero = 0xFFFFFFFEu;
+inline constexpr std::uint32_t kConstOne = 0xFFFFFFFFu;
+
+// One combinational cell in netlist terms. Operands a kind does not use are
+// ignored (use kConstZero). Mux: a = select, b = when_false, c = when_true.
+struct Gate {
+  GateKind kind = GateKind::Buf;
+  std::uint32_t a = kConstZero;
+  std::uint32_t b = kConstZero;
+  std::uint32_t c = kConstZero;
+  std::uint32_t output = 0;  // net id
+};
+
+// How the two simulators compute a cell: bytes 0 and 1 only, or the
+// four-state codes 0, 1, X (2) and Z (3).
+enum class Logic : std::uint8_t { TwoState, FourState };
+
+inline constexpr std::uint32_t kBlockCells = 64;
+
+enum class BuildFault : std::uint8_t { Allocation, InvalidGate };
+
+// The dirty blocks of one state, one bit per block.
+struct Activity {
+  std::vector<std::uint64_t> dirty;
+};
+
+class LevelisedNetlist {
+ public:
+  // `gates` in an order where every gate reads only nets that no gate drives
+  // or that earlier gates drive, each net driven at most once, every net id
+  // below `net_count` (which is at most 2^31).
+  [[nodiscard]] static std::expected<LevelisedNetlist, BuildFault> build(std::uint64_t net_count,
+                                                                        std::span<const Gate> gates);
+
+  std::uint32_t slot_of_net(std::uint32_t net) const { return slot_of_net_[net]; }
+  // The slot of an operand code (net id or constant).
+  std::uint32_t slot_of(std::uint32_t operand) const {
+    if (operand == kConstZero) return zero_slot_;
+    if (operand == kConstOne) return zero_slot_ + 1;
+    return slot_of_net_[operand];
+  }
+  std::uint32_t zero_slot() const { return zero_slot_; }
+  std::uint32_t one_slot() const { return zero_slot_ + 1; }
+  std::uint64_t slot_count() const { return static_cast<std::uint64_t>(zero_slot_) + 2 + cell_count(); }
+  std::uint64_t cell_count() const { return op_a_.size(); }
+  std::uint64_t block_count() const { return blocks_.size(); }
+  // The net each slot holds, for slots below zero_slot() and from
+  // one_slot() + 1 on; the constants hold no net.
+  std::uint32_t net_of_slot(std::uint32_t slot) const { return net_of_slot_[slot]; }
+
+  // A fresh activity with no dirty block.
+  [[nodiscard]] std::expected<Activity, BuildFault> activity() const;
+  // Marks every block dirty: the next settle evaluates every cell.
+  void mark_all(Activity& activity) const;
+
+  // Writes `value` to a source slot (below zero_slot()); when it changes,
+  // the blocks that read the slot become dirty.
+  void write_source(std::uint8_t* values, Activity& activity, std::uint32_t slot, std::uint8_t value) const {
+    if (values[slot] == value) return;
+    values[slot] = value;
+    mark(activity, source_readers_begin_[slot], source_readers_begin_[slot + 1]);
+  }
+
+  // Evaluates the dirty blocks in order until none is left.
+  void settle(Logic logic, std::uint8_t* values, Activity& activity) const;
+
+ private:
+  struct Block {
+    std::uint32_t begin = 0;  // cell index
+    std::uint32_t end = 0;
+    std::uint32_t readers_begin = 0;  // into readers_
+    std::uint32_t readers_end = 0;
+    GateKind kind = GateKind::Buf;
+  };
+
+  void mark(Activity& activity, std::uint32_t begin, std::uint32_t end) const {
+    std::uint64_t* dirty = activity.dirty.data();
+    for (std::uint32_t k = begin; k < end; ++k) {
+      const std::uint32_t b = readers_[k];
+      dirty[b >> 6] |= std::uint64_t{1} << (b & 63);
+    }
+  }
+  template <Logic L>
+  void settle_as(std::uint8_t* values, Activity& activity) const;
+
+  std::uint32_t zero_slot_ = 0;  // also the number of source slots
+  std::vector<std::uint32_t> slot_of_net_;
+  std::vector<std::uint32_t> net_of_slot_;
+  // Operand slots of cell k; cell k writes slot first_cell_slot() + k.
+  std::vector<std::uint32_t> op_a_;
+  std::vector<std::uint32_t> op_b_;
+  std::vector<std::uint32_t> op_c_;
+  std::vector<Block> blocks_;
+  // Block lists: the readers of each block's outputs, then of each source
+  // slot (source_readers_begin_ has zero_slot_ + 1 entries into readers_).
+  std::vector<std::uint32_t> readers_;
+  std::vector<std::uint32_t> source_readers_begin_;
+};
+
+}  // namespace quor_rtl_engine::gate_eval
