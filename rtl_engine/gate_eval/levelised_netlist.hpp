@@ -9,8 +9,14 @@
 // outputs of one level are written one after another.
 //
 // Cells are sorted by level and, within a level, by kind; runs of one kind
-// are cut into blocks of at most kBlockCells cells. A block is evaluated by
-// one loop over its cells without any branch on the kind. Settling visits
+// are cut into blocks of at most kBlockCells cells of one level. A block is
+// evaluated eight cells at a time, bit-parallel: the eight operand values
+// of one operand position are one 64-bit word (one load where the block's
+// operands lie in consecutive slots, as synthesised datapaths mostly do,
+// else gathered byte by byte), the eight results are computed by a few
+// word operations without any branch on the kind or on the values, and
+// stored as one word. Blocks are cut so that such runs of consecutive
+// operands fill whole blocks where they can. Settling visits
 // only dirty blocks, in order: writing a source that changes marks the
 // blocks that read it, and a block whose outputs change marks the blocks
 // that read them, which always lie further on. So a settle evaluates the
@@ -46,21 +52,32 @@ struct Gate {
 enum class Logic : std::uint8_t { TwoState, FourState };
 
 inline constexpr std::uint32_t kBlockCells = 64;
+inline constexpr std::uint32_t kWordCells = 8;  // cells evaluated together, one byte each in a word
 
 enum class BuildFault : std::uint8_t { Allocation, InvalidGate };
 
-// The dirty blocks of one state, one bit per block.
+// The dirty segments of one state, one byte per segment (plain stores mark
+// a segment, with no read-modify-write chain through shared words).
 struct Activity {
-  std::vector<std::uint64_t> dirty;
+  std::vector<std::uint8_t> dirty;
+  // Source slots written with a new value since the last settle, by group
+  // of kSourceGroup consecutive slots: settling marks the readers of each
+  // such group first, so that many changed sources mark each reader once.
+  std::vector<std::uint8_t> changed_sources;
 };
+
+inline constexpr std::uint32_t kSourceGroup = 64;
 
 class LevelisedNetlist {
  public:
   // `gates` in an order where every gate reads only nets that no gate drives
   // or that earlier gates drive, each net driven at most once, every net id
-  // below `net_count` (which is at most 2^31).
-  [[nodiscard]] static std::expected<LevelisedNetlist, BuildFault> build(std::uint64_t net_count,
-                                                                        std::span<const Gate> gates);
+  // below `net_count` (which is at most 2^31). The undriven nets in
+  // `leading` take the first slots in that order (say the input bits, then
+  // the register outputs, so that those are runs of slots); the other
+  // undriven nets follow in net order.
+  [[nodiscard]] static std::expected<LevelisedNetlist, BuildFault> build(
+      std::uint64_t net_count, std::span<const Gate> gates, std::span<const std::uint32_t> leading = {});
 
   std::uint32_t slot_of_net(std::uint32_t net) const { return slot_of_net_[net]; }
   // The slot of an operand code (net id or constant).
@@ -72,57 +89,80 @@ class LevelisedNetlist {
   std::uint32_t zero_slot() const { return zero_slot_; }
   std::uint32_t one_slot() const { return zero_slot_ + 1; }
   std::uint64_t slot_count() const { return static_cast<std::uint64_t>(zero_slot_) + 2 + cell_count(); }
-  std::uint64_t cell_count() const { return op_a_.size(); }
+  // The length of a value array: the slots and a few bytes past them, which
+  // settling reads a word at a time but never changes.
+  std::uint64_t state_size() const { return slot_count() + kStatePadding; }
+  static constexpr std::uint64_t kStatePadding = 8;
+  std::uint64_t cell_count() const { return cell_count_; }
   std::uint64_t block_count() const { return blocks_.size(); }
+  std::uint64_t segment_count() const { return segments_.size(); }
   // The net each slot holds, for slots below zero_slot() and from
   // one_slot() + 1 on; the constants hold no net.
   std::uint32_t net_of_slot(std::uint32_t slot) const { return net_of_slot_[slot]; }
 
   // A fresh activity with no dirty block.
   [[nodiscard]] std::expected<Activity, BuildFault> activity() const;
-  // Marks every block dirty: the next settle evaluates every cell.
+  // Marks every segment dirty: the next settle evaluates every cell.
   void mark_all(Activity& activity) const;
 
   // Writes `value` to a source slot (below zero_slot()); when it changes,
-  // the blocks that read the slot become dirty.
+  // the segments that read the slot become dirty.
   void write_source(std::uint8_t* values, Activity& activity, std::uint32_t slot, std::uint8_t value) const {
     if (values[slot] == value) return;
     values[slot] = value;
-    mark(activity, source_readers_begin_[slot], source_readers_begin_[slot + 1]);
+    activity.changed_sources[slot / kSourceGroup] = 1;
   }
 
-  // Evaluates the dirty blocks in order until none is left.
+  // The same for `count` consecutive source slots from `first` on.
+  void write_sources(std::uint8_t* values, Activity& activity, std::uint32_t first, const std::uint8_t* source,
+                     std::uint32_t count) const;
+
+  // Evaluates the dirty segments in order until none is left. `values` holds
+  // state_size() bytes.
   void settle(Logic logic, std::uint8_t* values, Activity& activity) const;
 
  private:
   struct Block {
     std::uint32_t begin = 0;  // cell index
     std::uint32_t end = 0;
+    // The kind times 27, plus the layout of operands a, b and c (times 1, 3
+    // and 9): 0 scattered, 1 consecutive slots, 2 one slot for all cells.
+    // Operands the kind does not read count as one slot.
+    std::uint8_t variant = 0;
+  };
+  // The unit of activity: consecutive blocks of one level, at least
+  // kSegmentCells cells unless the level ends first. Coarser than blocks,
+  // so that a change marks few readers.
+  struct Segment {
+    std::uint32_t first_block = 0;
+    std::uint32_t end_block = 0;
     std::uint32_t readers_begin = 0;  // into readers_
     std::uint32_t readers_end = 0;
-    GateKind kind = GateKind::Buf;
   };
+  static constexpr std::uint32_t kSegmentCells = 128;
 
   void mark(Activity& activity, std::uint32_t begin, std::uint32_t end) const {
-    std::uint64_t* dirty = activity.dirty.data();
-    for (std::uint32_t k = begin; k < end; ++k) {
-      const std::uint32_t b = readers_[k];
-      dirty[b >> 6] |= std::uint64_t{1} << (b & 63);
-    }
+    std::uint8_t* dirty = activity.dirty.data();
+    for (std::uint32_t k = begin; k < end; ++k) dirty[readers_[k]] = 1;
   }
   template <Logic L>
   void settle_as(std::uint8_t* values, Activity& activity) const;
 
   std::uint32_t zero_slot_ = 0;  // also the number of source slots
+  std::uint32_t cell_count_ = 0;
   std::vector<std::uint32_t> slot_of_net_;
   std::vector<std::uint32_t> net_of_slot_;
   // Operand slots of cell k; cell k writes slot first_cell_slot() + k.
+  // Each list has kWordCells entries of padding (slot 0) past the cells, as
+  // the last word of a block reads eight operands even when it has fewer.
   std::vector<std::uint32_t> op_a_;
   std::vector<std::uint32_t> op_b_;
   std::vector<std::uint32_t> op_c_;
   std::vector<Block> blocks_;
-  // Block lists: the readers of each block's outputs, then of each source
-  // slot (source_readers_begin_ has zero_slot_ + 1 entries into readers_).
+  std::vector<Segment> segments_;
+  // Segment lists: the readers of each segment's outputs, then of each
+  // group of source slots (source_readers_begin_ has one entry per group
+  // and one more, into readers_).
   std::vector<std::uint32_t> readers_;
   std::vector<std::uint32_t> source_readers_begin_;
 };

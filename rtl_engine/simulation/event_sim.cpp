@@ -203,7 +203,15 @@ EventSimResult<EventSimProgram> EventSimProgram::compile_any_schema(const la::Lo
         },
         c.kind);
   }
-  auto levelised = gate_eval::LevelisedNetlist::build(p.net_count, gates);
+  // Input bits, then register outputs, take the first slots in their own
+  // order, so that a step writes and reads them as runs.
+  std::vector<std::uint32_t> leading;
+  if (!num::try_reserve(leading, p.input_layout.size() + p.sequential_program.size())) {
+    return std::unexpected(allocation_failed("combinational program"));
+  }
+  leading.insert(leading.end(), p.input_layout.begin(), p.input_layout.end());
+  for (const EventSimSequentialOp& op : p.sequential_program) leading.push_back(op.output);
+  auto levelised = gate_eval::LevelisedNetlist::build(p.net_count, gates, leading);
   if (!levelised) {
     if (levelised.error() == gate_eval::BuildFault::Allocation) {
       return std::unexpected(allocation_failed("combinational program"));
@@ -219,6 +227,16 @@ EventSimResult<EventSimProgram> EventSimProgram::compile_any_schema(const la::Lo
     op.output = p.combinational.slot_of_net(op.output);
     if (op.has_reset) op.reset = p.combinational.slot_of(op.reset);
   }
+  auto in_a_run = [](auto first, auto last, auto slot_of) {
+    for (auto it = first; it != last; ++it) {
+      if (slot_of(*it) != slot_of(*first) + static_cast<std::uint32_t>(it - first)) return false;
+    }
+    return true;
+  };
+  p.inputs_in_a_run =
+      in_a_run(p.input_layout.begin(), p.input_layout.end(), [](std::uint32_t slot) { return slot; });
+  p.registers_in_a_run = in_a_run(p.sequential_program.begin(), p.sequential_program.end(),
+                                  [](const EventSimSequentialOp& op) { return op.output; });
   p.netlist_content_sha256 = netlist.content_sha256();
   return p;
 }
@@ -234,7 +252,7 @@ EventSimResult<EventSimState> EventSimProgram::initialize(const BitVector& initi
   }
   EventSimState st;
   st.program = this;
-  auto nets = false_vec(combinational.slot_count(), "net state");
+  auto nets = false_vec(combinational.state_size(), "net state");
   if (!nets) return std::unexpected(nets.error());
   st.net_state = std::move(*nets);
   auto activity = combinational.activity();
@@ -272,7 +290,11 @@ EventSimResult<EventSimState> EventSimProgram::initialize(const BitVector& initi
 void EventSimState::refresh_observable_state() {
   const std::uint8_t* s = net_state.data();
   const auto& seq = program->sequential_program;
-  for (std::size_t i = 0; i < seq.size(); ++i) register_state[i] = s[seq[i].output];
+  if (program->registers_in_a_run && !seq.empty()) {
+    std::memcpy(register_state.data(), s + seq[0].output, seq.size());
+  } else {
+    for (std::size_t i = 0; i < seq.size(); ++i) register_state[i] = s[seq[i].output];
+  }
   const auto& out = program->output_layout;
   for (std::size_t j = 0; j < out.size(); ++j) output_state[j] = s[out[j]];
 }
@@ -285,23 +307,37 @@ EventSimResult<void> EventSimState::step(const std::uint8_t* sample, std::uint64
   const gate_eval::LevelisedNetlist& comb = p.combinational;
   std::uint8_t* s = net_state.data();
   const std::uint32_t* in = p.input_layout.data();
-  for (std::size_t i = 0; i < length; ++i) comb.write_source(s, activity, in[i], sample[i] ? 1 : 0);
+  // Samples hold 0 or 1 in normal use; anything else counts as 1.
+  bool plain = true;
+  for (std::size_t i = 0; i < length; ++i) plain = plain && sample[i] <= 1;
+  if (p.inputs_in_a_run && plain && length != 0) {
+    comb.write_sources(s, activity, in[0], sample, static_cast<std::uint32_t>(length));
+  } else {
+    for (std::size_t i = 0; i < length; ++i) comb.write_source(s, activity, in[i], sample[i] ? 1 : 0);
+  }
   evaluate_combinational(*this);
   const auto& seq = p.sequential_program;
-  for (std::size_t i = 0; i < seq.size(); ++i) {
+  const std::size_t r = seq.size();
+  std::uint8_t* next = next_register_state.data();
+  std::uint8_t* clock = clock_state.data();
+  const std::uint8_t* held = register_state.data();
+  for (std::size_t i = 0; i < r; ++i) {
     const EventSimSequentialOp& op = seq[i];
     const std::uint8_t c = s[op.clock];
-    if (op.has_reset && s[op.reset] == op.reset_active_level) {
-      next_register_state[i] = op.reset_value;
-    } else if (c == 1 && clock_state[i] == 0) {
-      next_register_state[i] = s[op.d];
-    } else {
-      next_register_state[i] = register_state[i];
-    }
-    clock_state[i] = c;
+    // A rising edge takes d, else the register holds; without a branch on
+    // the values, which differ from register to register.
+    const auto take = static_cast<std::uint8_t>(0U - (c & (clock[i] ^ 1U)));
+    std::uint8_t v = static_cast<std::uint8_t>((s[op.d] & take) | (held[i] & ~take));
+    if (op.has_reset && s[op.reset] == op.reset_active_level) v = op.reset_value;
+    next[i] = v;
+    clock[i] = c;
   }
   // All registers change together, after every one has been computed.
-  for (std::size_t i = 0; i < seq.size(); ++i) comb.write_source(s, activity, seq[i].output, next_register_state[i]);
+  if (p.registers_in_a_run && r != 0) {
+    comb.write_sources(s, activity, seq[0].output, next, static_cast<std::uint32_t>(r));
+  } else {
+    for (std::size_t i = 0; i < r; ++i) comb.write_source(s, activity, seq[i].output, next[i]);
+  }
   evaluate_combinational(*this);
   refresh_observable_state();
   return {};

@@ -101,6 +101,10 @@ class EventSimProgram {
   gate_eval::LevelisedNetlist combinational;
   std::vector<EventSimSequentialOp> sequential_program;
   std::uint64_t net_count = 0;
+  // Whether the input bits (the register outputs) hold consecutive slots,
+  // from the first one's on, so that a step moves them as one run.
+  bool inputs_in_a_run = false;
+  bool registers_in_a_run = false;
 };
 
 class EventSimState {

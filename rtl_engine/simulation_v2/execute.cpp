@@ -115,7 +115,16 @@ SimResult<FourStateLayoutV2> FourStateLayoutV2::compile(const FourStateProgramV2
     gates.push_back({static_cast<gate_eval::GateKind>(c.kind), code(c.operands[0]), code(c.operands[1]),
                      code(c.operands[2]), static_cast<std::uint32_t>(c.output)});
   }
-  auto cells = gate_eval::LevelisedNetlist::build(program.net_count, gates);
+  // Input bits, then register outputs, take the first slots in their own
+  // order, so that a time writes and reads them as runs.
+  std::vector<std::uint32_t> leading;
+  if (!num::try_reserve(leading, program.input_nets.size() + program.register_records.size()))
+    return std::unexpected(E::allocation("net state"));
+  for (const std::uint64_t net : program.input_nets)
+    if (net < program.net_count) leading.push_back(static_cast<std::uint32_t>(net));
+  for (const auto& r : program.register_records)
+    if (r.output < program.net_count) leading.push_back(static_cast<std::uint32_t>(r.output));
+  auto cells = gate_eval::LevelisedNetlist::build(program.net_count, gates, leading);
   if (!cells) {
     if (cells.error() == gate_eval::BuildFault::Allocation) return std::unexpected(E::allocation("net state"));
     return std::unexpected(invalid("combinational cell order is not executable"));
@@ -180,7 +189,7 @@ SimResult<FourStateStateV2> initial_state(const PreparedSimulationV2& prepared, 
     return std::unexpected(invalid("initial input or register shape mismatch"));
   FourStateStateV2 st;
   st.layout = &layout;
-  auto nets = filled_values(layout.cells.slot_count(), V::X, "net state");
+  auto nets = filled_values(layout.cells.state_size(), V::X, "net state");
   if (!nets) return std::unexpected(nets.error());
   st.net_values = std::move(*nets);
   auto activity = layout.cells.activity();

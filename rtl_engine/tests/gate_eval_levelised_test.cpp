@@ -92,18 +92,51 @@ RandomNetlist random_netlist(Rng& rng, std::uint32_t gate_count) {
   return r;
 }
 
+// Rows of one kind over rows of earlier nets, the shape of synthesised
+// datapaths: operands in consecutive nets, one net shared by a whole row,
+// or scattered, so that every operand layout a block can have occurs.
+RandomNetlist row_netlist(Rng& rng, std::uint32_t rows) {
+  RandomNetlist r;
+  constexpr std::uint32_t width = 37;  // not a multiple of the word
+  std::vector<std::uint32_t> row_start;
+  for (std::uint32_t k = 0; k < 3; ++k) {
+    row_start.push_back(static_cast<std::uint32_t>(r.nets));
+    for (std::uint32_t i = 0; i < width; ++i) r.sources.push_back(static_cast<std::uint32_t>(r.nets++));
+  }
+  for (std::uint32_t row = 0; row < rows; ++row) {
+    const auto kind = static_cast<GateKind>(rng.below(6));
+    std::uint32_t from[3];
+    std::uint32_t layout[3];
+    for (unsigned o = 0; o < 3; ++o) {
+      from[o] = row_start[rng.below(static_cast<std::uint32_t>(row_start.size()))];
+      layout[o] = rng.below(3);
+    }
+    row_start.push_back(static_cast<std::uint32_t>(r.nets));
+    for (std::uint32_t i = 0; i < width; ++i) {
+      auto operand = [&](unsigned o) -> std::uint32_t {
+        if (layout[o] == 0) return from[o] + i;
+        if (layout[o] == 1) return from[o] + (i * 7) % width;
+        return from[o] + width / 2;
+      };
+      r.gates.push_back({kind, operand(0), operand(1), operand(2), static_cast<std::uint32_t>(r.nets++)});
+    }
+  }
+  return r;
+}
+
 TEST(LevelisedNetlist, SettlesLikeOnePassInNetlistOrderAfterAnyChanges) {
   for (const Logic logic : {Logic::TwoState, Logic::FourState}) {
-    for (std::uint64_t seed : {1u, 2u, 3u, 4u}) {
+    for (std::uint64_t seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
       SCOPED_TRACE(testing::Message() << (logic == Logic::TwoState ? "two-state" : "four-state") << " seed " << seed);
       Rng rng{seed};
-      const RandomNetlist r = random_netlist(rng, 400 + 300 * static_cast<std::uint32_t>(seed));
+      const RandomNetlist r = seed % 2 ? random_netlist(rng, 400 + 300 * static_cast<std::uint32_t>(seed))
+                                       : row_netlist(rng, 30 + 10 * static_cast<std::uint32_t>(seed));
       auto p = LevelisedNetlist::build(r.nets, r.gates);
       ASSERT_TRUE(p.has_value());
       ASSERT_EQ(p->cell_count(), r.gates.size());
       const std::uint8_t values = logic == Logic::TwoState ? 2 : 4;
       std::vector<std::uint8_t> net(r.nets, 0);
-      std::vector<std::uint8_t> slots(p->slot_count(), 0);
+      std::vector<std::uint8_t> slots(p->state_size(), 0);
       slots[p->one_slot()] = 1;
       auto activity = p->activity();
       ASSERT_TRUE(activity.has_value());
@@ -122,7 +155,7 @@ TEST(LevelisedNetlist, SettlesLikeOnePassInNetlistOrderAfterAnyChanges) {
         for (std::uint32_t n = 0; n < r.nets; ++n) {
           ASSERT_EQ(slots[p->slot_of_net(n)], net[n]) << "round " << round << " net " << n;
         }
-        for (std::uint64_t w : activity->dirty) ASSERT_EQ(w, 0u);
+        for (std::uint8_t d : activity->dirty) ASSERT_EQ(d, 0u);
       }
     }
   }
