@@ -1,6 +1,7 @@
 #include "rtl_engine/simulation_v2/execute.hpp"
 
 #include <algorithm>
+#include <array>
 #include <new>
 #include <numeric>
 
@@ -48,7 +49,7 @@ V eval_cell(FourStateCellKind kind, V a, V b, V c) {
   return V::X;
 }
 
-bool rising_edge(V previous, V now) {
+constexpr bool rising_edge(V previous, V now) {
   if (previous == V::Zero) return now != V::Zero;
   if (previous == V::X || previous == V::Z) return now == V::One;
   return false;
@@ -155,12 +156,24 @@ SimResult<FourStateLayoutV2> FourStateLayoutV2::compile(const FourStateProgramV2
     }
     layout.registers.push_back(reg);
   }
+  layout.inputs_in_a_run = true;
+  for (std::size_t j = 1; j < layout.input_slots.size(); ++j) {
+    if (layout.input_slots[j] != layout.input_slots[0] + j) layout.inputs_in_a_run = false;
+  }
+  layout.registers_in_a_run = true;
+  for (std::size_t i = 1; i < layout.registers.size(); ++i) {
+    if (layout.registers[i].output != layout.registers[0].output + i) layout.registers_in_a_run = false;
+  }
   return layout;
 }
 
 void FourStateStateV2::refresh() {
   const auto& regs = layout->registers;
-  for (std::size_t i = 0; i < regs.size(); ++i) register_state[i] = net_values[regs[i].output];
+  if (layout->registers_in_a_run && !regs.empty()) {
+    std::copy_n(net_values.begin() + regs[0].output, regs.size(), register_state.begin());
+  } else {
+    for (std::size_t i = 0; i < regs.size(); ++i) register_state[i] = net_values[regs[i].output];
+  }
   const auto& outs = layout->output_slots;
   for (std::size_t j = 0; j < outs.size(); ++j) output_state[j] = net_values[outs[j]];
 }
@@ -225,22 +238,42 @@ void advance(FourStateStateV2& st, const ValueList& frame) {
   const FourStateLayoutV2& layout = *st.layout;
   const gate_eval::LevelisedNetlist& cells = layout.cells;
   std::uint8_t* values = bytes_of(st.net_values);
-  for (std::size_t j = 0; j < frame.size(); ++j) {
-    cells.write_source(values, st.activity, layout.input_slots[j], static_cast<std::uint8_t>(frame[j]));
+  const auto* frame_bytes = reinterpret_cast<const std::uint8_t*>(frame.data());
+  if (layout.inputs_in_a_run && !frame.empty()) {
+    cells.write_sources(values, st.activity, layout.input_slots[0], frame_bytes,
+                        static_cast<std::uint32_t>(frame.size()));
+  } else {
+    for (std::size_t j = 0; j < frame.size(); ++j) {
+      cells.write_source(values, st.activity, layout.input_slots[j], frame_bytes[j]);
+    }
   }
   settle(st);
   const auto& net = st.net_values;
   const auto& regs = layout.registers;
+  // Rising edges by (previous, now) clock value, as rising_edge says: a
+  // table, as the pairs differ from register to register.
+  static constexpr auto kEdge = [] {
+    std::array<std::uint8_t, 16> t{};
+    for (unsigned p = 0; p < 4; ++p)
+      for (unsigned c = 0; c < 4; ++c) t[p * 4 + c] = rising_edge(static_cast<V>(p), static_cast<V>(c)) ? 0xFF : 0;
+    return t;
+  }();
+  const auto* held = reinterpret_cast<const std::uint8_t*>(st.register_state.data());
+  auto* clock = reinterpret_cast<std::uint8_t*>(st.clock_state.data());
+  auto* next = reinterpret_cast<std::uint8_t*>(st.next_register_state.data());
   for (std::size_t i = 0; i < regs.size(); ++i) {
     const auto& r = regs[i];
-    const V c = net[r.clock];
-    V next = rising_edge(st.clock_state[i], c) ? net[r.d] : st.register_state[i];
-    if (r.has_reset) next = reset_applied(net, r, next);
-    st.next_register_state[i] = next;
-    st.clock_state[i] = c;
+    const std::uint8_t c = values[r.clock];
+    const std::uint8_t take = kEdge[(clock[i] & 3U) * 4 + (c & 3U)];
+    auto v = static_cast<std::uint8_t>((values[r.d] & take) | (held[i] & ~take));
+    if (r.has_reset) v = static_cast<std::uint8_t>(reset_applied(net, r, static_cast<V>(v)));
+    next[i] = v;
+    clock[i] = c;
   }
-  for (std::size_t i = 0; i < regs.size(); ++i) {
-    cells.write_source(values, st.activity, regs[i].output, static_cast<std::uint8_t>(st.next_register_state[i]));
+  if (layout.registers_in_a_run && !regs.empty()) {
+    cells.write_sources(values, st.activity, regs[0].output, next, static_cast<std::uint32_t>(regs.size()));
+  } else {
+    for (std::size_t i = 0; i < regs.size(); ++i) cells.write_source(values, st.activity, regs[i].output, next[i]);
   }
   settle(st);
   st.refresh();

@@ -30,6 +30,10 @@ struct FourStateLayoutV2 {
   std::vector<std::uint32_t> input_slots;
   std::vector<std::uint32_t> output_slots;
   std::vector<Register> registers;
+  // Whether the input bits (the register outputs) hold consecutive slots,
+  // so that a time moves them as one run.
+  bool inputs_in_a_run = false;
+  bool registers_in_a_run = false;
 
   static SimResult<FourStateLayoutV2> compile(const FourStateProgramV2& program);
 };
