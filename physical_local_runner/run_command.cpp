@@ -1,51 +1,198 @@
 #include "physical_local_runner/run_command.hpp"
 
-#include <vector>
-
-#include "base/err/error.hpp"
-#include "base/io/io.hpp"
-#include "physical_local_runner/worker_modes.hpp"
+#include "physical_local_runner/bounded_io.hpp"
+#include "physical_local_runner/cli_capabilities.hpp"
+#include "physical_local_runner/command_handlers.hpp"
+#include "physical_local_runner/engine_results.hpp"
+#include "physical_local_runner/implementation_job.hpp"
+#include "physical_local_runner/job_admission.hpp"
+#include "physical_local_runner/readback/root_pinning.hpp"
+#include "physical_local_runner/stage_worker.hpp"
+#include "physical_local_runner/operation/dispatcher.hpp"
+#include "physical_local_runner/operation/operation_request.hpp"
 
 namespace quor_physical_local_runner {
 
 namespace {
 
+using Result = std::expected<void, CommandFailure>;
+
+Result from(std::expected<void, PhysicalLocalRunnerError> r) {
+  if (!r) return std::unexpected(r.error());
+  return {};
+}
+
+// The 34 single-word commands that read one document from standard input:
+// the product commands through the typed dispatcher, the direct verification
+// and analysis commands straight.
+Result run_single_word(const PhysicalLocalRunnerCommand& command, int in, int out) {
+  const CommandHandlerRow* row = find_command_handler(command.word);
+  if (row == nullptr) return std::unexpected(CommandUnavailable{command.word});
+  if (row->group == HandlerGroup::Product || row->group == HandlerGroup::ProductRoute) {
+    if (row->rewrite_input == nullptr) return std::unexpected(CommandUnavailable{command.word});
+    return from(operation::run_product_command_cli(*row, in, out));
+  }
+  if (row->compute == nullptr) return std::unexpected(CommandUnavailable{command.word});
+  return from(run_direct_command(*row, in, out));
+}
+
+// The workspace operations behind `readback` and `committed-identities`: the
+// output-set readback with its summary, and the committed identity listing.
+// An operation that is not wired leaves its command unavailable.
+operation::OperationBackends workspace_operations() { return {}; }
+
+Result run_workspace_operation(const PhysicalLocalRunnerCommand& command, int out) {
+  const operation::OperationBackends backends = workspace_operations();
+  const bool readback = command.kind == CommandKind::Readback;
+  if (readback ? !backends.readback_summary : !backends.committed_identity_list) {
+    return std::unexpected(CommandUnavailable{command.word});
+  }
+  auto request = readback ? operation::output_set_readback_request_v1(command.job_sha256, command.set_sha256)
+                          : operation::committed_identity_list_request_v1();
+  auto result = operation::execute_operation_v1(command.workspace_root, std::move(request), backends);
+  if (!result) return std::unexpected(operation::into_runner_error(result.error()));
+  // Only the payload is printed: the summary, or the identity list.
+  const bool carries_summary = std::holds_alternative<PhysicalLocalReadbackSummaryV0>(result->artifact.payload);
+  if (carries_summary != readback) return std::unexpected(PhysicalLocalRunnerError::InvalidJob);
+  return from(write_json_line(out, operation::operation_payload_bytes(result->artifact.payload)));
+}
+
 namespace ec = quor_engine_contracts;
 
-// Writes one document line; a failed write is the runner's output error.
-std::expected<void, CommandFailure> write_line(int out, std::string line) {
-  line += '\n';
-  if (!quor_base::io::write_all(out, line)) return std::unexpected(PhysicalLocalRunnerError::OutputIo);
-  return {};
+// The routed layout IR materialisation, which runs inside this process with
+// the pinned root; the routed layout stage plugs in here. Without it the
+// stage fails: the run kind's code, attempted.
+ec::EngineResultV1 run_routed_layout_ir_materialization(const ec::EngineJobV1& job, quor_base::ByteView root_path,
+                                                        int root_fd) {
+  (void)root_path;
+  (void)root_fd;
+  return failed_result(job, run_kind_row(local_run_kind(job.inputs)).failure_code, RunProgress::Attempted);
+}
+
+// Publishes the committed identity of a succeeded implementation or route
+// evidence closure below the pinned root; the committed identity records
+// plug in here. Until they do, no such result is reported as committed.
+std::expected<void, PhysicalLocalRunnerError> commit_succeeded_identity(PhysicalJobOperation op, int root_fd,
+                                                                        const ec::EngineJobV1& job,
+                                                                        const ec::EngineResultV1& result) {
+  (void)op;
+  (void)root_fd;
+  (void)job;
+  (void)result;
+  return std::unexpected(PhysicalLocalRunnerError::CommittedIdentityUnsupportedPlatform);
+}
+
+PhysicalLocalRunnerError root_error(readback::ReadbackError e) { return readback::readback_runner_error(e); }
+
+Result run_execute(const PhysicalLocalRunnerCommand& command, int in, int out, const quor_base::Bytes& executable) {
+  auto bytes = read_bounded(in, kEngineJobLimit);
+  if (!bytes) return std::unexpected(bytes.error());
+  // Admission comes before anything of the workspace is touched.
+  auto job = parse_and_admit_job(*bytes);
+  if (!job) return std::unexpected(job.error());
+  auto root = readback::open_physical_workspace_root(command.workspace_root);
+  if (!root) return std::unexpected(root_error(root.error()));
+  auto identity = readback::physical_workspace_root_identity(root->get());
+  if (!identity) return std::unexpected(root_error(identity.error()));
+
+  const PhysicalJobOperation op = classify_job_operation(*job);
+  const std::optional<WorkerStage> stage = worker_stage_of(op);
+  ec::EngineResultV1 result =
+      stage ? execute_worker_stage(*stage, *job, command.workspace_root, executable)
+            : run_routed_layout_ir_materialization(*job, command.workspace_root, root->get());
+  if (!result.validate_against(*job)) return std::unexpected(PhysicalLocalRunnerError::OutputIo);
+  // A failed or cancelled job travels in its printed result.
+  if (result.status != ec::EngineResultStatusV1::Succeeded) return from(write_record_line(out, result));
+
+  if (auto same = readback::verify_physical_workspace_root_path(root->get(), *identity, command.workspace_root);
+      !same) {
+    return std::unexpected(root_error(same.error()));
+  }
+  if (op == PhysicalJobOperation::Implement || op == PhysicalJobOperation::RouteEvidenceClosure) {
+    if (auto committed = commit_succeeded_identity(op, root->get(), *job, result); !committed) {
+      return std::unexpected(committed.error());
+    }
+  }
+  if (auto same = readback::verify_physical_workspace_root_path(root->get(), *identity, command.workspace_root);
+      !same) {
+    return std::unexpected(root_error(same.error()));
+  }
+  return from(write_record_line(out, result));
 }
 
 }  // namespace
 
-ec::LocalRunnerCapabilitiesV1 capabilities() {
-  std::vector<ec::EngineOperationV1> ops;
-  ops.reserve(kWorkerStages.size());
-  for (const WorkerStageRow& row : kWorkerStages) {
-    ops.push_back({std::string(kStageEngineId), std::string(row.operation_id), std::string(row.contract_id)});
-  }
-  auto doc = ec::capabilities_with_operations(std::move(ops));
-  if (!doc) {
-    quor_base::internal_fault(std::string("the static Physical operation identity is valid: ") +
-                              std::string(quor_base::enum_name(doc.error())));
-  }
-  doc->runner_version = std::string(ec::kLocalRunnerVersion);
-  return std::move(*doc);
-}
-
-std::expected<void, CommandFailure> run_command_inner(const PhysicalLocalRunnerCommand& command, int in, int out,
-                                                      const quor_base::Bytes& executable) {
-  (void)in;
-  (void)executable;
+Result run_command_inner(const PhysicalLocalRunnerCommand& command, int in, int out,
+                         const quor_base::Bytes& executable) {
   switch (command.kind) {
-    case CommandKind::Capabilities:
-      return write_line(out, capabilities().json_bytes());
-    default:
-      return std::unexpected(CommandUnavailable{command.word});
+    case CommandKind::Capabilities: return from(write_record_line(out, capabilities()));
+    case CommandKind::CapabilitiesJson: return from(write_record_line(out, cli_capabilities()));
+    case CommandKind::Execute: return run_execute(command, in, out, executable);
+    case CommandKind::Readback:
+    case CommandKind::CommittedIdentities: return run_workspace_operation(command, out);
+    // Families whose backends land with their own libraries: the artifact
+    // store and its follow-ups, detailed routing from stored global routes,
+    // the route evidence readbacks, the routed layout IR verifications and
+    // the route evidence closure identities.
+    case CommandKind::ArtifactFollowup:
+    case CommandKind::ArtifactStore:
+    case CommandKind::ArtifactList:
+    case CommandKind::ArtifactShow:
+    case CommandKind::OptimizeDetailedRoute:
+    case CommandKind::VerifyDetailedRoute:
+    case CommandKind::BoundedRouteSearchReadback:
+    case CommandKind::RouteTreeMaterializationReadback:
+    case CommandKind::RouteResourceAccountingReadback:
+    case CommandKind::RouteCongestionSummaryReadback:
+    case CommandKind::RouteCongestionScreeningReadback:
+    case CommandKind::RouteCenterlineProjectionReadback:
+    case CommandKind::RouteDemandTrackGraphProjectionReadback:
+    case CommandKind::NetDemandCommodityGraphProjectionReadback:
+    case CommandKind::NetTerminalAnchorGraphProjectionReadback:
+    case CommandKind::RouteSearchProblemProjectionReadback:
+    case CommandKind::RouteSearchPolicyMaterializationReadback:
+    case CommandKind::RouteEvidenceClosureReadback:
+    case CommandKind::RoutedLayoutIrSemanticVerify:
+    case CommandKind::RoutedLayoutIrLogicNetlistVerify:
+    case CommandKind::RoutedLayoutIrTerminalAnchorVerify:
+    case CommandKind::RouteEvidenceClosureCommittedIdentities:
+    case CommandKind::RouteEvidenceClosureCommittedIdentity: return std::unexpected(CommandUnavailable{command.word});
+    case CommandKind::PdnStripePlan:
+    case CommandKind::OptimizeClockTree:
+    case CommandKind::OptimizeGlobalRoute:
+    case CommandKind::OptimizePlacement:
+    case CommandKind::PlacementLegalize:
+    case CommandKind::PlacementPipelineAnalyze:
+    case CommandKind::PlacementPipelineManifest:
+    case CommandKind::PlacementPipelineRun:
+    case CommandKind::PlacementPipelineVerify:
+    case CommandKind::PlacementSeedGrid:
+    case CommandKind::SingleClockTree:
+    case CommandKind::TwoPinManhattanRoute:
+    case CommandKind::TwoPinManhattanRouteVerify:
+    case CommandKind::TwoPinManhattanRouteCongestion:
+    case CommandKind::TwoPinObstacleRoute:
+    case CommandKind::TwoPinObstacleRouteVerify:
+    case CommandKind::MultiNetObstacleRoute:
+    case CommandKind::MultiNetObstacleRouteVerify:
+    case CommandKind::MultiNetRouteMetrics:
+    case CommandKind::TwoPinObstacleRouteBendAware:
+    case CommandKind::MultiNetObstacleRouteBendAware:
+    case CommandKind::MultiNetObstacleRouteBendAwareVerify:
+    case CommandKind::MultiNetUniformCapacityRoute:
+    case CommandKind::MultiNetUniformCapacityRouteVerify:
+    case CommandKind::MultiNetEdgeCapacityRoute:
+    case CommandKind::MultiNetEdgeCapacityRouteVerify:
+    case CommandKind::MultiNetCongestionCostRoute:
+    case CommandKind::MultiNetCongestionCostRouteVerify:
+    case CommandKind::MultiNetCongestionCostRouteImprove:
+    case CommandKind::MultiNetCongestionCostRouteImproveVerify:
+    case CommandKind::MultiNetCongestionCostRouteImproveTwoPass:
+    case CommandKind::MultiNetCongestionCostRouteImproveTwoPassVerify:
+    case CommandKind::MultiNetCongestionCostRouteImproveBounded:
+    case CommandKind::MultiNetCongestionCostRouteImproveBoundedVerify: return run_single_word(command, in, out);
   }
+  return std::unexpected(CommandUnavailable{command.word});
 }
 
 std::string failure_line(const CommandFailure& failure) {

@@ -1,11 +1,10 @@
 #pragma once
+#include <cstdint>
 #include <expected>
 #include <string>
-#include <string_view>
 #include <variant>
 
 #include "base/bytes.hpp"
-#include "engine_contracts/capabilities.hpp"
 #include "physical_local_runner/command.hpp"
 #include "physical_local_runner/runner_error.hpp"
 
@@ -17,9 +16,6 @@ struct CommandUnavailable {
   std::string word;
 };
 using CommandFailure = std::variant<PhysicalLocalRunnerError, CommandUnavailable>;
-
-// The runner's engine-job capabilities: the thirteen stage operations.
-[[nodiscard]] quor_engine_contracts::LocalRunnerCapabilitiesV1 capabilities();
 
 // Runs one parsed command; everything it prints goes to `out`.
 [[nodiscard]] std::expected<void, CommandFailure> run_command_inner(const PhysicalLocalRunnerCommand& command, int in,

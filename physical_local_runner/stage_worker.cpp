@@ -1,11 +1,23 @@
 #include "physical_local_runner/stage_worker.hpp"
 
 #include "local_runner/runtime/self_worker.hpp"
+#include "physical_local_runner/engine_results.hpp"
+#include "physical_local_runner/implementation_job.hpp"
+#include "physical_local_runner/implementation_run.hpp"
+#include "physical_local_runner/job_admission.hpp"
 
 namespace quor_physical_local_runner {
 
 namespace ec = quor_engine_contracts;
 namespace rt = quor_local_runner::runtime;
+
+namespace {
+
+const std::array<RouteStageExecutor, 13> kRouteStageExecutors{};
+
+}  // namespace
+
+const std::array<RouteStageExecutor, 13>& route_stage_executors() { return kRouteStageExecutors; }
 
 std::optional<ec::EngineResultV1> accept_worker_reply(quor_base::ByteView reply, const ec::EngineJobV1& job) {
   if (reply.empty()) return std::nullopt;
@@ -25,6 +37,7 @@ std::expected<ec::EngineResultV1, StageWorkerFailure> execute_stage_worker(Worke
                                                                            const quor_base::Bytes& workspace_root,
                                                                            const quor_base::Bytes& executable) {
   const WorkerStageRow& row = worker_stage_row(stage);
+  if (!validate_worker_job(stage, job)) return std::unexpected(StageWorkerFailure::Input);
   auto canonical = job.canonical_json_bytes();
   if (!canonical) return std::unexpected(StageWorkerFailure::Input);
   if (workspace_root.size() < kWorkspaceRootMinBytes || workspace_root.size() > kWorkspaceRootMaxBytes) {
@@ -45,6 +58,36 @@ std::expected<ec::EngineResultV1, StageWorkerFailure> execute_stage_worker(Worke
   auto accepted = accept_worker_reply(*reply, job);
   if (!accepted) return std::unexpected(StageWorkerFailure::Failed);
   return std::move(*accepted);
+}
+
+std::string stage_failure_code(WorkerStage stage, StageWorkerFailure failure) {
+  if (failure == StageWorkerFailure::WallTime) return std::string(failure_code::kMaxWallTime);
+  std::string code = "physical.local_runner.";
+  code.append(worker_stage_row(stage).key);
+  switch (failure) {
+    case StageWorkerFailure::Input: code.append("_worker_input"); break;
+    case StageWorkerFailure::Start: code.append("_worker_start"); break;
+    case StageWorkerFailure::Failed:
+    case StageWorkerFailure::WallTime: code.append("_worker_failed"); break;
+  }
+  return code;
+}
+
+ec::EngineResultV1 execute_worker_stage(WorkerStage stage, const ec::EngineJobV1& job,
+                                        const quor_base::Bytes& workspace_root, const quor_base::Bytes& executable) {
+  auto result = execute_stage_worker(stage, job, workspace_root, executable);
+  if (result) return std::move(*result);
+  return failed_result(job, stage_failure_code(stage, result.error()), RunProgress::Attempted);
+}
+
+ec::EngineResultV1 run_stage_executor(WorkerStage stage, const ec::EngineJobV1& job,
+                                      quor_base::ByteView workspace_root, int root_fd) {
+  if (stage == WorkerStage::PhysicalImplementation) return execute_admitted_job(job, workspace_root);
+  const RouteStageExecutor executor = route_stage_executors()[static_cast<std::size_t>(stage)];
+  if (executor == nullptr) {
+    return failed_result(job, run_kind_row(local_run_kind(job.inputs)).failure_code, RunProgress::Attempted);
+  }
+  return executor(job, workspace_root, root_fd);
 }
 
 }  // namespace quor_physical_local_runner

@@ -1,9 +1,15 @@
 #include "physical_local_runner/worker_modes.hpp"
 
-#include "base/fs/fs.hpp"
+#include "base/io/io.hpp"
+#include "engine_contracts/result.hpp"
 #include "local_runner/runtime/worker_frame.hpp"
+#include "physical_local_runner/job_admission.hpp"
+#include "physical_local_runner/readback/root_pinning.hpp"
+#include "physical_local_runner/stage_worker.hpp"
 
 namespace quor_physical_local_runner {
+
+namespace ec = quor_engine_contracts;
 
 bool is_worker_mode(WorkerStage stage, std::span<const quor_base::Bytes> args) {
   return args.size() == 1 && args[0] == worker_stage_row(stage).word;
@@ -33,14 +39,13 @@ std::optional<WorkerStage> worker_mode(std::span<const quor_base::Bytes> args) {
   return std::nullopt;
 }
 
-std::expected<quor_engine_contracts::EngineJobV1, WorkerFailed> admit_worker_request(
-    WorkerStage stage, quor_base::ByteView job_bytes, quor_base::ByteView workspace_root,
-    std::uint64_t memory_limit) {
-  namespace ec = quor_engine_contracts;
+std::expected<ec::EngineJobV1, WorkerFailed> admit_worker_request(WorkerStage stage, quor_base::ByteView job_bytes,
+                                                                  quor_base::ByteView workspace_root,
+                                                                  std::uint64_t memory_limit) {
   const WorkerStageRow& row = worker_stage_row(stage);
-  auto job = ec::EngineJobV1::read_json(job_bytes);
-  if (!job || !job->validate()) return std::unexpected(WorkerFailed{});
-  if (job->execution_placement != ec::ExecutionPlacementV1::Local) return std::unexpected(WorkerFailed{});
+  auto job = parse_and_admit_job(job_bytes);
+  if (!job) return std::unexpected(WorkerFailed{});
+  if (!validate_worker_job(stage, *job)) return std::unexpected(WorkerFailed{});
   if (job->operation.engine_id != kStageEngineId || job->operation.operation_id != row.operation_id ||
       job->operation.contract_id != row.contract_id) {
     return std::unexpected(WorkerFailed{});
@@ -55,20 +60,32 @@ std::expected<quor_engine_contracts::EngineJobV1, WorkerFailed> admit_worker_req
 
 std::expected<void, WorkerFailed> run_stage_worker(WorkerStage stage, int in, int out) {
   namespace rt = quor_local_runner::runtime;
-  (void)out;
-  const WorkerStageRow& row = worker_stage_row(stage);
   // The limit first, before anything is read.
-  auto limit = rt::verified_linux_worker_memory_limit(row.memory_floor);
+  auto limit = rt::verified_linux_worker_memory_limit(worker_stage_row(stage).memory_floor);
   if (!limit) return std::unexpected(WorkerFailed{});
+  return run_stage_worker_with_limit(stage, *limit, in, out);
+}
+
+std::expected<void, WorkerFailed> run_stage_worker_with_limit(WorkerStage stage, std::uint64_t memory_limit, int in,
+                                                              int out) {
+  namespace rt = quor_local_runner::runtime;
+  const WorkerStageRow& row = worker_stage_row(stage);
   auto request = rt::read_two_part_request(in, row.magic, kWorkerJobBound, kWorkerRootBound);
   if (!request) return std::unexpected(WorkerFailed{});
-  auto job = admit_worker_request(stage, request->first, request->second, *limit);
+  const quor_base::Bytes& root_path = request->second;
+  auto job = admit_worker_request(stage, request->first, root_path, memory_limit);
   if (!job) return std::unexpected(WorkerFailed{});
-  auto root = quor_base::fs::open_dir_path_nofollow(request->second);
+  auto root = readback::open_physical_workspace_root(root_path);
   if (!root) return std::unexpected(WorkerFailed{});
-  // No stage computation is wired into this build yet: every admitted job
-  // ends here and the parent sees exit 70.
-  return std::unexpected(WorkerFailed{});
+  auto identity = readback::physical_workspace_root_identity(root->get());
+  if (!identity) return std::unexpected(WorkerFailed{});
+  ec::EngineResultV1 result = run_stage_executor(stage, *job, root_path, root->get());
+  if (!result.validate_against(*job)) return std::unexpected(WorkerFailed{});
+  if (!readback::verify_physical_workspace_root_path(root->get(), *identity, root_path)) {
+    return std::unexpected(WorkerFailed{});
+  }
+  if (!quor_base::io::write_all(out, result.json_bytes())) return std::unexpected(WorkerFailed{});
+  return {};
 }
 
 }  // namespace quor_physical_local_runner

@@ -41,6 +41,7 @@ inline constexpr std::string_view kStageEngineId = "physical-implementation";
 
 struct WorkerStageRow {
   WorkerStage stage;
+  std::string_view key;           // names the stage's failure codes
   std::string_view word;          // the single hidden argument
   std::array<char, 8> magic;      // request frame magic, sent as these bytes
   std::uint64_t memory_floor;     // smallest address-space limit the worker accepts
@@ -49,43 +50,43 @@ struct WorkerStageRow {
 };
 
 inline constexpr std::array<WorkerStageRow, 13> kWorkerStages{{
-    {WorkerStage::PhysicalImplementation, "__physical-implementation-worker",
+    {WorkerStage::PhysicalImplementation, "physical_implementation", "__physical-implementation-worker",
      {'Q', 'U', 'O', 'R', 'P', 'I', 'W', '1'}, kGiB,
      "implement", "physical-implementation-request.v0"},
-    {WorkerStage::RouteEvidenceClosure, "__physical-route-evidence-closure-worker",
+    {WorkerStage::RouteEvidenceClosure, "route_evidence_closure", "__physical-route-evidence-closure-worker",
      {'Q', 'U', 'O', 'R', 'P', 'C', 'W', '1'}, 512 * kMiB,
      "route-evidence-closure", "physical-route-evidence-closure-job.v0"},
-    {WorkerStage::BoundedRouteSearch, "__physical-bounded-route-search-worker",
+    {WorkerStage::BoundedRouteSearch, "bounded_route_search", "__physical-bounded-route-search-worker",
      {'Q', 'U', 'O', 'R', 'P', 'B', 'W', '1'}, 512 * kMiB,
      "bounded-route-search", "physical-bounded-route-search-job.v0"},
-    {WorkerStage::RouteTreeMaterialization, "__physical-route-tree-materialization-worker",
+    {WorkerStage::RouteTreeMaterialization, "route_tree_materialization", "__physical-route-tree-materialization-worker",
      {'Q', 'U', 'O', 'R', 'P', 'T', 'W', '1'}, 512 * kMiB,
      "route-tree-materialization", "physical-route-tree-materialization-job.v0"},
-    {WorkerStage::RouteResourceAccounting, "__physical-route-resource-accounting-worker",
+    {WorkerStage::RouteResourceAccounting, "route_resource_accounting", "__physical-route-resource-accounting-worker",
      {'Q', 'U', 'O', 'R', 'P', 'A', 'W', '1'}, 512 * kMiB,
      "route-resource-accounting", "physical-route-resource-accounting-job.v0"},
-    {WorkerStage::RouteCongestionSummary, "__physical-route-congestion-summary-worker",
+    {WorkerStage::RouteCongestionSummary, "route_congestion_summary", "__physical-route-congestion-summary-worker",
      {'Q', 'U', 'O', 'R', 'P', 'S', 'W', '1'}, 512 * kMiB,
      "route-congestion-summary", "physical-route-congestion-summary-job.v0"},
-    {WorkerStage::RouteCongestionScreening, "__physical-route-congestion-screening-worker",
+    {WorkerStage::RouteCongestionScreening, "route_congestion_screening", "__physical-route-congestion-screening-worker",
      {'Q', 'U', 'O', 'R', 'P', 'R', 'W', '1'}, 512 * kMiB,
      "route-congestion-screening", "physical-route-congestion-screening-job.v0"},
-    {WorkerStage::RouteCenterlineProjection, "__physical-route-centerline-projection-worker",
+    {WorkerStage::RouteCenterlineProjection, "route_centerline_projection", "__physical-route-centerline-projection-worker",
      {'Q', 'U', 'O', 'R', 'P', 'L', 'W', '1'}, kGiB,
      "route-centerline-projection", "physical-route-centerline-projection-job.v0"},
-    {WorkerStage::RouteDemandTrackGraphProjection, "__physical-route-demand-track-graph-projection-worker",
+    {WorkerStage::RouteDemandTrackGraphProjection, "route_demand_track_graph_projection", "__physical-route-demand-track-graph-projection-worker",
      {'Q', 'U', 'O', 'R', 'P', 'D', 'W', '1'}, kGiB,
      "route-demand-track-graph-projection", "physical-route-demand-track-graph-projection-job.v0"},
-    {WorkerStage::NetDemandCommodityGraphProjection, "__physical-net-demand-commodity-graph-projection-worker",
+    {WorkerStage::NetDemandCommodityGraphProjection, "net_demand_commodity_graph_projection", "__physical-net-demand-commodity-graph-projection-worker",
      {'Q', 'U', 'O', 'R', 'P', 'M', 'W', '1'}, kGiB,
      "net-demand-commodity-graph-projection", "physical-net-demand-commodity-graph-projection-job.v0"},
-    {WorkerStage::NetTerminalAnchorGraphProjection, "__physical-net-terminal-anchor-graph-projection-worker",
+    {WorkerStage::NetTerminalAnchorGraphProjection, "net_terminal_anchor_graph_projection", "__physical-net-terminal-anchor-graph-projection-worker",
      {'Q', 'U', 'O', 'R', 'P', 'N', 'W', '1'}, 2 * kGiB,
      "net-terminal-anchor-graph-projection", "physical-net-terminal-anchor-graph-projection-job.v0"},
-    {WorkerStage::RouteSearchProblemProjection, "__physical-route-search-problem-projection-worker",
+    {WorkerStage::RouteSearchProblemProjection, "route_search_problem_projection", "__physical-route-search-problem-projection-worker",
      {'Q', 'U', 'O', 'R', 'P', 'P', 'W', '1'}, 4 * kGiB,
      "route-search-problem-projection", "physical-route-search-problem-projection-job.v0"},
-    {WorkerStage::RouteSearchPolicyMaterialization, "__physical-route-search-policy-materialization-worker",
+    {WorkerStage::RouteSearchPolicyMaterialization, "route_search_policy_materialization", "__physical-route-search-policy-materialization-worker",
      {'Q', 'U', 'O', 'R', 'P', 'Y', 'W', '1'}, 512 * kMiB,
      "route-search-policy-materialization", "physical-route-search-policy-materialization-job.v0"},
 }};
@@ -114,16 +115,23 @@ std::optional<WorkerStage> worker_mode(std::span<const quor_base::Bytes> args);
 // A worker failed; why is never reported (the parent sees exit 70 only).
 struct WorkerFailed {};
 
-// The job of a stage worker's request, admitted: it reads, validates, is
-// placed locally, names the stage's operation, asks for exactly the
+// The job of a stage worker's request: admitted like any job, accepted by
+// the stage's job check, of the stage's operation, asking for exactly the
 // address-space limit the worker runs under and arrived in its canonical
 // form; the workspace root is not empty.
 [[nodiscard]] std::expected<quor_engine_contracts::EngineJobV1, WorkerFailed> admit_worker_request(
     WorkerStage stage, quor_base::ByteView job_bytes, quor_base::ByteView workspace_root,
     std::uint64_t memory_limit);
 
-// The worker side of one stage, reading its request from `in` and writing
-// the engine result to `out`.
+// The worker side of one stage: checks the address-space limit it runs
+// under, reads its request from `in`, runs the stage against the pinned
+// workspace root and writes the engine result (compact, no line feed) to
+// `out`. A stage whose own work failed still succeeds here with its failed
+// result.
 [[nodiscard]] std::expected<void, WorkerFailed> run_stage_worker(WorkerStage stage, int in, int out);
+// The same after the limit was verified, with that limit.
+[[nodiscard]] std::expected<void, WorkerFailed> run_stage_worker_with_limit(WorkerStage stage,
+                                                                            std::uint64_t memory_limit, int in,
+                                                                            int out);
 
 }  // namespace quor_physical_local_runner

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -75,10 +77,55 @@ TEST(RunnerEntry, PrintsTheEngineJobCapabilities) {
 }
 
 TEST(RunnerEntry, CommandsWithoutAHandlerSayTheyAreNotAvailable) {
-  auto run = run_program("quor-physical-runner", {"execute", "--workspace-root", "."}, "{}");
+  auto run = run_program("quor-physical-runner", {"artifact", "list"}, "{}");
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err,
             "{\"schema\":\"tessavirn.localRunner.error.v1\",\"category\":\"usage\","
-            "\"message\":\"quor-physical-runner: execute is not available in this build yet\"}\n");
+            "\"message\":\"quor-physical-runner: artifact is not available in this build yet\"}\n");
+}
+
+namespace {
+std::string read_fixture(const std::string& name) {
+  std::ifstream f(QUOR_TEST_DATA_DIR + "/" + name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+}  // namespace
+
+TEST(RunnerEntry, PrintsTheEngineJobCapabilitiesByteForByte) {
+  auto run = run_program("quor-physical-runner", {"capabilities"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, read_fixture("capabilities.json") + "\n");
+}
+
+TEST(RunnerEntry, PrintsTheCommandLineCapabilities) {
+  auto run = run_program("quor-physical-runner", {"--capabilities-json"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, read_fixture("cli_capabilities.json") + "\n");
+}
+
+TEST(RunnerEntry, ProductCommandsReadTheirInputUnderTheirBound) {
+  const std::string valid = R"({"clock_id":"clk","source":["s",[0,0]],"sinks":[["k",{"x":4,"y":4}]]})";
+  struct Case {
+    const char* name;
+    std::string input;
+    pr::PhysicalLocalRunnerError error;
+  };
+  const std::vector<Case> cases = {
+      {"over the bound", valid + std::string(65537 - valid.size(), ' '), pr::PhysicalLocalRunnerError::InputTooLarge},
+      {"blank", " \t\r\n\f", pr::PhysicalLocalRunnerError::EmptyInput},
+      {"extra key", R"({"clock_id":"c","source":["s",[0,0]],"sinks":[],"schema":"x"})",
+       pr::PhysicalLocalRunnerError::InvalidJson},
+      // The record reads; its producer is not part of this build.
+      {"no clock tree producer", valid + std::string(65536 - valid.size(), ' '),
+       pr::PhysicalLocalRunnerError::InvalidJob},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto run = run_program("quor-physical-runner", {"single-clock-tree"}, c.input);
+    EXPECT_EQ(run.status, pr::exit_code(c.error));
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, pr::json_line(c.error));
+  }
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine_contracts/job.hpp"
+#include "physical_local_runner/tests/job_fixtures.hpp"
 #include "physical_local_runner/worker_modes.hpp"
 
 namespace ec = quor_engine_contracts;
@@ -15,16 +16,8 @@ namespace {
 constexpr std::uint64_t kLimit = 536870912;
 
 ec::EngineJobV1 search_job() {
-  ec::EngineJobV1 job;
-  job.schema = std::string(ec::kEngineJobSchema);
+  ec::EngineJobV1 job = quor_physical_local_runner::testing::search_job(kLimit);
   job.job_id = "search-1";
-  job.operation = {"physical-implementation", "bounded-route-search", "physical-bounded-route-search-job.v0"};
-  job.execution_placement = ec::ExecutionPlacementV1::Local;
-  job.device_preference = {ec::DeviceClassV1::Cpu, ec::DeviceFallbackPolicyV1::Deny};
-  job.resources = {1, kLimit, 0, 0, 10000};
-  job.inputs = {{"problem", "route-search-problem", "physical-route-search-problem.v0",
-                 "workspace://inputs/problem.json", std::string(64, 'c')}};
-  job.cancellation = {"c-1", std::nullopt};
   return job;
 }
 

@@ -40,23 +40,32 @@ struct Field {
   std::string_view name;
   std::optional<Absent> absent_policy{};
   D def{};
+  bool omit_empty_ = false;
 
   // Absent key -> v; may be left off the end of the array form.
   template <class V>
   constexpr Field<Member, C, V> defaulted(V v) const {
-    return {name, absent_policy, v};
+    return {name, absent_policy, v, omit_empty_};
   }
-  constexpr Field<Member, C, detail::ValueInit> defaulted() const { return {name, absent_policy, {}}; }
+  constexpr Field<Member, C, detail::ValueInit> defaulted() const { return {name, absent_policy, {}, omit_empty_}; }
   constexpr Field absent(Absent a) const { return detail::with_option(*this, &Field::absent_policy, a); }
+  // An empty container is written like an absent value: key and value are
+  // left out. Reading is unchanged (combine with defaulted() to read a
+  // missing key as empty).
+  constexpr Field omit_empty() const
+    requires requires(const Type& t) { t.empty(); }
+  {
+    return detail::with_option(*this, &Field::omit_empty_, true);
+  }
   template <class NC>
   constexpr Field<Member, NC, D> codec() const {
-    return {name, absent_policy, def};
+    return {name, absent_policy, def, omit_empty_};
   }
 };
 
 template <auto Member>
 constexpr Field<Member> field(std::string_view name) {
-  return Field<Member>{name, std::nullopt, {}};
+  return Field<Member>{name, std::nullopt, {}, false};
 }
 
 template <class T, class... F>
@@ -383,6 +392,9 @@ struct RecordOps {
         }
         return;
       }
+    }
+    if constexpr (requires { v.empty(); }) {
+      if (f.omit_empty_ && v.empty()) return;
     }
     write_key(w, f.name, quoted[I]);
     FieldCodec<F>::type::write(w, v);

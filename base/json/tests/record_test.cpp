@@ -40,6 +40,13 @@ struct Single {
   std::uint8_t v = 0;
 };
 
+struct Bag {
+  std::string label;
+  std::vector<std::uint32_t> items;
+  std::uint32_t count = 0;
+  friend bool operator==(const Bag&, const Bag&) = default;
+};
+
 enum class Color : std::uint8_t { Red, Green, Blue };
 enum class Pair : std::uint8_t { On, Off };
 
@@ -89,6 +96,12 @@ template <>
 struct quor_json::Describe<Row> {
   static constexpr auto json = record<Row>("Row", field<&Row::label>("label"), field<&Row::weight>("weight").defaulted(7),
                                            field<&Row::scale>("scale").defaulted(1.5));
+};
+template <>
+struct quor_json::Describe<Bag> {
+  static constexpr auto json = record<Bag>("Bag", field<&Bag::label>("label"),
+                                           field<&Bag::items>("items").defaulted().omit_empty(),
+                                           field<&Bag::count>("count"));
 };
 template <>
 struct quor_json::Describe<Single> {
@@ -205,6 +218,22 @@ TEST(RecordReading, DefaultedFieldsMayBeLeftOffTheEnd) {
   ASSERT_TRUE(net);
   EXPECT_EQ(*net, (Net{5, std::nullopt}));
   EXPECT_EQ(error_of<Row>("[]"), "invalid length 0, expected struct Row with 3 elements at line 1 column 2");
+}
+
+TEST(Writing, EmptyListsMarkedOmitEmptyAreLeftOut) {
+  const Bag empty{"a", {}, 2};
+  EXPECT_EQ(json::to_compact(empty), R"({"label":"a","count":2})");
+  EXPECT_EQ(json::to_compact(json::to_value(empty)), R"({"count":2,"label":"a"})");
+  EXPECT_EQ(json::to_compact(Bag{"a", {4, 5}, 2}), R"({"label":"a","items":[4,5],"count":2})");
+  // The missing key reads back as the empty list; null is still no list.
+  auto back = json::read<Bag>(R"({"label":"a","count":2})");
+  ASSERT_TRUE(back);
+  EXPECT_EQ(*back, empty);
+  auto listed = json::read<Bag>(R"({"label":"a","items":[],"count":2})");
+  ASSERT_TRUE(listed);
+  EXPECT_EQ(*listed, empty);
+  EXPECT_EQ(error_of<Bag>(R"({"label":"a","items":null,"count":2})"),
+            "invalid type: null, expected a sequence at line 1 column 25");
 }
 
 TEST(RecordReading, IntegerWidthsAreChecked) {

@@ -1,0 +1,106 @@
+// The registry of the runner's typed product commands and direct
+// verification and analysis commands: one row per command word.
+//
+// Adding a command is one row plus one function:
+//  1. In the module of the command's algorithm, write its computation with
+//     the shape of HandlerCompute (command_handlers.hpp): read the typed input
+//     record with read_handler_input<Input>(input) (Unreadable on failure),
+//     run the algorithm, and return HandlerDocument{canonical bytes without a
+//     trailing LF, verdict}, or the HandlerFailure kind that matches the
+//     algorithm's failure (the shell maps kinds to the command's categories).
+//     The verdict is the document's success flag for the seven route
+//     commands that have one (routed, routing_succeeded), the verified /
+//     exact_result_match member for the verifiers, and true for the rest.
+//  2. Include that module's header below and fill the command's row:
+//     product commands also set rewrite_input to
+//     &rewrite_handler_input<Input> (the record the dispatcher reads from
+//     standard input and identifies), then compute. A row whose compute is
+//     nullptr answers "not available in this build yet" on the command line
+//     (product commands: once their input record exists, "not exposed by the
+//     typed v1 API" from the dispatcher).
+// Group, category family and byte limits are fixed already; the limits come
+// from the command table of the CLI capabilities (cli_capabilities.hpp).
+#include "physical_local_runner/command_handlers.hpp"
+#include "physical_local_runner/single_clock_tree_input.hpp"
+#include "physical_local_runner/two_pin_manhattan_route.hpp"
+#include "physical_local_runner/two_pin_manhattan_route_congestion.hpp"
+#include "physical_local_runner/two_pin_manhattan_route_verification.hpp"
+#include "physical_local_runner/two_pin_obstacle_route.hpp"
+#include "physical_local_runner/two_pin_obstacle_route_bend_aware.hpp"
+#include "physical_local_runner/two_pin_obstacle_route_verification.hpp"
+
+namespace quor_physical_local_runner {
+
+namespace {
+
+using G = HandlerGroup;
+using E = PhysicalLocalRunnerError;
+
+constexpr std::array<CommandHandlerRow, 34> kRows{{
+    // word, group, exit-5 category, typed input record, computation
+    {"pdn-stripe-plan", G::Product, E::Usage, nullptr, nullptr},
+    {"optimize-clock-tree", G::Product, E::Usage, nullptr, nullptr},
+    {"optimize-global-route", G::Product, E::Usage, nullptr, nullptr},
+    {"optimize-placement", G::Product, E::Usage, nullptr, nullptr},
+    {"placement-legalize", G::Product, E::Usage, nullptr, nullptr},
+    // Prints the analysis of a canonical run document.
+    {"placement-pipeline-analyze", G::PlacementCheck, E::Usage, nullptr, nullptr},
+    {"placement-pipeline-manifest", G::Product, E::Usage, nullptr, nullptr},
+    {"placement-pipeline-run", G::Product, E::Usage, nullptr, nullptr},
+    // Echoes a manifest that is exactly its canonical bytes and one LF: the
+    // computation returns the canonical bytes after comparing them.
+    {"placement-pipeline-verify", G::PlacementCheck, E::Usage, nullptr, nullptr},
+    {"placement-seed-grid", G::Product, E::Usage, nullptr, nullptr},
+    {"single-clock-tree", G::Product, E::Usage, &rewrite_handler_input<PhysicalSingleClockTreeCliInputV0>,
+     nullptr},
+    {"two-pin-manhattan-route", G::Product, E::Usage, &rewrite_handler_input<PhysicalTwoPinManhattanRouteInputV0>,
+     &run_two_pin_manhattan_route_cli},
+    {"two-pin-manhattan-route-verify", G::Verdict, E::TwoPinManhattanRouteVerifyMismatch, nullptr,
+     &run_two_pin_manhattan_route_verify_cli},
+    {"two-pin-manhattan-route-congestion", G::Product, E::Usage,
+     &rewrite_handler_input<PhysicalTwoPinManhattanRouteCongestionInputV0>, &run_two_pin_manhattan_route_congestion_cli},
+    {"two-pin-obstacle-route", G::ProductRoute, E::TwoPinObstacleRouteUnroutable,
+     &rewrite_handler_input<PhysicalTwoPinObstacleRouteInputV0>, &run_two_pin_obstacle_route_cli},
+    {"two-pin-obstacle-route-verify", G::Verdict, E::TwoPinObstacleRouteVerifyMismatch, nullptr,
+     &run_two_pin_obstacle_route_verify_cli},
+    {"multi-net-obstacle-route", G::ProductRoute, E::MultiNetObstacleRouteUnroutable, nullptr, nullptr},
+    {"multi-net-obstacle-route-verify", G::Verdict, E::MultiNetObstacleRouteVerifyMismatch, nullptr, nullptr},
+    {"multi-net-route-metrics", G::Metrics, E::MultiNetRouteMetricsRouteMismatch, nullptr, nullptr},
+    {"two-pin-obstacle-route-bend-aware", G::ProductRoute, E::TwoPinObstacleRouteBendAwareUnroutable,
+     &rewrite_handler_input<PhysicalTwoPinObstacleRouteInputV0>, &run_two_pin_obstacle_route_bend_aware_cli},
+    {"multi-net-obstacle-route-bend-aware", G::ProductRoute, E::MultiNetObstacleRouteBendAwareUnroutable, nullptr,
+     nullptr},
+    {"multi-net-obstacle-route-bend-aware-verify", G::Verdict, E::MultiNetObstacleRouteBendAwareVerifyMismatch,
+     nullptr, nullptr},
+    {"multi-net-uniform-capacity-route", G::ProductRoute, E::MultiNetUniformCapacityRouteUnroutable, nullptr,
+     nullptr},
+    {"multi-net-uniform-capacity-route-verify", G::Verdict, E::MultiNetUniformCapacityRouteVerifyMismatch, nullptr,
+     nullptr},
+    {"multi-net-edge-capacity-route", G::ProductRoute, E::MultiNetEdgeCapacityRouteUnroutable, nullptr, nullptr},
+    {"multi-net-edge-capacity-route-verify", G::Verdict, E::MultiNetEdgeCapacityRouteVerifyMismatch, nullptr,
+     nullptr},
+    {"multi-net-congestion-cost-route", G::ProductRoute, E::MultiNetCongestionCostRouteUnroutable, nullptr,
+     nullptr},
+    {"multi-net-congestion-cost-route-verify", G::Verdict, E::MultiNetCongestionCostRouteVerifyMismatch, nullptr,
+     nullptr},
+    // The three improvement commands have no success flag: their verdict is
+    // always true, and only BaselineUnroutable reaches the exit-5 category.
+    {"multi-net-congestion-cost-route-improve", G::ProductRoute, E::MultiNetCongestionCostRouteImproveUnroutable,
+     nullptr, nullptr},
+    {"multi-net-congestion-cost-route-improve-verify", G::Verdict,
+     E::MultiNetCongestionCostRouteImproveVerifyMismatch, nullptr, nullptr},
+    {"multi-net-congestion-cost-route-improve-two-pass", G::ProductRoute,
+     E::MultiNetCongestionCostRouteImproveTwoPassUnroutable, nullptr, nullptr},
+    {"multi-net-congestion-cost-route-improve-two-pass-verify", G::Verdict,
+     E::MultiNetCongestionCostRouteImproveTwoPassVerifyMismatch, nullptr, nullptr},
+    {"multi-net-congestion-cost-route-improve-bounded", G::ProductRoute,
+     E::MultiNetCongestionCostRouteImproveBoundedUnroutable, nullptr, nullptr},
+    {"multi-net-congestion-cost-route-improve-bounded-verify", G::Verdict,
+     E::MultiNetCongestionCostRouteImproveBoundedVerifyMismatch, nullptr, nullptr},
+}};
+
+}  // namespace
+
+std::span<const CommandHandlerRow> command_handlers() { return kRows; }
+
+}  // namespace quor_physical_local_runner

@@ -1,0 +1,37 @@
+#pragma once
+// The semantic blocks that the normalized summary carries for the formats
+// whose bounded decoders live in their own libraries (OASIS, SDC, LEF, DEF,
+// Liberty). Each alias below names the block's record type. Until a
+// format's library is linked here its alias is UnbuiltBlock: a block read
+// back is kept as the JSON value it was, and the store's validator for that
+// format, which cannot re-derive it, refuses the receipt. Wiring a library
+// in is changing its alias to the library's record type.
+#include "base/json/json.hpp"
+
+namespace qj_io::eda_artifact_inspect {
+
+struct UnbuiltBlock {
+  quor_json::Value value;
+  friend bool operator==(const UnbuiltBlock&, const UnbuiltBlock&) = default;
+};
+
+using OasisSemanticsBlock = UnbuiltBlock;     // OasisSemanticModelV1
+using SdcConstraintsBlock = UnbuiltBlock;     // SdcConstraintSetV1
+using LefSemanticsBlock = UnbuiltBlock;       // LefSemanticRoundTripV1
+using DefSemanticsBlock = UnbuiltBlock;       // DefSemanticRoundTripV1
+using LibertySemanticsBlock = UnbuiltBlock;   // LibertySemanticRoundTripV1
+
+}  // namespace qj_io::eda_artifact_inspect
+
+template <>
+struct quor_json::Codec<qj_io::eda_artifact_inspect::UnbuiltBlock> {
+  static std::string expecting() { return "any value"; }
+  template <class Src>
+  static Result<void> read(Src& s, qj_io::eda_artifact_inspect::UnbuiltBlock& out) {
+    return Codec<Value>::read(s, out.value);
+  }
+  template <class W>
+  static void write(W& w, const qj_io::eda_artifact_inspect::UnbuiltBlock& v) {
+    Codec<Value>::write(w, v.value);
+  }
+};
