@@ -48,7 +48,8 @@ void group_pairs(std::vector<std::pair<std::uint32_t, std::uint32_t>>& pairs, st
 std::expected<LevelisedNetlist, BuildFault> LevelisedNetlist::build(std::uint64_t net_count,
                                                                     std::span<const Gate> gates,
                                                                     std::span<const std::uint32_t> leading) {
-  if (net_count >= (std::uint64_t{1} << 31) || gates.size() >= (std::uint64_t{1} << 31)) {
+  // Bounded well below 2^32 / 6, so that slot numbers and group keys fit.
+  if (net_count > kMaxGatesAndNets || gates.size() > kMaxGatesAndNets) {
     return std::unexpected(BuildFault::InvalidGate);
   }
   const auto nets = static_cast<std::uint32_t>(net_count);
@@ -152,7 +153,8 @@ std::expected<LevelisedNetlist, BuildFault> LevelisedNetlist::build(std::uint64_
       }
     }
 
-    // Slots: undriven nets in net order, the two constants, then the cells.
+    // Slots: undriven nets (the leading ones first), the two constants, then
+    // the cells.
     p.slot_of_net_.assign(nets, kNoGate);
     p.net_of_slot_.reserve(static_cast<std::size_t>(nets) + 2);
     auto place_source = [&](std::uint32_t net) {
@@ -185,8 +187,9 @@ std::expected<LevelisedNetlist, BuildFault> LevelisedNetlist::build(std::uint64_
       p.op_c_[k] = used >= 3 ? p.slot_of(gate.c) : p.zero_slot_;
     }
     // Blocks: within each group of one level and kind, runs of at least one
-    // word whose operands are all consecutive become blocks of their own,
-    // then runs where operand a alone is; the rest are gathered.
+    // word whose operands each keep one layout (consecutive slots, or one
+    // slot) become blocks of their own, then runs where operand a alone
+    // does; the rest are gathered.
     auto same_group = [&](std::uint32_t x, std::uint32_t y) {
       return level[order[x]] == level[order[y]] && gates[order[x]].kind == gates[order[y]].kind;
     };

@@ -3,27 +3,30 @@
 // shared by the two-state and the four-state simulators.
 //
 // Every value is one byte in a flat slot array. The slots are the nets that
-// no combinational cell drives (input bits, register outputs, undriven nets)
-// in net order, then the constants 0 and 1, then one slot per combinational
-// cell in levelised order, so that a cell's output slot is implicit and the
-// outputs of one level are written one after another.
+// no combinational cell drives (input bits, register outputs, undriven nets),
+// then the constants 0 and 1, then one slot per combinational cell in
+// levelised order, so that a cell's output slot is implicit and the outputs
+// of one level are written one after another.
 //
-// Cells are sorted by level and, within a level, by kind; runs of one kind
-// are cut into blocks of at most kBlockCells cells of one level. A block is
-// evaluated eight cells at a time, bit-parallel: the eight operand values
-// of one operand position are one 64-bit word (one load where the block's
-// operands lie in consecutive slots, as synthesised datapaths mostly do,
-// else gathered byte by byte), the eight results are computed by a few
-// word operations without any branch on the kind or on the values, and
-// stored as one word. Blocks are cut so that such runs of consecutive
-// operands fill whole blocks where they can. Settling visits
-// only dirty blocks, in order: writing a source that changes marks the
-// blocks that read it, and a block whose outputs change marks the blocks
-// that read them, which always lie further on. So a settle evaluates the
-// fan-out cone of the changed nets, each cell of it once, and a settle with
-// nothing changed costs nothing. The result is the one a full pass over the
-// cells in netlist order gives, because every cell whose operands changed
-// is evaluated after all of its operands.
+// Cells are sorted by level and, within a level, by kind; within each such
+// group they are ordered for their readers, so that readers lying in a row
+// find their operands in a row. Groups are cut into blocks of at most
+// kBlockCells cells. A block is evaluated eight cells at a time,
+// bit-parallel: the eight values of one operand position are one 64-bit
+// word (one load where the operands are consecutive slots, as synthesised
+// datapaths mostly are, one byte repeated where they are one slot, else
+// gathered byte by byte), the eight results come from a few word operations
+// without any branch on the kind or on the values, and are stored as one
+// word. Blocks are cut so that such runs fill whole blocks where they can.
+//
+// Settling visits only dirty segments (runs of blocks of one level), in
+// order: a source that changes marks the segments that read it, and a
+// segment whose outputs change marks the segments that read them, which
+// always lie further on. So a settle evaluates the fan-out cone of the
+// changed nets, each cell of it at most once, and a settle with nothing
+// changed costs nothing. The result is the one a full pass over the cells
+// in netlist order gives, because every cell whose operands changed is
+// evaluated after all of its operands.
 #include <cstdint>
 #include <expected>
 #include <span>
@@ -52,6 +55,7 @@ struct Gate {
 enum class Logic : std::uint8_t { TwoState, FourState };
 
 inline constexpr std::uint32_t kBlockCells = 64;
+inline constexpr std::uint64_t kMaxGatesAndNets = std::uint64_t{1} << 28;
 inline constexpr std::uint32_t kWordCells = 8;  // cells evaluated together, one byte each in a word
 
 enum class BuildFault : std::uint8_t { Allocation, InvalidGate };
@@ -72,7 +76,7 @@ class LevelisedNetlist {
  public:
   // `gates` in an order where every gate reads only nets that no gate drives
   // or that earlier gates drive, each net driven at most once, every net id
-  // below `net_count` (which is at most 2^31). The undriven nets in
+  // below `net_count`; at most kMaxGatesAndNets nets and gates. The undriven nets in
   // `leading` take the first slots in that order (say the input bits, then
   // the register outputs, so that those are runs of slots); the other
   // undriven nets follow in net order.
@@ -100,7 +104,7 @@ class LevelisedNetlist {
   // one_slot() + 1 on; the constants hold no net.
   std::uint32_t net_of_slot(std::uint32_t slot) const { return net_of_slot_[slot]; }
 
-  // A fresh activity with no dirty block.
+  // A fresh activity with nothing dirty.
   [[nodiscard]] std::expected<Activity, BuildFault> activity() const;
   // Marks every segment dirty: the next settle evaluates every cell.
   void mark_all(Activity& activity) const;
