@@ -186,69 +186,44 @@ std::expected<LevelisedNetlist, BuildFault> LevelisedNetlist::build(std::uint64_
       p.op_b_[k] = used >= 2 ? p.slot_of(gate.b) : p.zero_slot_;
       p.op_c_[k] = used >= 3 ? p.slot_of(gate.c) : p.zero_slot_;
     }
-    // Blocks: within each group of one level and kind, runs of at least one
-    // word whose operands each keep one layout (consecutive slots, or one
-    // slot) become blocks of their own, then runs where operand a alone
-    // does; the rest are gathered.
+    // Blocks: each group of one level and kind is taken a word of cells at a
+    // time from its start; the layout of each operand over a word is one of
+    // consecutive slots (1), one slot (2) or scattered (0), and consecutive
+    // words with the same layouts form a block.
     auto same_group = [&](std::uint32_t x, std::uint32_t y) {
       return level[order[x]] == level[order[y]] && gates[order[x]].kind == gates[order[y]].kind;
     };
-    auto continues = [&](const std::vector<std::uint32_t>& op, std::uint32_t k) { return op[k] == op[k - 1] + 1; };
-    auto repeats = [&](const std::vector<std::uint32_t>& op, std::uint32_t k) { return op[k] == op[k - 1]; };
-    // Run lengths from each cell forward, over one group: how far each
-    // operand keeps to consecutive slots or to one slot; then how far
-    // operand a alone, and all operands the kind reads, keep a layout.
-    std::vector<std::uint32_t> run_a(n, 1);
-    std::vector<std::uint32_t> run_all(n, 1);
-    {
-      const std::vector<std::uint32_t>* ops[3] = {&p.op_a_, &p.op_b_, &p.op_c_};
-      std::vector<std::uint32_t> up[3], same[3];
-      for (unsigned o = 0; o < 3; ++o) {
-        up[o].assign(n, 1);
-        same[o].assign(n, 1);
-      }
-      for (std::uint32_t k = n; k-- > 1;) {
-        if (!same_group(k - 1, k)) continue;
-        for (unsigned o = 0; o < 3; ++o) {
-          if (continues(*ops[o], k)) up[o][k - 1] = up[o][k] + 1;
-          if (repeats(*ops[o], k)) same[o][k - 1] = same[o][k] + 1;
-        }
-      }
-      for (std::uint32_t k = 0; k < n; ++k) {
-        const unsigned used = operand_count(gates[order[k]].kind);
-        run_a[k] = std::max(up[0][k], same[0][k]);
-        run_all[k] = run_a[k];
-        for (unsigned o = 1; o < used; ++o) run_all[k] = std::min(run_all[k], std::max(up[o][k], same[o][k]));
-      }
-    }
-    for (std::uint32_t k = 0; k < n;) {
-      std::uint32_t len = 1;
-      auto grow = [&](std::uint32_t limit, auto&& keep) {
-        while (len < limit && len < kBlockCells && k + len < n && same_group(k, k + len) && keep(k + len)) ++len;
-      };
-      if (run_all[k] >= kWordCells) {
-        grow(run_all[k], [](std::uint32_t) { return true; });
-      } else if (run_a[k] >= kWordCells) {
-        grow(run_a[k], [&](std::uint32_t x) { return run_all[x] < kWordCells; });
-      } else {
-        grow(n, [&](std::uint32_t x) { return run_a[x] < kWordCells; });
-      }
-      const GateKind kind = gates[order[k]].kind;
+    auto word_variant = [&](std::uint32_t first, std::uint32_t end) {
+      const GateKind kind = gates[order[first]].kind;
       const unsigned used = operand_count(kind);
       auto layout = [&](const std::vector<std::uint32_t>& op, unsigned position) -> unsigned {
         if (position >= used) return 2;
         bool run = true;
         bool same = true;
-        for (std::uint32_t x = k + 1; x < k + len; ++x) {
-          run = run && continues(op, x);
-          same = same && repeats(op, x);
+        for (std::uint32_t x = first + 1; x < end; ++x) {
+          run = run && op[x] == op[first] + (x - first);
+          same = same && op[x] == op[first];
         }
         return same ? 2 : run ? 1 : 0;
       };
-      const unsigned variant =
-          static_cast<unsigned>(kind) * 27 + layout(p.op_a_, 0) + 3 * layout(p.op_b_, 1) + 9 * layout(p.op_c_, 2);
-      p.blocks_.push_back({k, k + len, static_cast<std::uint8_t>(variant)});
-      k += len;
+      return static_cast<std::uint8_t>(static_cast<unsigned>(kind) * 27 + layout(p.op_a_, 0) +
+                                       3 * layout(p.op_b_, 1) + 9 * layout(p.op_c_, 2));
+    };
+    for (std::uint32_t group = 0; group < n;) {
+      std::uint32_t group_end = group + 1;
+      while (group_end < n && same_group(group, group_end)) ++group_end;
+      for (std::uint32_t k = group; k < group_end;) {
+        const std::uint32_t word_end = std::min(k + kWordCells, group_end);
+        const std::uint8_t variant = word_variant(k, word_end);
+        if (!p.blocks_.empty() && p.blocks_.back().end == k && p.blocks_.back().begin >= group &&
+            p.blocks_.back().variant == variant && k - p.blocks_.back().begin < kBlockCells) {
+          p.blocks_.back().end = word_end;
+        } else {
+          p.blocks_.push_back({k, word_end, variant});
+        }
+        k = word_end;
+      }
+      group = group_end;
     }
     // The blocks of one level are independent of each other, so they are
     // evaluated in order of their variant: one after another, blocks of one
@@ -387,6 +362,10 @@ std::uint64_t apply(std::uint64_t a, std::uint64_t b, std::uint64_t c) {
       return (b & ~m) | (c & m);
     }
   } else {
+    // Values are mostly known: with no X or Z among the operands the
+    // two-state rule gives the same bytes, at a fraction of the work.
+    constexpr std::uint64_t kUnknownBits = kOnes << 1;
+    if (((a | b | c) & kUnknownBits) == 0) return apply<Logic::TwoState, K>(a, b, c);
     auto unknown = [](std::uint64_t v) { return (v >> 1) & kOnes; };
     auto zero = [](std::uint64_t v) { return ~(v | (v >> 1)) & kOnes; };
     auto one = [](std::uint64_t v) { return v & ~(v >> 1) & kOnes; };

@@ -54,7 +54,7 @@ struct Gate {
 // four-state codes 0, 1, X (2) and Z (3).
 enum class Logic : std::uint8_t { TwoState, FourState };
 
-inline constexpr std::uint32_t kBlockCells = 64;
+inline constexpr std::uint32_t kBlockCells = 256;
 inline constexpr std::uint64_t kMaxGatesAndNets = std::uint64_t{1} << 28;
 inline constexpr std::uint32_t kWordCells = 8;  // cells evaluated together, one byte each in a word
 
