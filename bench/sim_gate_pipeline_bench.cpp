@@ -5,19 +5,20 @@
 //   V1Step        the two-state event-step simulator, one step per edge;
 //   V2Advance     the four-state simulator, one plan time per edge;
 //   Verilator     the same netlist written as structural Verilog and built
-//                 with `verilator --cc --exe --build` (skipped when the
+//                 with `verilator --cc --exe --build -O3` (skipped when the
 //                 verilator program is not installed).
 // Each reports cycles/s over the simulation loop alone; all three fold the
 // outputs after every rising edge into one hash, and the run stops with an
 // error when they disagree. What recording the run costs is measured apart:
-//   V1Trace       the trace lists the v1 report stores, for every step;
-//   V1TraceJson   the same plus the report's JSON bytes;
-//   V1Execute     a whole simulate v1 run of 1,000 cycles (the most its
-//                 stored-trace bound allows here): trace, waveform, summary
-//                 and receipt, its synthesis and preparation subtracted;
-//   V2Run         a whole simulate v2 run of 1,000 cycles without its
-//                 documents (every sample recorded), preparation excluded;
-//   V2Receipt     the same plus the trace, waveform and receipt documents.
+//   V1Trace/lists    the lists the v1 trace report stores, for every step;
+//   V1Trace/json     the same plus the report's JSON bytes;
+//   V1Execute        a whole simulate v1 run of 1,000 cycles (inside its
+//                    stored-trace and waveform bounds): trace, waveform,
+//                    summary and receipt, its synthesis and preparation
+//                    subtracted;
+//   V2Run/samples    a whole simulate v2 run of 1,000 cycles without its
+//                    documents (every sample recorded), preparation apart;
+//   V2Run/receipt    the same plus the trace, waveform and receipt.
 // The ratios of the three speeds are printed after the table.
 
 #include <benchmark/benchmark.h>
