@@ -2,9 +2,10 @@
 // cells (one in ten a register) driven for 10,000 clock cycles, as the run
 // of a simulation request applies them (a rising and a falling step per
 // cycle). Reported rates:
-//   cell_evals/s   every evaluation the simulator performs: each step settles
-//                  the combinational cells twice (before and after the
-//                  registers commit) and judges every register once;
+//   cell_evals/s   the evaluations of two full passes over the combinational
+//                  cells per step (before and after the registers commit)
+//                  and of every register once: a nominal rate, as a settle
+//                  evaluates only the fan-out of what changed;
 //   cell_cycles/s  cells x cycles over the wall time, the figure a user sees.
 
 #include <benchmark/benchmark.h>
@@ -105,7 +106,7 @@ void BM_EventStepRun(benchmark::State& state) {
   }
   const std::uint64_t inputs = program->input_bit_count();
   const std::uint64_t registers = program->register_count();
-  const std::uint64_t combinational = program->combinational_program.size();
+  const std::uint64_t combinational = program->combinational_count();
   // Frames in input-layout order: clk, rst, then the bus. The reset is held
   // for the first cycle; the bus changes every cycle.
   Rng rng{12345};

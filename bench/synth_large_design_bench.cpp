@@ -4,7 +4,8 @@
 // time and memory with the design can be read off one table:
 //   cells, nets      size of the synthesised netlist;
 //   peak_heap_MiB    the largest live heap during one iteration;
-//   alloc_count      heap allocations per iteration.
+//   alloc_count      heap allocations per iteration;
+//   cells/s          cells produced per second, level when time is linear.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -178,6 +179,16 @@ std::string many_instances(std::uint64_t count) {
   return s;
 }
 
+// A product of `factors` 64-bit factors in one expression: the input times
+// itself, or the input times distinct odd literals. Each factor adds one
+// array of about the same size, so time should grow with the cells alone.
+std::string product_chain(std::uint64_t factors, bool literal) {
+  static constexpr std::uint64_t kOdd[] = {3, 5, 7, 11, 13, 17, 19, 23, 29, 31, 37, 41, 43, 47, 53, 59};
+  std::string s = "module t(input [63:0] a, output [63:0] y);\n  assign y = a";
+  for (std::uint64_t i = 1; i < factors; ++i) s += literal ? " * 64'd" + n(kOdd[(i - 1) % 16]) : " * a";
+  return s + ";\nendmodule\n";
+}
+
 void run_synth(benchmark::State& state, const std::string& source) {
   std::uint64_t cells = 0;
   std::uint64_t nets = 0;
@@ -196,6 +207,7 @@ void run_synth(benchmark::State& state, const std::string& source) {
   }
   state.counters["cells"] = static_cast<double>(cells);
   state.counters["nets"] = static_cast<double>(nets);
+  state.counters["cells/s"] = benchmark::Counter(static_cast<double>(cells), benchmark::Counter::kIsIterationInvariantRate);
   heap.report(state);
 }
 
@@ -223,6 +235,18 @@ void BM_SynthBigCase(benchmark::State& state) {
   run_synth(state, big_case(static_cast<std::uint64_t>(state.range(0))));
 }
 BENCHMARK(BM_SynthBigCase)->Arg(1024)->Arg(2048)->Arg(4096)->Unit(benchmark::kMillisecond);
+
+// Chained products: cells/s stays level from 4 to 16 factors when each
+// factor costs only its own array.
+void BM_SynthProductChain(benchmark::State& state) {
+  run_synth(state, product_chain(static_cast<std::uint64_t>(state.range(0)), false));
+}
+BENCHMARK(BM_SynthProductChain)->Arg(4)->Arg(8)->Arg(12)->Arg(16)->Unit(benchmark::kMillisecond);
+
+void BM_SynthLiteralProductChain(benchmark::State& state) {
+  run_synth(state, product_chain(static_cast<std::uint64_t>(state.range(0)), true));
+}
+BENCHMARK(BM_SynthLiteralProductChain)->Arg(4)->Arg(8)->Arg(12)->Arg(16)->Unit(benchmark::kMillisecond);
 
 void BM_SynthManyInstances(benchmark::State& state) {
   run_synth(state, many_instances(static_cast<std::uint64_t>(state.range(0))));

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, tests and examples need. Idempotent
 # and quiet when everything is present. Needs root (or sudo) only to install.
+# Usage: scripts/deps.sh [bench]
 set -euo pipefail
 
 packages=(
@@ -12,6 +13,11 @@ packages=(
   python3 git jq
   iverilog gtkwave
 )
+# With the argument "bench": what only the benchmarks use (the gate-level
+# simulation benchmark compares against a Verilator build of its netlist).
+if [ "${1:-}" = bench ]; then
+  packages+=(verilator)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -79,32 +79,8 @@ EventSimResult<BitVector> false_vec(std::uint64_t length, std::string_view label
   return v;
 }
 
-namespace {
-
-// Each kind as a truth table over (a, b, c) = index bits (0, 1, 2): entry
-// a + 2b + 4c is the result. Operands a kind does not use still point at a
-// valid slot (their index is 0), and the table ignores them, so evaluation
-// has no branch on the kind: mixed kinds in cell order would otherwise
-// mispredict at nearly every cell.
-constexpr std::uint8_t kTruthTable[] = {
-    0xAA,  // Buf: a
-    0x55,  // Not: !a
-    0x88,  // And: a & b
-    0xEE,  // Or: a | b
-    0x66,  // Xor: a ^ b
-    0xE4,  // Mux: a ? c : b
-};
-static_assert(sizeof(kTruthTable) == static_cast<std::size_t>(CombKind::Mux) + 1);
-
-}  // namespace
-
-void evaluate_combinational(BitVector& net_state, const std::vector<EventSimCombinationalOp>& program) {
-  std::uint8_t* s = net_state.data();
-  for (const EventSimCombinationalOp& op : program) {
-    const unsigned index = static_cast<unsigned>(s[op.a]) | (static_cast<unsigned>(s[op.b]) << 1) |
-                           (static_cast<unsigned>(s[op.c]) << 2);
-    s[op.output] = static_cast<std::uint8_t>((kTruthTable[static_cast<std::uint8_t>(op.kind)] >> index) & 1U);
-  }
+void evaluate_combinational(EventSimState& state) {
+  state.program->combinational.settle(gate_eval::Logic::TwoState, state.net_state.data(), state.activity);
 }
 
 EventSimResult<EventSimProgram> EventSimProgram::compile(const la::LogicNetlist& netlist) {
@@ -143,11 +119,10 @@ EventSimResult<EventSimProgram> EventSimProgram::compile_any_schema(const la::Lo
 
   EventSimProgram p;
   p.net_count = netlist.nets.size();
-  const std::uint32_t zero = p.zero_slot();
-  const std::uint32_t one = p.one_slot();
-  auto slot = [&](const la::LogicBit& b) -> std::uint32_t {
-    if (std::holds_alternative<la::LogicZero>(b)) return zero;
-    if (std::holds_alternative<la::LogicOne>(b)) return one;
+  // Operands in the levelised netlist's codes until it is built; slots after.
+  auto code = [&](const la::LogicBit& b) -> std::uint32_t {
+    if (std::holds_alternative<la::LogicZero>(b)) return gate_eval::kConstZero;
+    if (std::holds_alternative<la::LogicOne>(b)) return gate_eval::kConstOne;
     return std::get<la::LogicNetId>(b);
   };
 
@@ -167,7 +142,7 @@ EventSimResult<EventSimProgram> EventSimProgram::compile_any_schema(const la::Lo
   p.output_layout = std::move(*out);
   for (const la::LogicPort& port : netlist.ports) {
     if (port.direction != la::LogicPortDirection::Output) continue;
-    for (const la::LogicBit& b : port.bits_lsb0) p.output_layout.push_back(slot(b));
+    for (const la::LogicBit& b : port.bits_lsb0) p.output_layout.push_back(code(b));
   }
   auto regs = reserved_vec<std::uint32_t>(sequential, "register layout");
   if (!regs) return std::unexpected(regs.error());
@@ -175,43 +150,44 @@ EventSimResult<EventSimProgram> EventSimProgram::compile_any_schema(const la::Lo
   auto seq = reserved_vec<EventSimSequentialOp>(sequential, "sequential program");
   if (!seq) return std::unexpected(seq.error());
   p.sequential_program = std::move(*seq);
-  auto comb = reserved_vec<EventSimCombinationalOp>(combinational, "combinational program");
+  auto comb = reserved_vec<gate_eval::Gate>(combinational, "combinational program");
   if (!comb) return std::unexpected(comb.error());
-  p.combinational_program = std::move(*comb);
+  std::vector<gate_eval::Gate> gates = std::move(*comb);
 
   for (const la::LogicCell& c : netlist.cells) {
     std::visit(
         [&](const auto& k) {
           using T = std::decay_t<decltype(k)>;
           namespace lc = la::logic_cell;
-          EventSimCombinationalOp op;
-          op.output = c.output;
+          using gate_eval::GateKind;
+          gate_eval::Gate g;
+          g.output = c.output;
           if constexpr (std::is_same_v<T, lc::Buf> || std::is_same_v<T, lc::Not>) {
-            op.kind = std::is_same_v<T, lc::Buf> ? CombKind::Buf : CombKind::Not;
-            op.a = slot(k.a);
-            p.combinational_program.push_back(op);
+            g.kind = std::is_same_v<T, lc::Buf> ? GateKind::Buf : GateKind::Not;
+            g.a = code(k.a);
+            gates.push_back(g);
           } else if constexpr (std::is_same_v<T, lc::And> || std::is_same_v<T, lc::Or> ||
                                std::is_same_v<T, lc::Xor>) {
-            op.kind = std::is_same_v<T, lc::And> ? CombKind::And
-                      : std::is_same_v<T, lc::Or> ? CombKind::Or
-                                                  : CombKind::Xor;
-            op.a = slot(k.a);
-            op.b = slot(k.b);
-            p.combinational_program.push_back(op);
+            g.kind = std::is_same_v<T, lc::And>  ? GateKind::And
+                     : std::is_same_v<T, lc::Or> ? GateKind::Or
+                                                 : GateKind::Xor;
+            g.a = code(k.a);
+            g.b = code(k.b);
+            gates.push_back(g);
           } else if constexpr (std::is_same_v<T, lc::Mux>) {
-            op.kind = CombKind::Mux;
-            op.a = slot(k.select);
-            op.b = slot(k.when_false);
-            op.c = slot(k.when_true);
-            p.combinational_program.push_back(op);
+            g.kind = GateKind::Mux;
+            g.a = code(k.select);
+            g.b = code(k.when_false);
+            g.c = code(k.when_true);
+            gates.push_back(g);
           } else {
             EventSimSequentialOp s;
-            s.clock = slot(k.clock);
-            s.d = slot(k.d);
+            s.clock = code(k.clock);
+            s.d = code(k.d);
             s.output = c.output;
             if constexpr (std::is_same_v<T, lc::DffPosedgeAsyncReset>) {
               s.has_reset = true;
-              s.reset = slot(k.reset);
+              s.reset = code(k.reset);
               s.reset_active_level = k.reset_polarity == la::AsyncResetPolarity::ActiveHigh ? 1 : 0;
               if (std::holds_alternative<la::LogicZero>(k.reset_value)) {
                 s.reset_value = 0;
@@ -227,6 +203,40 @@ EventSimResult<EventSimProgram> EventSimProgram::compile_any_schema(const la::Lo
         },
         c.kind);
   }
+  // Input bits, then register outputs, take the first slots in their own
+  // order, so that a step writes and reads them as runs.
+  std::vector<std::uint32_t> leading;
+  if (!num::try_reserve(leading, p.input_layout.size() + p.sequential_program.size())) {
+    return std::unexpected(allocation_failed("combinational program"));
+  }
+  leading.insert(leading.end(), p.input_layout.begin(), p.input_layout.end());
+  for (const EventSimSequentialOp& op : p.sequential_program) leading.push_back(op.output);
+  auto levelised = gate_eval::LevelisedNetlist::build(p.net_count, gates, leading);
+  if (!levelised) {
+    if (levelised.error() == gate_eval::BuildFault::Allocation) {
+      return std::unexpected(allocation_failed("combinational program"));
+    }
+    quor_base::internal_fault("validated netlist does not levelise");
+  }
+  p.combinational = std::move(*levelised);
+  for (std::uint32_t& b : p.input_layout) b = p.combinational.slot_of_net(b);
+  for (std::uint32_t& b : p.output_layout) b = p.combinational.slot_of(b);
+  for (EventSimSequentialOp& op : p.sequential_program) {
+    op.clock = p.combinational.slot_of(op.clock);
+    op.d = p.combinational.slot_of(op.d);
+    op.output = p.combinational.slot_of_net(op.output);
+    if (op.has_reset) op.reset = p.combinational.slot_of(op.reset);
+  }
+  auto in_a_run = [](auto first, auto last, auto slot_of) {
+    for (auto it = first; it != last; ++it) {
+      if (slot_of(*it) != slot_of(*first) + static_cast<std::uint32_t>(it - first)) return false;
+    }
+    return true;
+  };
+  p.inputs_in_a_run =
+      in_a_run(p.input_layout.begin(), p.input_layout.end(), [](std::uint32_t slot) { return slot; });
+  p.registers_in_a_run = in_a_run(p.sequential_program.begin(), p.sequential_program.end(),
+                                  [](const EventSimSequentialOp& op) { return op.output; });
   p.netlist_content_sha256 = netlist.content_sha256();
   return p;
 }
@@ -242,11 +252,14 @@ EventSimResult<EventSimState> EventSimProgram::initialize(const BitVector& initi
   }
   EventSimState st;
   st.program = this;
-  auto nets = false_vec(net_count + 2, "net state");
+  auto nets = false_vec(combinational.state_size(), "net state");
   if (!nets) return std::unexpected(nets.error());
   st.net_state = std::move(*nets);
+  auto activity = combinational.activity();
+  if (!activity) return std::unexpected(allocation_failed("net state"));
+  st.activity = std::move(*activity);
   std::uint8_t* s = st.net_state.data();
-  s[one_slot()] = 1;
+  s[combinational.one_slot()] = 1;
   for (std::size_t i = 0; i < input_layout.size(); ++i) s[input_layout[i]] = initial_inputs[i] ? 1 : 0;
   for (std::size_t i = 0; i < sequential_program.size(); ++i) {
     s[sequential_program[i].output] = initial_registers[i] ? 1 : 0;
@@ -255,7 +268,8 @@ EventSimResult<EventSimState> EventSimProgram::initialize(const BitVector& initi
   for (const EventSimSequentialOp& op : sequential_program) {
     if (op.has_reset && s[op.reset] == op.reset_active_level) s[op.output] = op.reset_value;
   }
-  evaluate_combinational(st.net_state, combinational_program);
+  combinational.mark_all(st.activity);
+  evaluate_combinational(st);
   const std::uint64_t r = sequential_program.size();
   for (auto [field, label] : {std::pair{&st.clock_state, "clock state"}, std::pair{&st.register_state, "register state"},
                               std::pair{&st.next_register_state, "next register state"}}) {
@@ -276,7 +290,11 @@ EventSimResult<EventSimState> EventSimProgram::initialize(const BitVector& initi
 void EventSimState::refresh_observable_state() {
   const std::uint8_t* s = net_state.data();
   const auto& seq = program->sequential_program;
-  for (std::size_t i = 0; i < seq.size(); ++i) register_state[i] = s[seq[i].output];
+  if (program->registers_in_a_run && !seq.empty()) {
+    std::memcpy(register_state.data(), s + seq[0].output, seq.size());
+  } else {
+    for (std::size_t i = 0; i < seq.size(); ++i) register_state[i] = s[seq[i].output];
+  }
   const auto& out = program->output_layout;
   for (std::size_t j = 0; j < out.size(); ++j) output_state[j] = s[out[j]];
 }
@@ -286,26 +304,41 @@ EventSimResult<void> EventSimState::step(const std::uint8_t* sample, std::uint64
   if (length != p.input_layout.size()) {
     return std::unexpected(err(EventSimError::Kind::InputWidthMismatch, {}, length, p.input_layout.size()));
   }
+  const gate_eval::LevelisedNetlist& comb = p.combinational;
   std::uint8_t* s = net_state.data();
   const std::uint32_t* in = p.input_layout.data();
-  for (std::size_t i = 0; i < length; ++i) s[in[i]] = sample[i] ? 1 : 0;
-  evaluate_combinational(net_state, p.combinational_program);
+  // Samples hold 0 or 1 in normal use; anything else counts as 1.
+  bool plain = true;
+  for (std::size_t i = 0; i < length; ++i) plain = plain && sample[i] <= 1;
+  if (p.inputs_in_a_run && plain && length != 0) {
+    comb.write_sources(s, activity, in[0], sample, static_cast<std::uint32_t>(length));
+  } else {
+    for (std::size_t i = 0; i < length; ++i) comb.write_source(s, activity, in[i], sample[i] ? 1 : 0);
+  }
+  evaluate_combinational(*this);
   const auto& seq = p.sequential_program;
-  for (std::size_t i = 0; i < seq.size(); ++i) {
+  const std::size_t r = seq.size();
+  std::uint8_t* next = next_register_state.data();
+  std::uint8_t* clock = clock_state.data();
+  const std::uint8_t* held = register_state.data();
+  for (std::size_t i = 0; i < r; ++i) {
     const EventSimSequentialOp& op = seq[i];
     const std::uint8_t c = s[op.clock];
-    if (op.has_reset && s[op.reset] == op.reset_active_level) {
-      next_register_state[i] = op.reset_value;
-    } else if (c == 1 && clock_state[i] == 0) {
-      next_register_state[i] = s[op.d];
-    } else {
-      next_register_state[i] = register_state[i];
-    }
-    clock_state[i] = c;
+    // A rising edge takes d, else the register holds; without a branch on
+    // the values, which differ from register to register.
+    const auto take = static_cast<std::uint8_t>(0U - (c & (clock[i] ^ 1U)));
+    std::uint8_t v = static_cast<std::uint8_t>((s[op.d] & take) | (held[i] & ~take));
+    if (op.has_reset && s[op.reset] == op.reset_active_level) v = op.reset_value;
+    next[i] = v;
+    clock[i] = c;
   }
   // All registers change together, after every one has been computed.
-  for (std::size_t i = 0; i < seq.size(); ++i) s[seq[i].output] = next_register_state[i];
-  evaluate_combinational(net_state, p.combinational_program);
+  if (p.registers_in_a_run && r != 0) {
+    comb.write_sources(s, activity, seq[0].output, next, static_cast<std::uint32_t>(r));
+  } else {
+    for (std::size_t i = 0; i < r; ++i) comb.write_source(s, activity, seq[i].output, next[i]);
+  }
+  evaluate_combinational(*this);
   refresh_observable_state();
   return {};
 }

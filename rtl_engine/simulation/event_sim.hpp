@@ -1,8 +1,9 @@
 #pragma once
 // Two-state event-step simulation of a gate-level logic netlist: one byte per
-// bit, nets indexed densely, combinational cells evaluated in one pass in cell
-// order (validation guarantees every cell reads only earlier drivers), and
-// positive-edge registers whose asynchronous reset dominates the clock.
+// bit in a flat net state, combinational cells settled in levelised order
+// over the fan-out of what changed (validation guarantees every cell reads
+// only earlier drivers), and positive-edge registers whose asynchronous
+// reset dominates the clock.
 #include <cstdint>
 #include <expected>
 #include <string>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "eda_artifacts/logic_netlist.hpp"
+#include "rtl_engine/gate_eval/levelised_netlist.hpp"
 
 namespace quor_rtl_engine::event_sim {
 
@@ -53,18 +55,9 @@ struct EventSimError {
 template <class T>
 using EventSimResult = std::expected<T, EventSimError>;
 
-// Operand slots index the net state; two extra slots past the last net hold
-// the constants 0 and 1, so evaluation never branches on operand kind.
-enum class CombKind : std::uint8_t { Buf, Not, And, Or, Xor, Mux };
-
-struct EventSimCombinationalOp {
-  CombKind kind = CombKind::Buf;
-  std::uint32_t a = 0;  // a, or select for mux
-  std::uint32_t b = 0;  // b, or when_false for mux
-  std::uint32_t c = 0;  // when_true for mux
-  std::uint32_t output = 0;
-};
-
+// The combinational cells are held as a levelised netlist (see
+// gate_eval/levelised_netlist.hpp): the net state is in its slot order, and
+// the layouts and sequential ops below name slots of it.
 struct EventSimSequentialOp {
   std::uint32_t clock = 0;
   std::uint32_t d = 0;
@@ -99,17 +92,19 @@ class EventSimProgram {
   std::uint64_t output_bit_count() const { return output_layout.size(); }
   std::uint64_t register_count() const { return sequential_program.size(); }
 
+  std::uint64_t combinational_count() const { return combinational.cell_count(); }
+
   std::string netlist_content_sha256;
   std::vector<std::uint32_t> input_layout;   // net slot of every input bit
   std::vector<std::uint32_t> output_layout;  // slot of every output bit (constants use the constant slots)
   std::vector<std::uint32_t> register_layout;  // cell id of every register
-  std::vector<EventSimCombinationalOp> combinational_program;
+  gate_eval::LevelisedNetlist combinational;
   std::vector<EventSimSequentialOp> sequential_program;
   std::uint64_t net_count = 0;
-
-  // Slots of the constant 0 and 1 in the net state.
-  std::uint32_t zero_slot() const { return static_cast<std::uint32_t>(net_count); }
-  std::uint32_t one_slot() const { return static_cast<std::uint32_t>(net_count + 1); }
+  // Whether the input bits (the register outputs) hold consecutive slots,
+  // from the first one's on, so that a step moves them as one run.
+  bool inputs_in_a_run = false;
+  bool registers_in_a_run = false;
 };
 
 class EventSimState {
@@ -120,7 +115,8 @@ class EventSimState {
   void refresh_observable_state();
 
   const EventSimProgram* program = nullptr;
-  BitVector net_state;  // net count entries, then the constants 0 and 1
+  BitVector net_state;  // one entry per slot of the program's levelised netlist
+  gate_eval::Activity activity;  // what the next settle has to evaluate
   BitVector clock_state;
   BitVector register_state;
   BitVector next_register_state;
@@ -145,8 +141,10 @@ struct EventSimTraceReport {
   bool operator==(const EventSimTraceReport&) const = default;
 };
 
-// One pass over the program in order, each op writing its output slot.
-void evaluate_combinational(BitVector& net_state, const std::vector<EventSimCombinationalOp>& program);
+// Settles the combinational cells: evaluates every cell in the fan-out of
+// the sources written since the last settle (every cell after initialise),
+// with the result of one pass over the cells in netlist order.
+void evaluate_combinational(EventSimState& state);
 
 // A zero-filled bit list, or AllocationFailed naming `label`.
 [[nodiscard]] EventSimResult<BitVector> false_vec(std::uint64_t length, std::string_view label);

@@ -1,9 +1,11 @@
 #include "rtl_engine/simulation_v2/execute.hpp"
 
 #include <algorithm>
+#include <array>
 #include <new>
 #include <numeric>
 
+#include "base/num/checked.hpp"
 #include "rtl_engine/simulation_v2/vcd.hpp"
 
 namespace quor_rtl_engine::simulation_v2 {
@@ -11,6 +13,7 @@ namespace quor_rtl_engine::simulation_v2 {
 using E = RtlSimulationV2Error;
 using V = RtlLogicValueV2;
 namespace la = quor_eda_artifacts;
+namespace num = quor_base::num;
 
 namespace {
 
@@ -46,18 +49,10 @@ V eval_cell(FourStateCellKind kind, V a, V b, V c) {
   return V::X;
 }
 
-bool rising_edge(V previous, V now) {
+constexpr bool rising_edge(V previous, V now) {
   if (previous == V::Zero) return now != V::Zero;
   if (previous == V::X || previous == V::Z) return now == V::One;
   return false;
-}
-
-// The asynchronous reset applied to a candidate value.
-V apply_reset(const ValueList& nets, const FourStateResetV2& reset, V candidate) {
-  const V r = operand(nets, reset.reset);
-  if (!known(r)) return candidate == reset.value ? reset.value : V::X;
-  const V asserted = reset.polarity == la::AsyncResetPolarity::ActiveHigh ? V::One : V::Zero;
-  return r == asserted ? reset.value : candidate;
 }
 
 ValueList slice(const ValueList& frame, const RtlSimulationPortV1& port) {
@@ -107,31 +102,121 @@ void evaluate_combinational(ValueList& nets, const std::vector<FourStateCellV2>&
   }
 }
 
-void FourStateStateV2::refresh() {
-  const auto& regs = program->register_records;
-  for (std::size_t i = 0; i < regs.size(); ++i) register_state[i] = net_values[regs[i].output];
-  const auto& outs = program->output_operands;
-  for (std::size_t j = 0; j < outs.size(); ++j) output_state[j] = operand(net_values, outs[j]);
+SimResult<FourStateLayoutV2> FourStateLayoutV2::compile(const FourStateProgramV2& program) {
+  auto code = [](const LogicBit& b) -> std::uint32_t {
+    if (std::holds_alternative<la::LogicZero>(b)) return gate_eval::kConstZero;
+    if (std::holds_alternative<la::LogicOne>(b)) return gate_eval::kConstOne;
+    return static_cast<std::uint32_t>(std::get<la::LogicNetId>(b));
+  };
+  FourStateLayoutV2 layout;
+  std::vector<gate_eval::Gate> gates;
+  if (!num::try_reserve(gates, program.combinational_cells.size())) return std::unexpected(E::allocation("net state"));
+  for (const auto& c : program.combinational_cells) {
+    if (c.output >= program.net_count) return std::unexpected(invalid("combinational cell order is not executable"));
+    gates.push_back({static_cast<gate_eval::GateKind>(c.kind), code(c.operands[0]), code(c.operands[1]),
+                     code(c.operands[2]), static_cast<std::uint32_t>(c.output)});
+  }
+  // Input bits, then register outputs, take the first slots in their own
+  // order, so that a time writes and reads them as runs.
+  std::vector<std::uint32_t> leading;
+  if (!num::try_reserve(leading, program.input_nets.size() + program.register_records.size()))
+    return std::unexpected(E::allocation("net state"));
+  for (const std::uint64_t net : program.input_nets)
+    if (net < program.net_count) leading.push_back(static_cast<std::uint32_t>(net));
+  for (const auto& r : program.register_records)
+    if (r.output < program.net_count) leading.push_back(static_cast<std::uint32_t>(r.output));
+  auto cells = gate_eval::LevelisedNetlist::build(program.net_count, gates, leading);
+  if (!cells) {
+    if (cells.error() == gate_eval::BuildFault::Allocation) return std::unexpected(E::allocation("net state"));
+    return std::unexpected(invalid("combinational cell order is not executable"));
+  }
+  layout.cells = std::move(*cells);
+  auto slot = [&](const LogicBit& b) { return layout.cells.slot_of(code(b)); };
+  if (!num::try_reserve(layout.input_slots, program.input_nets.size()) ||
+      !num::try_reserve(layout.output_slots, program.output_operands.size()) ||
+      !num::try_reserve(layout.registers, program.register_records.size())) {
+    return std::unexpected(E::allocation("net state"));
+  }
+  for (const std::uint64_t net : program.input_nets) {
+    if (net >= program.net_count) return std::unexpected(invalid("input net is out of range"));
+    layout.input_slots.push_back(layout.cells.slot_of_net(static_cast<std::uint32_t>(net)));
+  }
+  for (const auto& b : program.output_operands) layout.output_slots.push_back(slot(b));
+  for (const auto& r : program.register_records) {
+    if (r.output >= program.net_count) return std::unexpected(invalid("register output net is out of range"));
+    Register reg;
+    reg.clock = slot(r.clock);
+    reg.d = slot(r.d);
+    reg.output = layout.cells.slot_of_net(static_cast<std::uint32_t>(r.output));
+    if (r.reset) {
+      reg.has_reset = true;
+      reg.reset = slot(r.reset->reset);
+      reg.asserted = r.reset->polarity == la::AsyncResetPolarity::ActiveHigh ? V::One : V::Zero;
+      reg.value = r.reset->value;
+    }
+    layout.registers.push_back(reg);
+  }
+  layout.inputs_in_a_run = true;
+  for (std::size_t j = 1; j < layout.input_slots.size(); ++j) {
+    if (layout.input_slots[j] != layout.input_slots[0] + j) layout.inputs_in_a_run = false;
+  }
+  layout.registers_in_a_run = true;
+  for (std::size_t i = 1; i < layout.registers.size(); ++i) {
+    if (layout.registers[i].output != layout.registers[0].output + i) layout.registers_in_a_run = false;
+  }
+  return layout;
 }
 
-SimResult<RunOutputsV2> run_prepared(const PreparedSimulationV2& prepared) {
-  const auto& program = prepared.program;
-  const auto& regs = program.register_records;
-  ValueList frame = prepared.initial_inputs;
-  if (frame.size() != program.input_nets.size() || prepared.initial_register_values.size() != regs.size())
-    return std::unexpected(invalid("initial input or register shape mismatch"));
+void FourStateStateV2::refresh() {
+  const auto& regs = layout->registers;
+  if (layout->registers_in_a_run && !regs.empty()) {
+    std::copy_n(net_values.begin() + regs[0].output, regs.size(), register_state.begin());
+  } else {
+    for (std::size_t i = 0; i < regs.size(); ++i) register_state[i] = net_values[regs[i].output];
+  }
+  const auto& outs = layout->output_slots;
+  for (std::size_t j = 0; j < outs.size(); ++j) output_state[j] = net_values[outs[j]];
+}
 
+namespace {
+
+std::uint8_t* bytes_of(ValueList& values) { return reinterpret_cast<std::uint8_t*>(values.data()); }
+
+// The asynchronous reset of a register applied to a candidate value.
+V reset_applied(const ValueList& nets, const FourStateLayoutV2::Register& r, V candidate) {
+  const V level = nets[r.reset];
+  if (!known(level)) return candidate == r.value ? r.value : V::X;
+  return level == r.asserted ? r.value : candidate;
+}
+
+void settle(FourStateStateV2& st) {
+  st.layout->cells.settle(gate_eval::Logic::FourState, bytes_of(st.net_values), st.activity);
+}
+
+}  // namespace
+
+SimResult<FourStateStateV2> initial_state(const PreparedSimulationV2& prepared, const FourStateLayoutV2& layout) {
+  const auto& regs = layout.registers;
+  const ValueList& frame = prepared.initial_inputs;
+  if (frame.size() != layout.input_slots.size() || prepared.initial_register_values.size() != regs.size())
+    return std::unexpected(invalid("initial input or register shape mismatch"));
   FourStateStateV2 st;
-  st.program = &program;
-  auto nets = filled_values(program.net_count, V::X, "net state");
+  st.layout = &layout;
+  auto nets = filled_values(layout.cells.state_size(), V::X, "net state");
   if (!nets) return std::unexpected(nets.error());
   st.net_values = std::move(*nets);
+  auto activity = layout.cells.activity();
+  if (!activity) return std::unexpected(E::allocation("net state"));
+  st.activity = std::move(*activity);
   auto& net = st.net_values;
-  for (std::size_t j = 0; j < frame.size(); ++j) net[program.input_nets[j]] = frame[j];
+  net[layout.cells.zero_slot()] = V::Zero;
+  net[layout.cells.one_slot()] = V::One;
+  for (std::size_t j = 0; j < frame.size(); ++j) net[layout.input_slots[j]] = frame[j];
   for (std::size_t i = 0; i < regs.size(); ++i) net[regs[i].output] = prepared.initial_register_values[i];
   for (const auto& r : regs)
-    if (r.reset) net[r.output] = apply_reset(net, *r.reset, net[r.output]);
-  evaluate_combinational(net, program.combinational_cells);
+    if (r.has_reset) net[r.output] = reset_applied(net, r, net[r.output]);
+  layout.cells.mark_all(st.activity);
+  settle(st);
   auto clock_state = filled_values(regs.size(), V::Zero, "clock state");
   if (!clock_state) return std::unexpected(clock_state.error());
   st.clock_state = std::move(*clock_state);
@@ -141,11 +226,69 @@ SimResult<RunOutputsV2> run_prepared(const PreparedSimulationV2& prepared) {
   auto next_state = filled_values(regs.size(), V::X, "next register state");
   if (!next_state) return std::unexpected(next_state.error());
   st.next_register_state = std::move(*next_state);
-  auto output_state = filled_values(program.output_operands.size(), V::X, "output state");
+  auto output_state = filled_values(layout.output_slots.size(), V::X, "output state");
   if (!output_state) return std::unexpected(output_state.error());
   st.output_state = std::move(*output_state);
   st.refresh();
-  for (std::size_t i = 0; i < regs.size(); ++i) st.clock_state[i] = operand(net, regs[i].clock);
+  for (std::size_t i = 0; i < regs.size(); ++i) st.clock_state[i] = net[regs[i].clock];
+  return st;
+}
+
+void advance(FourStateStateV2& st, const ValueList& frame) {
+  const FourStateLayoutV2& layout = *st.layout;
+  const gate_eval::LevelisedNetlist& cells = layout.cells;
+  std::uint8_t* values = bytes_of(st.net_values);
+  const auto* frame_bytes = reinterpret_cast<const std::uint8_t*>(frame.data());
+  if (layout.inputs_in_a_run && !frame.empty()) {
+    cells.write_sources(values, st.activity, layout.input_slots[0], frame_bytes,
+                        static_cast<std::uint32_t>(frame.size()));
+  } else {
+    for (std::size_t j = 0; j < frame.size(); ++j) {
+      cells.write_source(values, st.activity, layout.input_slots[j], frame_bytes[j]);
+    }
+  }
+  settle(st);
+  const auto& net = st.net_values;
+  const auto& regs = layout.registers;
+  // Rising edges by (previous, now) clock value, as rising_edge says: a
+  // table, as the pairs differ from register to register.
+  static constexpr auto kEdge = [] {
+    std::array<std::uint8_t, 16> t{};
+    for (unsigned p = 0; p < 4; ++p)
+      for (unsigned c = 0; c < 4; ++c) t[p * 4 + c] = rising_edge(static_cast<V>(p), static_cast<V>(c)) ? 0xFF : 0;
+    return t;
+  }();
+  const auto* held = reinterpret_cast<const std::uint8_t*>(st.register_state.data());
+  auto* clock = reinterpret_cast<std::uint8_t*>(st.clock_state.data());
+  auto* next = reinterpret_cast<std::uint8_t*>(st.next_register_state.data());
+  for (std::size_t i = 0; i < regs.size(); ++i) {
+    const auto& r = regs[i];
+    const std::uint8_t c = values[r.clock];
+    const std::uint8_t take = kEdge[(clock[i] & 3U) * 4 + (c & 3U)];
+    auto v = static_cast<std::uint8_t>((values[r.d] & take) | (held[i] & ~take));
+    if (r.has_reset) v = static_cast<std::uint8_t>(reset_applied(net, r, static_cast<V>(v)));
+    next[i] = v;
+    clock[i] = c;
+  }
+  if (layout.registers_in_a_run && !regs.empty()) {
+    cells.write_sources(values, st.activity, regs[0].output, next, static_cast<std::uint32_t>(regs.size()));
+  } else {
+    for (std::size_t i = 0; i < regs.size(); ++i) cells.write_source(values, st.activity, regs[i].output, next[i]);
+  }
+  settle(st);
+  st.refresh();
+}
+
+SimResult<RunOutputsV2> run_prepared(const PreparedSimulationV2& prepared) {
+  const auto& program = prepared.program;
+  ValueList frame = prepared.initial_inputs;
+  if (frame.size() != program.input_nets.size() || prepared.initial_register_values.size() != program.register_records.size())
+    return std::unexpected(invalid("initial input or register shape mismatch"));
+  auto layout = FourStateLayoutV2::compile(program);
+  if (!layout) return std::unexpected(layout.error());
+  auto state = initial_state(prepared, *layout);
+  if (!state) return std::unexpected(state.error());
+  FourStateStateV2& st = *state;
 
   RunOutputsV2 run;
   run.initial_inputs = port_map(frame, prepared.input_ports);
@@ -175,19 +318,7 @@ SimResult<RunOutputsV2> run_prepared(const PreparedSimulationV2& prepared) {
     }
     if (frame.size() != program.input_nets.size())
       return std::unexpected(invalid("event input frame shape mismatch"));
-    for (std::size_t j = 0; j < frame.size(); ++j) net[program.input_nets[j]] = frame[j];
-    evaluate_combinational(net, program.combinational_cells);
-    for (std::size_t i = 0; i < regs.size(); ++i) {
-      const auto& r = regs[i];
-      const V c = operand(net, r.clock);
-      V next = rising_edge(st.clock_state[i], c) ? operand(net, r.d) : st.register_state[i];
-      if (r.reset) next = apply_reset(net, *r.reset, next);
-      st.next_register_state[i] = next;
-      st.clock_state[i] = c;
-    }
-    for (std::size_t i = 0; i < regs.size(); ++i) net[regs[i].output] = st.next_register_state[i];
-    evaluate_combinational(net, program.combinational_cells);
-    st.refresh();
+    advance(st, frame);
     sample.inputs_lsb0 = port_map(frame, prepared.input_ports);
     sample.outputs_lsb0 = port_map(st.output_state, prepared.output_ports);
     sample.register_values = register_map(st.register_state, prepared.registers, key_order);

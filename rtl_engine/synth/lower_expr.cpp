@@ -28,10 +28,31 @@ Value reduce_levels(std::vector<Value> level, Op op) {
   return level.empty() ? Value::zero() : level[0];
 }
 
+// Leaves cost one lookup each way; keeping them would only cost memory.
+bool is_leaf(const Expr& e) {
+  return e.is<expr::Literal>() || e.is<expr::Ident>() || e.is<expr::PartSelect>() || e.is<expr::IndexedPartSelect>();
+}
+
 }  // namespace
 
-SynthResult<Value> Resolver::lower_expr_bit(const Expr& root, std::uint64_t root_bit, std::uint64_t root_depth,
-                                            std::uint64_t dep) {
+SynthResult<Value> Resolver::lower_expr_bit(const Expr& e, std::uint64_t bit, std::uint64_t depth, std::uint64_t dep) {
+  if (is_leaf(e)) return lower_expr_bit_fresh(e, bit, depth, dep);
+  if (auto it = lowered_bits_.find(&e); it != lowered_bits_.end() && bit < it->second.size()) {
+    const LoweredBit& known = it->second[bit];
+    if (known.known && known.depth == depth && dep <= known.dep) return known.value;
+  }
+  SynthResult<Value> v = lower_expr_bit_fresh(e, bit, depth, dep);
+  if (!v) return v;
+  // Looked up afresh: requests nested in this one may have grown the list.
+  std::vector<LoweredBit>& bits = lowered_bits_[&e];
+  if (bit >= bits.size()) bits.resize(bit + 1);
+  LoweredBit& slot = bits[bit];
+  if (!slot.known || slot.depth != depth || slot.dep < dep) slot = {*v, depth, dep, true};
+  return v;
+}
+
+SynthResult<Value> Resolver::lower_expr_bit_fresh(const Expr& root, std::uint64_t root_bit, std::uint64_t root_depth,
+                                                  std::uint64_t dep) {
   const Expr* e = &root;
   std::uint64_t i = root_bit;
   std::uint64_t depth = root_depth;

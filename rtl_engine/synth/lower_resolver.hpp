@@ -77,6 +77,21 @@ struct LiteralDivisionSteps {
 };
 
 // What a name in the design's expressions stands for during lowering.
+// A bit of an expression node that has been lowered, with the expression
+// depth it was met at and the deepest dependency depth it was lowered at.
+// Lowering is deterministic and the node factory hash-conses, so lowering
+// the bit again at that depth and at no greater dependency depth could
+// only give the same value, add no node and fail no check: every assignment
+// bit it reached is resolved by then, and the depth checks it passed are
+// the same or looser. Such a request is answered from here; a deeper one
+// is lowered again, so the dependency limit still holds on every path.
+struct LoweredBit {
+  Value value;
+  std::uint64_t depth = 0;
+  std::uint64_t dep = 0;
+  bool known = false;
+};
+
 struct NameMeaning {
   const ResolvedScalarConstant* constant = nullptr;
   std::optional<std::uint64_t> signal;
@@ -93,6 +108,8 @@ class Resolver {
   SynthResult<Value> resolve_signal_bit(std::uint64_t signal, std::uint64_t bit, std::uint64_t dep);
   SynthResult<Value> resolve_assignment_bit(std::uint64_t assignment, std::uint64_t bit, std::uint64_t dep);
   SynthResult<Value> lower_truthiness(const Expr& e, std::uint64_t width, std::uint64_t depth, std::uint64_t dep);
+  // Bit `bit` of `e`, lowered once per node and bit: a repeated request
+  // answers from what the first one built (see LoweredBit).
   SynthResult<Value> lower_expr_bit(const Expr& e, std::uint64_t bit, std::uint64_t depth, std::uint64_t dep);
 
   SynthResult<Value> lower_add_sub_bit(const Expr& left, const Expr& right, std::uint64_t bit, bool subtract,
@@ -111,6 +128,7 @@ class Resolver {
   const CheckedDesign& design() const { return design_; }
 
  private:
+  SynthResult<Value> lower_expr_bit_fresh(const Expr& e, std::uint64_t bit, std::uint64_t depth, std::uint64_t dep);
   SynthResult<Value> lower_div_mod(const Expr& node, std::uint64_t bit, bool remainder, std::uint64_t depth,
                                    std::uint64_t dep, const Expr*& next, std::uint64_t& next_bit);
   SynthError semantic(std::string message) const;
@@ -135,6 +153,11 @@ class Resolver {
   // up once, keyed by the address of the name in the expression tree, which
   // outlives the resolver and never moves.
   std::unordered_map<const std::string*, NameMeaning> meanings_;
+  // Products, quotients and negations read many bits of an operand for each
+  // bit of their own, so chained ones would re-lower each operand bit once
+  // per bit that reads it, level upon level; each node's bits are kept here
+  // instead, indexed by bit. Keyed by node address like the names above.
+  std::unordered_map<const Expr*, std::vector<LoweredBit>> lowered_bits_;
 };
 
 }  // namespace quor_rtl_engine::synth

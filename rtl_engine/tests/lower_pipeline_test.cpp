@@ -237,6 +237,34 @@ TEST(SynthesizeEntry, NestedProductsAndQuotientsAreLoweredOncePerBit) {
   }
 }
 
+// Factors and negations chained in one expression read many bits of the
+// node below for every bit of their own; each node's bits are lowered once,
+// so the chain costs what its gates do, with the netlist the bit-by-bit
+// lowering gave (identities taken from it).
+TEST(SynthesizeEntry, ChainsInOneExpressionKeepTheBitByBitNetlist) {
+  struct Case {
+    const char* name;
+    const char* source;
+    std::uint64_t cells;
+    const char* content_sha256;
+  };
+  const Case cases[] = {
+      {"seven 64-bit factors", "module t(input [63:0] a, output [63:0] y);\n  assign y = a * a * a * a * a * a * a;\nendmodule\n",
+       68495, "6d61846c7a21e3fedc990fcd26f4a6e071b8678eed2931e0debb70a130c28de7"},
+      {"six literal factors",
+       "module t(input [63:0] a, output [63:0] y);\n  assign y = a * 64'd3 * 64'd5 * 64'd7 * 64'd11 * 64'd13;\nendmodule\n",
+       2437, "7136281a2b2e002df0f865bd231efc589c1211aeade11795388b1fcc8dc6dd16"},
+      {"five negations", "module t(input [63:0] a, input [63:0] b, output [63:0] y);\n  assign y = -(-(-(-(-(a ^ b)))));\nendmodule\n",
+       689, "80936610d5303ffa12fd0f649c3ebb3d69028610a3c7201543d137b7659ed4a2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SynthRunResult r = ok({"t", {{"d.sv", c.source}}});
+    EXPECT_EQ(r.report.stats.cell_count, c.cells);
+    EXPECT_EQ(r.report.netlist_content_sha256, c.content_sha256);
+  }
+}
+
 }  // namespace
 }  // namespace quor_rtl_engine::synth
 
