@@ -55,7 +55,7 @@ void run_cases(const std::function<fx::SetDocuments()>& make, const std::vector<
 lir::RoutedSegmentV0 segment() { return {"m1", {120, 250}, {160, 250}, 2}; }
 
 TEST(CrossIdentity, BindsTheManifestEnvelopeAndLayoutOfAUnitSiteSet) {
-  run_cases(fx::unit_site_documents, {
+  run_cases([] { return fx::unit_site_documents(); }, {
       {"as written", [](Docs&) {}, true},
       {"layout version of the runner stem", [](Docs& x) { x.d.layout.producer.version = "0.1.1"; }, false},
       {"runner version without the unqualified suffix",
@@ -121,7 +121,7 @@ TEST(CrossIdentity, BindsBothPinDocumentsOfAPinTrackSet) {
   other.instances[1].bounds = {170, 200, 190, 300};
   EXPECT_FALSE(rb::validate_placed_pin_access_identity(d.envelope, other, &*d.pin_access));
 
-  run_cases(fx::pin_track_documents, {
+  run_cases([] { return fx::pin_track_documents(); }, {
       {"as written", [](Docs&) {}, true},
       {"pin access missing", [](Docs& x) { x.d.pin_access.reset(); }, false},
       {"pin-track missing", [](Docs& x) { x.d.pin_track.reset(); }, false},
@@ -175,7 +175,7 @@ TEST(CrossIdentity, APinAccessRunChecksItsProcessTarget) {
 
 TEST(CrossIdentity, ChecksTheReservationsTerminalsAndPadsOfAnIoPadLayout) {
   using lir::LayoutBlockageKindV0;
-  run_cases(fx::pin_track_documents, {
+  run_cases([] { return fx::pin_track_documents(); }, {
       {"reservations sharing an edge",
        [](Docs& x) { x.d.layout.blockages[3].bounds = {500, 200, 540, 300}; }, true},
       {"reservations overlapping by one unit",

@@ -251,6 +251,7 @@ inline constexpr std::string_view kRunnerVersion = "0.1.0-source-unqualified";
 inline const std::string kJob = sha("fixture job");
 
 struct SetDocuments {
+  std::string job = kJob;
   std::string run_kind;
   std::string policy;
   std::string stem;
@@ -267,7 +268,7 @@ inline rb::RunArtifactRefFacts input(std::string role, std::string sha256) {
 inline rb::RunEnvelopeFacts envelope_for(const SetDocuments& d, const std::string& layout_sha256) {
   rb::RunEnvelopeFacts e;
   e.run_kind = d.run_kind;
-  e.job_sha256 = kJob;
+  e.job_sha256 = d.job;
   e.operation_contract_id = "physical-implementation-request.v0";
   e.deterministic_seed = kSeed;
   e.requested_resources = kResources;
@@ -283,8 +284,9 @@ inline rb::RunEnvelopeFacts envelope_for(const SetDocuments& d, const std::strin
 
 inline std::string layout_bytes(const lir::LayoutIrV0& layout) { return *layout.canonical_json_bytes(); }
 
-inline SetDocuments unit_site_documents() {
+inline SetDocuments unit_site_documents(std::string job = kJob) {
   SetDocuments d;
+  d.job = std::move(job);
   d.run_kind = "synthetic_unit_site_placement.v0";
   d.policy = "physical-synthetic-unit-site-placement-exact.v0";
   d.stem = "physical-synthetic-unit-site-placement";
@@ -293,8 +295,9 @@ inline SetDocuments unit_site_documents() {
   return d;
 }
 
-inline SetDocuments pin_track_documents() {
+inline SetDocuments pin_track_documents(std::string job = kJob) {
   SetDocuments d;
+  d.job = std::move(job);
   d.run_kind = "synthetic_standard_cell_pin_track_access_qualification.v0";
   d.policy = "physical-synthetic-standard-cell-pin-track-access-qualification-exact.v0";
   d.stem = "physical-synthetic-standard-cell-pin-track-access-qualification";
@@ -352,7 +355,8 @@ inline SetFiles files_of(const SetDocuments& d) {
   if (d.pin_access) f.pin_access = quor_json::to_compact(*d.pin_access);
   if (d.pin_track) f.pin_track = quor_json::to_compact(*d.pin_track);
   f.manifest.schema = "tessavirn.physical.local-output-set.v0";
-  f.manifest.job_sha256 = kJob;
+  f.job = d.job;
+  f.manifest.job_sha256 = d.job;
   f.manifest.operation_contract_id = "physical-implementation-request.v0";
   f.manifest.numeric_policy_id = d.policy;
   f.manifest.runner_version = std::string(kRunnerVersion);
