@@ -2,10 +2,13 @@
 
 #include "physical_local_runner/bounded_io.hpp"
 #include "physical_local_runner/cli_capabilities.hpp"
+#include "physical_local_runner/committed_identity/closure_identity.hpp"
+#include "physical_local_runner/committed_identity/physical_identity.hpp"
 #include "physical_local_runner/command_handlers.hpp"
 #include "physical_local_runner/engine_results.hpp"
 #include "physical_local_runner/implementation_job.hpp"
 #include "physical_local_runner/job_admission.hpp"
+#include "physical_local_runner/readback/output_set_readback.hpp"
 #include "physical_local_runner/readback/root_pinning.hpp"
 #include "physical_local_runner/stage_worker.hpp"
 #include "physical_local_runner/operation/dispatcher.hpp"
@@ -38,8 +41,25 @@ Result run_single_word(const PhysicalLocalRunnerCommand& command, int in, int ou
 
 // The workspace operations behind `readback` and `committed-identities`: the
 // output-set readback with its summary, and the committed identity listing.
-// An operation that is not wired leaves its command unavailable.
-operation::OperationBackends workspace_operations() { return {}; }
+// The readback needs the decoders of every document a set may hold; without
+// them the command is not available. The listing works without them as
+// long as no identity has to be re-verified.
+operation::OperationBackends workspace_operations() {
+  operation::OperationBackends backends;
+  if (readback::output_set_document_decoders().complete()) {
+    backends.readback_summary = [](const quor_base::Bytes& root, std::string_view job, std::string_view set) {
+      return readback::read_physical_local_output_set_summary(root, job, set);
+    };
+  }
+  backends.committed_identity_list =
+      [](const quor_base::Bytes& root) -> std::expected<operation::CommittedIdentityListDocument,
+                                                        PhysicalLocalRunnerError> {
+    auto list = committed_identity::list_physical_local_committed_identities(root);
+    if (!list) return std::unexpected(list.error());
+    return operation::CommittedIdentityListDocument{quor_json::to_compact(*list)};
+  };
+  return backends;
+}
 
 Result run_workspace_operation(const PhysicalLocalRunnerCommand& command, int out) {
   const operation::OperationBackends backends = workspace_operations();
@@ -70,16 +90,37 @@ ec::EngineResultV1 run_routed_layout_ir_materialization(const ec::EngineJobV1& j
 }
 
 // Publishes the committed identity of a succeeded implementation or route
-// evidence closure below the pinned root; the committed identity records
-// plug in here. Until they do, no such result is reported as committed.
+// evidence closure below the pinned root. The entry itself is not printed.
 std::expected<void, PhysicalLocalRunnerError> commit_succeeded_identity(PhysicalJobOperation op, int root_fd,
                                                                         const ec::EngineJobV1& job,
                                                                         const ec::EngineResultV1& result) {
-  (void)op;
-  (void)root_fd;
-  (void)job;
-  (void)result;
-  return std::unexpected(PhysicalLocalRunnerError::CommittedIdentityUnsupportedPlatform);
+  if (op == PhysicalJobOperation::RouteEvidenceClosure) {
+    auto entry = committed_identity::commit_succeeded_route_evidence_closure_identity(root_fd, job, result);
+    if (!entry) return std::unexpected(entry.error());
+    return {};
+  }
+  auto entry = committed_identity::commit_succeeded_result_identity(root_fd, job, result);
+  if (!entry) return std::unexpected(entry.error());
+  return {};
+}
+
+// The closure identity list, and one closure entry read back: the entry
+// given on standard input must be the committed one.
+Result run_closure_identities(const PhysicalLocalRunnerCommand& command, int out) {
+  auto list = committed_identity::list_physical_route_evidence_closure_committed_identities(command.workspace_root);
+  if (!list) return std::unexpected(list.error());
+  return from(write_record_line(out, *list));
+}
+
+Result run_closure_identity(const PhysicalLocalRunnerCommand& command, int in, int out) {
+  auto bytes = read_bounded(in, kCommittedIdentityEntryLimit);
+  if (!bytes) return std::unexpected(bytes.error());
+  auto given = quor_json::read<committed_identity::PhysicalRouteEvidenceClosureCommittedIdentityEntryV0>(*bytes);
+  if (!given) return std::unexpected(PhysicalLocalRunnerError::CommittedIdentityInvalidRecord);
+  auto entry =
+      committed_identity::read_physical_route_evidence_closure_committed_identity(command.workspace_root, *given);
+  if (!entry) return std::unexpected(entry.error());
+  return from(write_record_line(out, *entry));
 }
 
 PhysicalLocalRunnerError root_error(readback::ReadbackError e) { return readback::readback_runner_error(e); }
@@ -132,8 +173,7 @@ Result run_command_inner(const PhysicalLocalRunnerCommand& command, int in, int 
     case CommandKind::CommittedIdentities: return run_workspace_operation(command, out);
     // Families whose backends land with their own libraries: the artifact
     // store and its follow-ups, detailed routing from stored global routes,
-    // the route evidence readbacks, the routed layout IR verifications and
-    // the route evidence closure identities.
+    // the route evidence readbacks and the routed layout IR verifications.
     case CommandKind::ArtifactFollowup:
     case CommandKind::ArtifactStore:
     case CommandKind::ArtifactList:
@@ -154,9 +194,9 @@ Result run_command_inner(const PhysicalLocalRunnerCommand& command, int in, int 
     case CommandKind::RouteEvidenceClosureReadback:
     case CommandKind::RoutedLayoutIrSemanticVerify:
     case CommandKind::RoutedLayoutIrLogicNetlistVerify:
-    case CommandKind::RoutedLayoutIrTerminalAnchorVerify:
-    case CommandKind::RouteEvidenceClosureCommittedIdentities:
-    case CommandKind::RouteEvidenceClosureCommittedIdentity: return std::unexpected(CommandUnavailable{command.word});
+    case CommandKind::RoutedLayoutIrTerminalAnchorVerify: return std::unexpected(CommandUnavailable{command.word});
+    case CommandKind::RouteEvidenceClosureCommittedIdentities: return run_closure_identities(command, out);
+    case CommandKind::RouteEvidenceClosureCommittedIdentity: return run_closure_identity(command, in, out);
     case CommandKind::PdnStripePlan:
     case CommandKind::OptimizeClockTree:
     case CommandKind::OptimizeGlobalRoute:
