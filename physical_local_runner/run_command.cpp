@@ -1,5 +1,6 @@
 #include "physical_local_runner/run_command.hpp"
 
+#include "physical_local_runner/artifact_store/artifact_store.hpp"
 #include "physical_local_runner/bounded_io.hpp"
 #include "physical_local_runner/cli_capabilities.hpp"
 #include "physical_local_runner/committed_identity/closure_identity.hpp"
@@ -123,6 +124,56 @@ Result run_closure_identity(const PhysicalLocalRunnerCommand& command, int in, i
   return from(write_record_line(out, *entry));
 }
 
+// Conflicting bytes and failed file operations are output failures; every
+// other refusal of the store is the job's.
+PhysicalLocalRunnerError map_physical_artifact_store_error(const artifact_store::PhysicalArtifactStoreError& e) {
+  using K = artifact_store::PhysicalArtifactStoreErrorKind;
+  switch (e.kind) {
+    case K::DigestCollision:
+    case K::Io: return PhysicalLocalRunnerError::OutputIo;
+    case K::InvalidWorkspace:
+    case K::Symlink:
+    case K::NonRegularFile:
+    case K::NonDirectory:
+    case K::ResultTooLarge:
+    case K::InvalidResult:
+    case K::InvalidManifest:
+    case K::EntryNotFound:
+    case K::Json: return PhysicalLocalRunnerError::InvalidJob;
+  }
+  return PhysicalLocalRunnerError::InvalidJob;
+}
+
+// `artifact store|list|show`: one store operation, its answer on one line.
+Result run_artifact(const PhysicalLocalRunnerCommand& command, int in, int out) {
+  using artifact_store::PhysicalArtifactStore;
+  quor_base::Bytes text;
+  if (command.kind == CommandKind::ArtifactStore) {
+    auto read = read_physical_artifact_result(command.source, in);
+    if (!read) return std::unexpected(read.error());
+    text = std::move(*read);
+  }
+  auto store = PhysicalArtifactStore::open(command.workspace_root);
+  if (!store) return std::unexpected(map_physical_artifact_store_error(store.error()));
+  switch (command.kind) {
+    case CommandKind::ArtifactStore: {
+      auto manifest = store->store_result_json(text);
+      if (!manifest) return std::unexpected(map_physical_artifact_store_error(manifest.error()));
+      return from(write_record_line(out, *manifest));
+    }
+    case CommandKind::ArtifactList: {
+      auto manifests = store->list();
+      if (!manifests) return std::unexpected(map_physical_artifact_store_error(manifests.error()));
+      return from(write_record_line(out, *manifests));
+    }
+    default: {
+      auto bytes = store->load_result_json(command.entry_id);
+      if (!bytes) return std::unexpected(map_physical_artifact_store_error(bytes.error()));
+      return from(write_json_line(out, *bytes));
+    }
+  }
+}
+
 PhysicalLocalRunnerError root_error(readback::ReadbackError e) { return readback::readback_runner_error(e); }
 
 Result run_execute(const PhysicalLocalRunnerCommand& command, int in, int out, const quor_base::Bytes& executable) {
@@ -172,12 +223,12 @@ Result run_command_inner(const PhysicalLocalRunnerCommand& command, int in, int 
     case CommandKind::Readback:
     case CommandKind::CommittedIdentities: return run_workspace_operation(command, out);
     // Families whose backends land with their own libraries: the artifact
-    // store and its follow-ups, detailed routing from stored global routes,
+    // follow-ups, detailed routing from stored global routes,
     // the route evidence readbacks and the routed layout IR verifications.
-    case CommandKind::ArtifactFollowup:
     case CommandKind::ArtifactStore:
     case CommandKind::ArtifactList:
-    case CommandKind::ArtifactShow:
+    case CommandKind::ArtifactShow: return run_artifact(command, in, out);
+    case CommandKind::ArtifactFollowup:
     case CommandKind::OptimizeDetailedRoute:
     case CommandKind::VerifyDetailedRoute:
     case CommandKind::BoundedRouteSearchReadback:
