@@ -1,5 +1,6 @@
 #include "physical_local_runner/run_command.hpp"
 
+#include "physical_local_runner/artifact_followup/artifact_followup.hpp"
 #include "physical_local_runner/artifact_store/artifact_store.hpp"
 #include "physical_local_runner/bounded_io.hpp"
 #include "physical_local_runner/cli_capabilities.hpp"
@@ -174,6 +175,22 @@ Result run_artifact(const PhysicalLocalRunnerCommand& command, int in, int out) 
   }
 }
 
+// A follow-up on a stored entry. Its failure text is not shown: every
+// refusal is the job's, except an operation this build does not carry.
+Result run_artifact_followup(const PhysicalLocalRunnerCommand& command, int out) {
+  namespace af = artifact_followup;
+  auto request = af::artifact_followup_request_v1(static_cast<af::PhysicalArtifactFollowupOperationV1>(command.followup),
+                                                  command.entry_id);
+  auto result = af::execute_artifact_followup_v1(command.workspace_root, std::move(request));
+  if (!result) {
+    if (result.error().kind == af::PhysicalArtifactFollowupErrorKind::NotBuilt) {
+      return std::unexpected(CommandUnavailable{command.word});
+    }
+    return std::unexpected(PhysicalLocalRunnerError::InvalidJob);
+  }
+  return from(write_json_line(out, af::result_json_bytes(*result)));
+}
+
 PhysicalLocalRunnerError root_error(readback::ReadbackError e) { return readback::readback_runner_error(e); }
 
 Result run_execute(const PhysicalLocalRunnerCommand& command, int in, int out, const quor_base::Bytes& executable) {
@@ -222,13 +239,12 @@ Result run_command_inner(const PhysicalLocalRunnerCommand& command, int in, int 
     case CommandKind::Execute: return run_execute(command, in, out, executable);
     case CommandKind::Readback:
     case CommandKind::CommittedIdentities: return run_workspace_operation(command, out);
-    // Families whose backends land with their own libraries: the artifact
-    // follow-ups, detailed routing from stored global routes,
+    // Families whose backends land with their own libraries: detailed routing from stored global routes,
     // the route evidence readbacks and the routed layout IR verifications.
     case CommandKind::ArtifactStore:
     case CommandKind::ArtifactList:
     case CommandKind::ArtifactShow: return run_artifact(command, in, out);
-    case CommandKind::ArtifactFollowup:
+    case CommandKind::ArtifactFollowup: return run_artifact_followup(command, out);
     case CommandKind::OptimizeDetailedRoute:
     case CommandKind::VerifyDetailedRoute:
     case CommandKind::BoundedRouteSearchReadback:
