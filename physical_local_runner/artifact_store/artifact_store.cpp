@@ -77,15 +77,20 @@ StoreResult<PhysicalArtifactManifestV1> PhysicalArtifactStore::store_result_json
   if (text.size() > kResultLimit) return std::unexpected(size_error(kResultLimit));
   auto result = operation::read_physical_command_result(text);
   if (!result) return std::unexpected(json_error(std::move(result.error())));
-  return store_result(*result);
+  return store_validated(*result, text);
 }
 
 StoreResult<PhysicalArtifactManifestV1> PhysicalArtifactStore::store_result(
     const PhysicalCommandResultV1& result) const {
+  return store_validated(result, std::nullopt);
+}
+
+StoreResult<PhysicalArtifactManifestV1> PhysicalArtifactStore::store_validated(
+    const PhysicalCommandResultV1& result, std::optional<ByteView> presented) const {
   if (auto r = verify_boundary(); !r) return std::unexpected(r.error());
-  auto validated = validate_result(result);
+  auto validated = validate_result(result, presented);
   if (!validated) return std::unexpected(validated.error());
-  const Bytes& bytes = validated->canonical_bytes;
+  const ByteView bytes = validated->canonical_bytes();
   const ResultMetadata& metadata = validated->metadata;
   const std::string entry_id = sha256_hex(bytes);
   const Bytes result_path = paths_.path_of(Dir::Results, file_name(entry_id));
@@ -191,9 +196,9 @@ StoreResult<Bytes> PhysicalArtifactStore::load_result_json(std::string_view entr
   if (!stored) return fail(stored, kResultLimit);
   auto result = operation::read_physical_command_result(*stored);
   if (!result) return std::unexpected(json_error(std::move(result.error())));
-  auto validated = validate_result(*result);
+  auto validated = validate_result(*result, *stored);
   if (!validated) return std::unexpected(validated.error());
-  if (*stored != validated->canonical_bytes) return std::unexpected(invalid_result("stored result is not canonical JSON"));
+  if (*stored != validated->canonical_bytes()) return std::unexpected(invalid_result("stored result is not canonical JSON"));
   if (auto r = validate_manifest_binding(*manifest, validated->metadata, entry_id); !r) {
     return std::unexpected(r.error());
   }

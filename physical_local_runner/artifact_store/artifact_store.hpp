@@ -9,6 +9,7 @@
 // operation re-checks the store's directories first and re-validates what it
 // reads.
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,6 +47,9 @@ class PhysicalArtifactStore {
 
  private:
   explicit PhysicalArtifactStore(quor_base::store::PathStore paths) : paths_(std::move(paths)) {}
+  // Storing a result read from `presented` (when given).
+  StoreResult<PhysicalArtifactManifestV1> store_validated(const PhysicalCommandResultV1& result,
+                                                          std::optional<quor_base::ByteView> presented) const;
   quor_base::store::PathStore paths_;
 };
 

@@ -4,6 +4,7 @@
 // read and nothing is kept between calls.
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -43,9 +44,15 @@ struct ResultMetadata {
   bool operator==(const ResultMetadata&) const = default;
 };
 
+// The canonical bytes of a validated result and its metadata. When the
+// text the result was read from already was its canonical encoding (blanks
+// around it aside), the bytes are a view of that text, which must outlive
+// this value; otherwise they are owned.
 struct ValidatedResult {
-  std::string canonical_bytes;
   ResultMetadata metadata;
+  std::string owned;
+  std::string_view presented;
+  std::string_view canonical_bytes() const { return owned.empty() ? presented : std::string_view(owned); }
 };
 
 template <class T>
@@ -57,6 +64,11 @@ using StoreResult = std::expected<T, PhysicalArtifactStoreError>;
 // The result's invariants in a fixed order (first failure wins), then its
 // canonical bytes within the result limit.
 [[nodiscard]] StoreResult<ValidatedResult> validate_result(const PhysicalCommandResultV1& result);
+// The same checks and bytes, for a result read from `presented`: when that
+// text is already canonical its payload is compared with the encoding while
+// it is written instead of being kept, and the bytes view the text.
+[[nodiscard]] StoreResult<ValidatedResult> validate_result(const PhysicalCommandResultV1& result,
+                                                           std::optional<std::string_view> presented);
 
 // The manifest on its own, against the entry id it is stored under.
 [[nodiscard]] StoreResult<void> validate_manifest(const PhysicalArtifactManifestV1& manifest,

@@ -20,17 +20,43 @@ TEST(ResultValidation, AConsistentResultGivesItsCanonicalBytesAndMetadata) {
   const auto r = rf::result("two-pin-manhattan-route", kPayload);
   auto v = as::validate_result(r);
   ASSERT_TRUE(v) << v.error().describe();
-  EXPECT_EQ(v->canonical_bytes, rf::bytes(r));
+  EXPECT_EQ(v->canonical_bytes(), rf::bytes(r));
   EXPECT_EQ(v->metadata.artifact_id, r.artifact.artifact_id);
   EXPECT_EQ(v->metadata.artifact_schema, "tessavirn.physical.local-two-pin-manhattan-route.v0");
   EXPECT_EQ(v->metadata.operation_id, "tessavirn.physical.cli.two-pin-manhattan-route.v1");
   EXPECT_EQ(v->metadata.command, "two-pin-manhattan-route");
   EXPECT_EQ(v->metadata.content_sha256, r.artifact.content_sha256);
   EXPECT_EQ(v->metadata.request_sha256, r.provenance.request_sha256);
+  // Texts and keys that look like the result's own frame change nothing.
+  const auto tricky = rf::result(
+      "two-pin-manhattan-route",
+      R"({"payload":null,"note":"\"payload\":null},\"provenance\":{","list":[{"payload":{"payload":null}}]})");
+  auto t = as::validate_result(tricky);
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->canonical_bytes(), rf::bytes(tricky));
   for (const char* detailed : {"verify-detailed-route", "optimize-detailed-route"}) {
     SCOPED_TRACE(detailed);
     EXPECT_TRUE(as::validate_result(rf::result(detailed, kPayload)));
   }
+}
+
+// Validating against the text a result was read from gives the same bytes,
+// whether or not that text was canonical.
+TEST(ResultValidation, TheTextAResultCameFromChangesNothing) {
+  const auto r = rf::result("two-pin-obstacle-route", kPayload);
+  const std::string canonical = rf::bytes(r);
+  for (const std::string& text : {canonical, " " + canonical + "\n", quor_json::to_indented(r), std::string("{}"),
+                                  canonical.substr(0, canonical.size() - 1) + " }"}) {
+    SCOPED_TRACE(text);
+    auto v = as::validate_result(r, text);
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->canonical_bytes(), canonical);
+  }
+  auto wrong = r;
+  wrong.artifact.size_bytes += 1;
+  const std::string wrong_text = rf::bytes(wrong);
+  EXPECT_EQ(as::validate_result(wrong, wrong_text).error().message,
+            "artifact content digest or size does not match payload");
 }
 
 TEST(ResultValidation, EachBrokenInvariantHasItsMessage) {
@@ -124,7 +150,7 @@ TEST(ResultValidation, ManifestsAreCheckedOnTheirOwnAndAgainstTheirResult) {
   const auto r = rf::result("placement-seed-grid", kPayload);
   auto v = as::validate_result(r);
   ASSERT_TRUE(v);
-  const std::string id = quor_base::hash::sha256_hex(v->canonical_bytes);
+  const std::string id = quor_base::hash::sha256_hex(v->canonical_bytes());
   const as::PhysicalArtifactManifestV1 good{"tessavirn.physical.artifact-manifest.v1",
                                             id,
                                             v->metadata.artifact_id,
