@@ -1,11 +1,11 @@
 #include "cli/entry.hpp"
 
 #include <array>
-#include <cstdlib>
 
 #include "base/json/writer.hpp"
 #include "base/text/text.hpp"
-#include "cli/api/api_config.hpp"
+#include "cli/api/cloud_cli.hpp"
+#include "cli/mcp/mcp.hpp"
 #include "cli/dispatch/dispatch.hpp"
 
 namespace quor_cli {
@@ -57,33 +57,6 @@ std::expected<int, CommandFailure> run_cli_command(const std::vector<std::string
 
 std::expected<int, CommandFailure> dispatch_command(Cli cli) { return dispatch::dispatch(std::move(cli)); }
 
-int run_product_cli(const std::vector<std::string>& args, int out_fd, int err_fd) {
-  // Only the version answer is served until the tool manifest is wired in.
-  std::size_t first = !args.empty() && args[0] == "--json" ? 1 : 0;
-  bool version = first < args.size() && args[first] == "version";
-  for (const auto& a : args) version = version || a == "--version";
-  if (version) {
-    write_text(out_fd, std::string(kProgramName) + " " + std::string(kVersion) + "\n");
-    return 0;
-  }
-  write_text(err_fd, "error: the product command line is not available in this build\n");
-  return 1;
-}
-
-std::expected<void, std::string> serve_mcp() {
-  // The mode is fixed once at start and compared exactly: no trimming, no
-  // case folding. Customer mode needs the API configuration before anything
-  // is served; local XLS mode reads none of it.
-  const char* mode = std::getenv("QUOR_MCP_MODE");
-  if (mode == nullptr || std::string_view(mode) == "customer") {
-    auto config = api::ApiConfig::from_env();
-    if (!config) return std::unexpected(config.error().text());
-  } else if (std::string_view(mode) != "local-xls") {
-    return std::unexpected(std::string("QUOR_MCP_MODE must be customer or local-xls"));
-  }
-  return std::unexpected(std::string("the MCP server is not available in this build"));
-}
-
 std::string print_engine_job_error() {
   // The generic envelope; a job client error will bring its own code,
   // message and retry flag from the job error table.
@@ -108,24 +81,23 @@ std::string print_engine_job_error() {
 }
 
 int quor_main(const std::vector<quor_base::Bytes>& raw_args, quor_base::io::StdFds fds) {
-  std::vector<std::string> args;
-  for (std::size_t i = 1; i < raw_args.size(); ++i) {
-    if (!quor_base::text::valid_utf8(raw_args[i])) {
-      write_text(fds.err, kNotUtf8);
-      return 2;
-    }
-    args.push_back(raw_args[i]);
+  std::span<const quor_base::Bytes> rest(raw_args);
+  auto collected = api::collect_utf8_arguments(rest.empty() ? rest : rest.subspan(1));
+  if (!collected) {
+    write_text(fds.err, kNotUtf8);
+    return 2;
   }
+  const std::vector<std::string>& args = *collected;
 
   switch (choose_road(args)) {
     case Road::Mcp: {
-      auto served = serve_mcp();
+      auto served = mcp::serve_mcp();
       if (served) return 0;
-      write_text(fds.err, "quor mcp fatal: " + served.error() + "\n");
+      write_text(fds.err, "quor mcp fatal: " + served.error().text + "\n");
       return 1;
     }
     case Road::Product:
-      return exit_status(run_product_cli(args, fds.out, fds.err));
+      return exit_status(api::run_product_cli(args, fds.out, fds.err));
     case Road::CommandTree:
       break;
   }

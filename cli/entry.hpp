@@ -29,10 +29,6 @@ std::expected<int, CommandFailure> run_cli_command(const std::vector<std::string
 // Runs the parsed command. Every command family plugs its handler in here.
 std::expected<int, CommandFailure> dispatch_command(Cli cli);
 
-// The manifest-driven product command line; returns its exit status.
-int run_product_cli(const std::vector<std::string>& args, int out_fd, int err_fd);
-// The MCP server over standard input and output.
-std::expected<void, std::string> serve_mcp();
 
 // The generic "tessavirn.cli.error.v1" envelope of a failed job command.
 std::string print_engine_job_error();

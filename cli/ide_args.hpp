@@ -4,19 +4,16 @@
 // the creation and opening of a local IDE project.
 #include <cstdint>
 
+#include "cli/api/api_config.hpp"
 #include "cli/choice.hpp"
 #include "cli/cloud_args.hpp"
 #include "cli/ide_service_args.hpp"
 #include "cli/ide_workspace_args.hpp"
 
-// The product's cloud API origin: a deployment setting, fixed at build time.
-#ifndef QUOR_PRODUCT_API_ORIGIN
-#define QUOR_PRODUCT_API_ORIGIN "https://api.tessavirn.com/"
-#endif
-
 namespace quor_cli::ide {
 
-inline constexpr std::string_view kProductApiOrigin = QUOR_PRODUCT_API_ORIGIN;
+// The product's cloud API origin (one build setting for every command).
+inline constexpr std::string_view kProductApiOrigin = api::kDefaultApiOrigin;
 
 // ---- ide cloud ----
 

@@ -8,6 +8,7 @@ packages=(
   libssl-dev openssl libicu-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libfmt-dev rapidjson-dev
+  libboost1.81-dev libboost-url1.81-dev ca-certificates
   python3 git jq
   iverilog gtkwave
 )

@@ -354,13 +354,6 @@ Outcome run_workspace_command(const Context& ctx, ide::IdeWorkspaceCommand comma
       command.choice);
 }
 
-std::expected<quor_json::Value, ApiError> LocalOnlyBackend::call_action(const quor_json::Value*,
-                                                                       const quor_json::Value*) const {
-  return std::unexpected(ApiError{"LOCAL_ONLY", "Cloud actions are disabled in local XLS mode.", 403});
-}
-
-std::string ApiError::fmt() const { return "API error " + std::to_string(status) + " " + code + ": " + message; }
-
 Outcome run_ide_command(const Context& ctx, ide::IdeCommand command) {
   using I = ide::IdeCommand;
   return std::visit(

@@ -1,6 +1,6 @@
 #pragma once
-// The desktop IDE launcher receipt, the bounded input reader of the
-// workspace requests, and the cloud backend that refuses every action.
+// The desktop IDE launcher receipt and the bounded input reader of the
+// workspace requests.
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -53,29 +53,5 @@ IdeLauncherReceipt launch_desktop_ide(std::string_view project);
 // limit bytes fail with "input exceeds <limit> bytes".
 std::expected<quor_base::Bytes, std::string> read_bounded_input(const Context& ctx, std::string_view path,
                                                                 std::uint64_t limit);
-
-// The error of a cloud API call, and of the backend that refuses them.
-struct ApiError {
-  std::string code;
-  std::string message;
-  std::uint16_t status = 0;
-  // "API error <status> <code>: <message>"
-  std::string fmt() const;
-};
-
-class CloudActionBackend {
- public:
-  virtual ~CloudActionBackend() = default;
-  // The tool's manifest entry and the optional arguments object.
-  virtual std::expected<quor_json::Value, ApiError> call_action(const quor_json::Value* tool,
-                                                                const quor_json::Value* arguments) const = 0;
-};
-
-// Local XLS mode: no action ever leaves the machine.
-class LocalOnlyBackend final : public CloudActionBackend {
- public:
-  std::expected<quor_json::Value, ApiError> call_action(const quor_json::Value* tool,
-                                                        const quor_json::Value* arguments) const override;
-};
 
 }  // namespace quor_cli::dispatch

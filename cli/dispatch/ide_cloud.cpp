@@ -1,10 +1,7 @@
 #include "cli/dispatch/ide_cloud.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "base/json/json.hpp"
+#include "cli/api/api_config.hpp"
 #include "cli/dispatch/paths.hpp"
 
 namespace quor_cli::dispatch {
@@ -29,29 +26,9 @@ quor_json::Value error_member(std::string_view code) {
 }  // namespace
 
 std::expected<quor_base::Bytes, std::string> read_cloud_request_file(const Context& ctx, std::string_view path) {
-  bool too_large = false;
-  std::expected<quor_base::Bytes, std::string> bytes;
-  if (is_stdin_path(path)) {
-    bytes = read_stdin_bounded(ctx, kCloudRequestMaxBytes, &too_large);
-  } else {
-    std::string p(path);
-    struct stat st{};
-    if (::stat(p.c_str(), &st) != 0) return std::unexpected(std::string("REQUEST_READ_FAILED"));
-    if (!S_ISREG(st.st_mode)) return std::unexpected(std::string("REQUEST_NOT_REGULAR_FILE"));
-    int fd = ::open(p.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return std::unexpected(std::string("REQUEST_READ_FAILED"));
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-      ::close(fd);
-      return std::unexpected(std::string("REQUEST_NOT_REGULAR_FILE"));
-    }
-    Context file_ctx = ctx;
-    file_ctx.fds.in = fd;
-    bytes = read_stdin_bounded(file_ctx, kCloudRequestMaxBytes, &too_large);
-    ::close(fd);
-  }
-  if (!bytes) return std::unexpected(std::string("REQUEST_READ_FAILED"));
-  if (too_large) return std::unexpected(std::string("REQUEST_TOO_LARGE"));
-  return bytes;
+  auto bytes = api::read_request_file_bytes(path, ctx.fds.in, kCloudRequestMaxBytes);
+  if (!bytes) return std::unexpected(std::string(api::request_file_error_code(bytes.error())));
+  return std::move(*bytes);
 }
 
 CloudDocument cloud_outcome_document(CloudOutcome outcome) {

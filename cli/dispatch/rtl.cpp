@@ -254,8 +254,10 @@ Outcome run_compile(const Context& ctx, rtl::RtlCompileArgs c) {
   // Compile-level options belong to the compatibility form only; with an
   // explicit checker subcommand they must follow its word.
   if (c.runner || c.project || !c.engine_args.empty())
-    return std::unexpected(CommandFailure(Cli::format_error(CliError::raw(command_tree::ErrorKind::ArgumentConflict,
-                                                        "RTL compiler execution options must follow the explicit subcommand"))));
+    // Raised after parsing, without a command to frame it: "error: " and the
+    // message alone.
+    return std::unexpected(CommandFailure(CliError::raw(command_tree::ErrorKind::ArgumentConflict,
+                                                        "RTL compiler execution options must follow the explicit subcommand")));
   return std::visit(
       [&](auto& sub) {
         using S = std::decay_t<decltype(sub)>;

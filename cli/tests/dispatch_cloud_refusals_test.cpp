@@ -218,12 +218,11 @@ TEST(DispatchCloudRefusals, McpServerModes) {
     const char* name;
     std::optional<std::string> mode;
     Env env;
-    std::string fatal;
+    std::string fatal;  // empty: the server starts and ends with its input
   } cases[] = {
       {"customer mode without a token", std::nullopt, {}, "QUOR_TOKEN is not set (org API key or access token)."},
       {"customer mode spelled out", "customer", {{"QUOR_TOKEN", "t"}}, "QUOR_ORG_ID is not set."},
-      {"local XLS mode reads no API configuration", "local-xls", {{"QUOR_API_BASE", "not a url"}},
-       "the MCP server is not available in this build"},
+      {"local XLS mode reads no API configuration", "local-xls", {{"QUOR_API_BASE", "not a url"}}, ""},
       {"upper case", "LOCAL-XLS", {}, "QUOR_MCP_MODE must be customer or local-xls"},
       {"a leading blank", " local-xls", {}, "QUOR_MCP_MODE must be customer or local-xls"},
       {"empty", "", {}, "QUOR_MCP_MODE must be customer or local-xls"},
@@ -240,9 +239,9 @@ TEST(DispatchCloudRefusals, McpServerModes) {
     }
     for (const auto& [k, v] : c.env) std::erase(o.unset_env, k);
     auto r = quor_testing::run_path(inst.bin() + "/quor", {"mcp", "serve"}, "", o);
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, c.fatal.empty() ? 0 : 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "quor mcp fatal: " + c.fatal + "\n");
+    EXPECT_EQ(r.err, c.fatal.empty() ? std::string() : "quor mcp fatal: " + c.fatal + "\n");
   }
 }
 

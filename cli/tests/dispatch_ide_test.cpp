@@ -134,16 +134,4 @@ TEST(DispatchIde, OpenStartsTheSiblingDetached) {
   EXPECT_EQ(got.str(), record("tessavirn-ide", {"--project", root}, inst.work(), ""));
 }
 
-TEST(DispatchIde, LocalOnlyBackendRefusesEveryAction) {
-  quor_cli::dispatch::LocalOnlyBackend backend;
-  quor_json::Value tool("x");
-  auto a = backend.call_action(&tool, nullptr);
-  auto b = backend.call_action(nullptr, &tool);
-  ASSERT_FALSE(a.has_value());
-  ASSERT_FALSE(b.has_value());
-  EXPECT_EQ(a.error().fmt(), "API error 403 LOCAL_ONLY: Cloud actions are disabled in local XLS mode.");
-  EXPECT_EQ(a.error().code, b.error().code);
-  EXPECT_EQ(a.error().message, b.error().message);
-}
-
 }  // namespace

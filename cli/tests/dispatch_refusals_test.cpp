@@ -51,7 +51,7 @@ TEST(DispatchRefusals, RtlCompileOptionsBeforeTheSubcommand) {
   auto r = installation().quor({"rtl", "compile", "--project", "/p", "check"});
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err.rfind("error: RTL compiler execution options must follow the explicit subcommand\n", 0), 0u) << r.err;
+  EXPECT_EQ(r.err, "error: RTL compiler execution options must follow the explicit subcommand");
 }
 
 TEST(DispatchRefusals, SchematicLimitsAndPaths) {

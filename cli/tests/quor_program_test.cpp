@@ -80,12 +80,11 @@ TEST(QuorProgram, HelpVersionAndUsageErrorsGoToTheirStreams) {
        "",
        "error: invalid value 'jsn' for '--format <FORMAT>'\n  [possible values: json, text]\n\n"
        "  tip: a similar value exists: 'json'" + kHint},
-      {"compile-level options before the explicit subcommand",
+      {"compile-level options before the explicit subcommand: the message alone",
        {"rtl", "compile", "--runner", "local", "check", "--", "x.sv"},
        2,
        "",
-       "error: RTL compiler execution options must follow the explicit subcommand\n\nUsage: quor [OPTIONS] <COMMAND>" +
-           kHint},
+       "error: RTL compiler execution options must follow the explicit subcommand"},
       {"a command refused before its engine reports plainly even with --json",
        {"--json", "rtl", "schematic", "/abs.sv"},
        1,
