@@ -482,3 +482,30 @@ TEST(ClosureIdentity, AnIdentityMustNameItsOwnSet) {
 }
 
 }  // namespace
+
+namespace {
+
+// Ownership can only be handed to another user with the privilege to do so.
+TEST(CommittedIdentity, ForeignOwnersAreRefused) {
+  if (::geteuid() != 0) GTEST_SKIP() << "changing a file's owner needs root";
+  struct Case {
+    const char* name;
+    std::string rel;  // below the key directory; empty: the namespace itself
+    E expected;
+  };
+  for (const Case& c : std::vector<Case>{{"a foreign namespace", "", E::CommittedIdentityIo},
+                                         {"a foreign key directory", ".", E::CommittedIdentityInvalidRecord},
+                                         {"a foreign record", "identity.json", E::CommittedIdentityInvalidRecord}}) {
+    SCOPED_TRACE(c.name);
+    CommittedRun run;
+    auto entry = run.commit();
+    ASSERT_TRUE(entry);
+    const std::string path =
+        c.rel.empty() ? run.ns() : run.ns() + "/" + entry->identity_key_sha256 + "/" + c.rel;
+    ASSERT_EQ(::lchown(path.c_str(), 12345, 12345), 0);
+    EXPECT_EQ(run.list().error(), c.expected);
+    if (c.rel.empty()) EXPECT_EQ(run.commit().error(), E::CommittedIdentityIo);
+  }
+}
+
+}  // namespace
