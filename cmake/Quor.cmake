@@ -42,7 +42,8 @@ if(QUOR_BUILD_TESTS)
 endif()
 
 # quor_library(<target> [DEPS ...]): every *.cpp below the current directory,
-# except tests/ and bin/, becomes one static library.
+# except tests/, bin/ and fuzz/ (fuzzing entries, each with its own main),
+# becomes one static library.
 function(quor_library target)
   cmake_parse_arguments(Q "" "" "DEPS;SOURCES_DIRS" ${ARGN})
   if(Q_SOURCES_DIRS)
@@ -54,7 +55,7 @@ function(quor_library target)
   else()
     file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   endif()
-  list(FILTER srcs EXCLUDE REGEX "/(tests|bin)/")
+  list(FILTER srcs EXCLUDE REGEX "/(tests|bin|fuzz)/")
   add_library(${target} STATIC ${srcs})
   target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${target} PUBLIC ${Q_DEPS})

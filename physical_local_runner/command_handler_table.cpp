@@ -21,6 +21,15 @@
 // Group, category family and byte limits are fixed already; the limits come
 // from the command table of the CLI capabilities (cli_capabilities.hpp).
 #include "physical_local_runner/command_handlers.hpp"
+#include "physical_local_runner/multi_net_edge_capacity_route.hpp"
+#include "physical_local_runner/multi_net_edge_capacity_route_verification.hpp"
+#include "physical_local_runner/multi_net_obstacle_route.hpp"
+#include "physical_local_runner/multi_net_obstacle_route_bend_aware.hpp"
+#include "physical_local_runner/multi_net_obstacle_route_bend_aware_verification.hpp"
+#include "physical_local_runner/multi_net_obstacle_route_verification.hpp"
+#include "physical_local_runner/multi_net_route_metrics.hpp"
+#include "physical_local_runner/multi_net_uniform_capacity_route.hpp"
+#include "physical_local_runner/multi_net_uniform_capacity_route_verification.hpp"
 #include "physical_local_runner/single_clock_tree_input.hpp"
 #include "physical_local_runner/two_pin_manhattan_route.hpp"
 #include "physical_local_runner/two_pin_manhattan_route_congestion.hpp"
@@ -63,22 +72,27 @@ constexpr std::array<CommandHandlerRow, 34> kRows{{
      &rewrite_handler_input<PhysicalTwoPinObstacleRouteInputV0>, &run_two_pin_obstacle_route_cli},
     {"two-pin-obstacle-route-verify", G::Verdict, E::TwoPinObstacleRouteVerifyMismatch, nullptr,
      &run_two_pin_obstacle_route_verify_cli},
-    {"multi-net-obstacle-route", G::ProductRoute, E::MultiNetObstacleRouteUnroutable, nullptr, nullptr},
-    {"multi-net-obstacle-route-verify", G::Verdict, E::MultiNetObstacleRouteVerifyMismatch, nullptr, nullptr},
-    {"multi-net-route-metrics", G::Metrics, E::MultiNetRouteMetricsRouteMismatch, nullptr, nullptr},
+    {"multi-net-obstacle-route", G::ProductRoute, E::MultiNetObstacleRouteUnroutable,
+     &rewrite_handler_input<PhysicalMultiNetObstacleRouteInputV0>, &run_multi_net_obstacle_route_cli},
+    {"multi-net-obstacle-route-verify", G::Verdict, E::MultiNetObstacleRouteVerifyMismatch, nullptr,
+     &run_multi_net_obstacle_route_verify_cli},
+    {"multi-net-route-metrics", G::Metrics, E::MultiNetRouteMetricsRouteMismatch, nullptr,
+     &run_multi_net_route_metrics_cli},
     {"two-pin-obstacle-route-bend-aware", G::ProductRoute, E::TwoPinObstacleRouteBendAwareUnroutable,
      &rewrite_handler_input<PhysicalTwoPinObstacleRouteInputV0>, &run_two_pin_obstacle_route_bend_aware_cli},
-    {"multi-net-obstacle-route-bend-aware", G::ProductRoute, E::MultiNetObstacleRouteBendAwareUnroutable, nullptr,
-     nullptr},
+    {"multi-net-obstacle-route-bend-aware", G::ProductRoute, E::MultiNetObstacleRouteBendAwareUnroutable,
+     &rewrite_handler_input<PhysicalMultiNetObstacleRouteBendAwareInputV0>,
+     &run_multi_net_obstacle_route_bend_aware_cli},
     {"multi-net-obstacle-route-bend-aware-verify", G::Verdict, E::MultiNetObstacleRouteBendAwareVerifyMismatch,
-     nullptr, nullptr},
-    {"multi-net-uniform-capacity-route", G::ProductRoute, E::MultiNetUniformCapacityRouteUnroutable, nullptr,
-     nullptr},
+     nullptr, &run_multi_net_obstacle_route_bend_aware_verify_cli},
+    {"multi-net-uniform-capacity-route", G::ProductRoute, E::MultiNetUniformCapacityRouteUnroutable,
+     &rewrite_handler_input<PhysicalMultiNetUniformCapacityRouteInputV0>, &run_multi_net_uniform_capacity_route_cli},
     {"multi-net-uniform-capacity-route-verify", G::Verdict, E::MultiNetUniformCapacityRouteVerifyMismatch, nullptr,
-     nullptr},
-    {"multi-net-edge-capacity-route", G::ProductRoute, E::MultiNetEdgeCapacityRouteUnroutable, nullptr, nullptr},
+     &run_multi_net_uniform_capacity_route_verify_cli},
+    {"multi-net-edge-capacity-route", G::ProductRoute, E::MultiNetEdgeCapacityRouteUnroutable,
+     &rewrite_handler_input<PhysicalMultiNetEdgeCapacityRouteInputV0>, &run_multi_net_edge_capacity_route_cli},
     {"multi-net-edge-capacity-route-verify", G::Verdict, E::MultiNetEdgeCapacityRouteVerifyMismatch, nullptr,
-     nullptr},
+     &run_multi_net_edge_capacity_route_verify_cli},
     {"multi-net-congestion-cost-route", G::ProductRoute, E::MultiNetCongestionCostRouteUnroutable, nullptr,
      nullptr},
     {"multi-net-congestion-cost-route-verify", G::Verdict, E::MultiNetCongestionCostRouteVerifyMismatch, nullptr,

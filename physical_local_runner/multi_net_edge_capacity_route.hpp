@@ -1,20 +1,24 @@
 #pragma once
-// Edge-capacity multi-net routing: the records of its input and result.
-// Every member is required; unknown members are refused. Read from JSON
-// text or, for stored results, from a parsed value tree.
-
+// Greedy routing of up to 256 two-pin nets with the bend-aware kernel, in
+// net-id order, where every unit edge carries at most its capacity: a
+// default (1 to 16) or the capacity of an override on that edge. An edge at
+// capacity is blocked for later nets, and the first unroutable net ends the
+// run with an atomic failure document.
 #include <cstdint>
+#include <expected>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "base/json/json.hpp"
-#include "eda_artifacts/layout_ir/geometry.hpp"
+#include "physical_local_runner/command_handlers.hpp"
 #include "physical_local_runner/two_pin_obstacle_route.hpp"
 
 namespace quor_physical_local_runner {
 
-using quor_eda_artifacts::layout_ir::DbuPointV0;
-using quor_eda_artifacts::layout_ir::DbuRectV0;
+inline constexpr std::string_view kMultiNetEdgeCapacityRouteSchema =
+    "tessavirn.physical.local-multi-net-edge-capacity-route.v0";
+
+using PhysicalMultiNetEdgeCapacityRouteError = PhysicalTwoPinObstacleRouteError;
 
 struct PhysicalMultiNetEdgeCapacityRouteNetV0 {
   std::string net_id;
@@ -34,7 +38,7 @@ struct PhysicalMultiNetEdgeCapacityRouteEdgeCapacityOverrideV0 {
 
 struct PhysicalMultiNetEdgeCapacityRouteInputV0 {
   DbuRectV0 grid_bounds;
-  std::vector<PhysicalTwoPinObstacleRouteUnitEdgeV0> fixed_blocked_unit_edges;
+  std::vector<UnitEdge> fixed_blocked_unit_edges;
   std::vector<PhysicalMultiNetEdgeCapacityRouteNetV0> nets;
   std::uint64_t default_edge_capacity = 0;
   std::vector<PhysicalMultiNetEdgeCapacityRouteEdgeCapacityOverrideV0> edge_capacity_overrides;
@@ -64,43 +68,182 @@ struct PhysicalMultiNetEdgeCapacityRouteEdgeOccupancyV0 {
                          const PhysicalMultiNetEdgeCapacityRouteEdgeOccupancyV0&) = default;
 };
 
+// Fixed values: the route claims per-edge and non-uniform capacities only.
+struct PhysicalMultiNetEdgeCapacityRouteAuthorityV0 {
+  bool overflow_authority = false;
+  bool per_edge_variable_capacity_authority = false;
+  bool multi_net_global_optimization_authority = false;
+  bool rip_up_reroute_authority = false;
+  bool negotiated_congestion_authority = false;
+  bool congestion_optimization_authority = false;
+  bool non_uniform_capacity_authority = false;
+  bool per_layer_capacity_authority = false;
+  bool layer_authority = false;
+  bool via_authority = false;
+  bool detailed_routing_authority = false;
+  bool drc_authority = false;
+  bool timing_authority = false;
+  bool signoff_authority = false;
+  bool external_tool_authority = false;
+  bool cloud_execution_authority = false;
+  bool publication_authority = false;
+  friend bool operator==(const PhysicalMultiNetEdgeCapacityRouteAuthorityV0&,
+                         const PhysicalMultiNetEdgeCapacityRouteAuthorityV0&) = default;
+};
+
+struct PhysicalMultiNetEdgeCapacityRouteV0 {
+  std::string schema;
+  std::string algorithm_id;
+  std::string algorithm_version;
+  std::string neighbor_order;
+  std::string objective_order;
+  std::string canonical_tie_policy;
+  std::string execution_scope;
+  bool route_search_performed = false;
+  bool atomic_route_set_materialized = false;
+  bool routing_succeeded = false;
+  std::uint64_t default_edge_capacity = 0;
+  PhysicalMultiNetEdgeCapacityRouteInputV0 requested_input;
+  std::string requested_input_sha256;
+  std::vector<PhysicalMultiNetEdgeCapacityRouteNetV0> normalized_nets;
+  std::vector<UnitEdge> normalized_fixed_blocked_unit_edges;
+  std::string normalized_fixed_blocked_unit_edges_sha256;
+  std::vector<PhysicalMultiNetEdgeCapacityRouteEdgeCapacityOverrideV0> normalized_edge_capacity_overrides;
+  std::string normalized_edge_capacity_overrides_sha256;
+  std::string semantic_request_sha256;
+  std::vector<PhysicalMultiNetEdgeCapacityRouteNetResultV0> routes;
+  std::string routes_sha256;
+  std::vector<PhysicalMultiNetEdgeCapacityRouteEdgeOccupancyV0> edge_occupancy;
+  std::string edge_occupancy_sha256;
+  std::optional<std::string> first_unroutable_net_id;
+  std::uint64_t route_attempt_count = 0;
+  std::uint64_t atomic_route_count = 0;
+  std::uint64_t provisional_route_count_before_failure = 0;
+  std::uint64_t atomic_edge_occupancy_count = 0;
+  std::uint64_t provisional_edge_occupancy_count_before_failure = 0;
+  std::uint64_t total_unit_edge_wirelength = 0;
+  std::uint64_t total_bend_count = 0;
+  std::optional<PhysicalMultiNetEdgeCapacityRouteEdgeOccupancyV0> max_utilization;
+  std::uint64_t provisional_total_unit_edge_wirelength_before_failure = 0;
+  std::uint64_t provisional_total_bend_count_before_failure = 0;
+  std::uint64_t net_limit = 0;
+  std::uint64_t fixed_blocked_unit_edge_limit = 0;
+  std::uint64_t committed_unit_edge_limit = 0;
+  std::uint64_t combined_fixed_override_tracked_unit_edge_limit = 0;
+  std::uint64_t per_net_node_visit_limit = 0;
+  std::uint64_t per_net_edge_inspection_limit = 0;
+  std::uint64_t per_net_expanded_state_limit = 0;
+  std::uint64_t per_net_expanded_inspection_limit = 0;
+  std::uint64_t aggregate_node_visit_limit = 0;
+  std::uint64_t aggregate_edge_inspection_limit = 0;
+  std::uint64_t aggregate_expanded_state_limit = 0;
+  std::uint64_t aggregate_expanded_inspection_limit = 0;
+  std::uint64_t aggregate_node_visit_count = 0;
+  std::uint64_t aggregate_edge_inspection_count = 0;
+  std::uint64_t aggregate_expanded_state_count = 0;
+  std::uint64_t aggregate_expanded_inspection_count = 0;
+  PhysicalMultiNetEdgeCapacityRouteAuthorityV0 authority;
+
+  [[nodiscard]] static std::expected<PhysicalMultiNetEdgeCapacityRouteV0, PhysicalTwoPinObstacleRouteError> derive(
+      PhysicalMultiNetEdgeCapacityRouteInputV0 input);
+  [[nodiscard]] std::expected<void, PhysicalTwoPinObstacleRouteError> validate() const;
+  [[nodiscard]] std::expected<std::string, PhysicalTwoPinObstacleRouteError> canonical_json_bytes() const;
+
+  friend bool operator==(const PhysicalMultiNetEdgeCapacityRouteV0&, const PhysicalMultiNetEdgeCapacityRouteV0&) = default;
+};
+
+// A stored document read back from a value tree (shape and types only).
+[[nodiscard]] quor_json::Result<PhysicalMultiNetEdgeCapacityRouteV0> read_multi_net_edge_capacity_route_json_value(
+    const quor_json::Value& value);
+
+// The "multi-net-edge-capacity-route" computation.
+[[nodiscard]] std::expected<HandlerDocument, HandlerFailure> run_multi_net_edge_capacity_route_cli(
+    quor_base::ByteView input);
+
 }  // namespace quor_physical_local_runner
 
-template <>
-struct quor_json::Describe<quor_physical_local_runner::PhysicalMultiNetEdgeCapacityRouteNetV0> {
-  using T = quor_physical_local_runner::PhysicalMultiNetEdgeCapacityRouteNetV0;
-  static constexpr auto json = record<T>("PhysicalMultiNetEdgeCapacityRouteNetV0", field<&T::net_id>("net_id"),
-                                         field<&T::source>("source"), field<&T::sink>("sink"));
-};
-template <>
-struct quor_json::Describe<quor_physical_local_runner::PhysicalMultiNetEdgeCapacityRouteEdgeCapacityOverrideV0> {
-  using T = quor_physical_local_runner::PhysicalMultiNetEdgeCapacityRouteEdgeCapacityOverrideV0;
-  static constexpr auto json =
-      record<T>("PhysicalMultiNetEdgeCapacityRouteEdgeCapacityOverrideV0", field<&T::start>("start"),
-                field<&T::end>("end"), field<&T::capacity>("capacity"));
-};
-template <>
-struct quor_json::Describe<quor_physical_local_runner::PhysicalMultiNetEdgeCapacityRouteInputV0> {
-  using T = quor_physical_local_runner::PhysicalMultiNetEdgeCapacityRouteInputV0;
-  static constexpr auto json =
-      record<T>("PhysicalMultiNetEdgeCapacityRouteInputV0", field<&T::grid_bounds>("grid_bounds"),
+QUOR_PLR_RECORD(PhysicalMultiNetEdgeCapacityRouteNetV0, field<&T::net_id>("net_id"), field<&T::source>("source"),
+                field<&T::sink>("sink"))
+QUOR_PLR_RECORD(PhysicalMultiNetEdgeCapacityRouteEdgeCapacityOverrideV0, field<&T::start>("start"),
+                field<&T::end>("end"), field<&T::capacity>("capacity"))
+QUOR_PLR_RECORD(PhysicalMultiNetEdgeCapacityRouteInputV0, field<&T::grid_bounds>("grid_bounds"),
                 field<&T::fixed_blocked_unit_edges>("fixed_blocked_unit_edges"), field<&T::nets>("nets"),
                 field<&T::default_edge_capacity>("default_edge_capacity"),
-                field<&T::edge_capacity_overrides>("edge_capacity_overrides"));
-};
-template <>
-struct quor_json::Describe<quor_physical_local_runner::PhysicalMultiNetEdgeCapacityRouteNetResultV0> {
-  using T = quor_physical_local_runner::PhysicalMultiNetEdgeCapacityRouteNetResultV0;
-  static constexpr auto json =
-      record<T>("PhysicalMultiNetEdgeCapacityRouteNetResultV0", field<&T::net_id>("net_id"),
+                field<&T::edge_capacity_overrides>("edge_capacity_overrides"))
+QUOR_PLR_RECORD(PhysicalMultiNetEdgeCapacityRouteNetResultV0, field<&T::net_id>("net_id"),
                 field<&T::source>("source"), field<&T::sink>("sink"), field<&T::path_points>("path_points"),
                 field<&T::unit_edge_wirelength>("unit_edge_wirelength"), field<&T::bend_count>("bend_count"),
-                field<&T::path_sha256>("path_sha256"), field<&T::route_search_sha256>("route_search_sha256"));
-};
-template <>
-struct quor_json::Describe<quor_physical_local_runner::PhysicalMultiNetEdgeCapacityRouteEdgeOccupancyV0> {
-  using T = quor_physical_local_runner::PhysicalMultiNetEdgeCapacityRouteEdgeOccupancyV0;
-  static constexpr auto json =
-      record<T>("PhysicalMultiNetEdgeCapacityRouteEdgeOccupancyV0", field<&T::start>("start"), field<&T::end>("end"),
-                field<&T::occupancy>("occupancy"), field<&T::capacity>("capacity"));
-};
+                field<&T::path_sha256>("path_sha256"), field<&T::route_search_sha256>("route_search_sha256"))
+QUOR_PLR_RECORD(PhysicalMultiNetEdgeCapacityRouteEdgeOccupancyV0, field<&T::start>("start"), field<&T::end>("end"),
+                field<&T::occupancy>("occupancy"), field<&T::capacity>("capacity"))
+QUOR_PLR_RECORD(PhysicalMultiNetEdgeCapacityRouteAuthorityV0,
+                field<&T::overflow_authority>("overflow_authority"),
+                field<&T::per_edge_variable_capacity_authority>("per_edge_variable_capacity_authority"),
+                field<&T::multi_net_global_optimization_authority>("multi_net_global_optimization_authority"),
+                field<&T::rip_up_reroute_authority>("rip_up_reroute_authority"),
+                field<&T::negotiated_congestion_authority>("negotiated_congestion_authority"),
+                field<&T::congestion_optimization_authority>("congestion_optimization_authority"),
+                field<&T::non_uniform_capacity_authority>("non_uniform_capacity_authority"),
+                field<&T::per_layer_capacity_authority>("per_layer_capacity_authority"),
+                field<&T::layer_authority>("layer_authority"),
+                field<&T::via_authority>("via_authority"),
+                field<&T::detailed_routing_authority>("detailed_routing_authority"),
+                field<&T::drc_authority>("drc_authority"),
+                field<&T::timing_authority>("timing_authority"),
+                field<&T::signoff_authority>("signoff_authority"),
+                field<&T::external_tool_authority>("external_tool_authority"),
+                field<&T::cloud_execution_authority>("cloud_execution_authority"),
+                field<&T::publication_authority>("publication_authority"))
+QUOR_PLR_RECORD_NULLS(
+    PhysicalMultiNetEdgeCapacityRouteV0,
+    field<&T::schema>("schema"),
+    field<&T::algorithm_id>("algorithm_id"),
+    field<&T::algorithm_version>("algorithm_version"),
+    field<&T::neighbor_order>("neighbor_order"),
+    field<&T::objective_order>("objective_order"),
+    field<&T::canonical_tie_policy>("canonical_tie_policy"),
+    field<&T::execution_scope>("execution_scope"),
+    field<&T::route_search_performed>("route_search_performed"),
+    field<&T::atomic_route_set_materialized>("atomic_route_set_materialized"),
+    field<&T::routing_succeeded>("routing_succeeded"),
+    field<&T::default_edge_capacity>("default_edge_capacity"),
+    field<&T::requested_input>("requested_input"),
+    field<&T::requested_input_sha256>("requested_input_sha256"),
+    field<&T::normalized_nets>("normalized_nets"),
+    field<&T::normalized_fixed_blocked_unit_edges>("normalized_fixed_blocked_unit_edges"),
+    field<&T::normalized_fixed_blocked_unit_edges_sha256>("normalized_fixed_blocked_unit_edges_sha256"),
+    field<&T::normalized_edge_capacity_overrides>("normalized_edge_capacity_overrides"),
+    field<&T::normalized_edge_capacity_overrides_sha256>("normalized_edge_capacity_overrides_sha256"),
+    field<&T::semantic_request_sha256>("semantic_request_sha256"),
+    field<&T::routes>("routes"),
+    field<&T::routes_sha256>("routes_sha256"),
+    field<&T::edge_occupancy>("edge_occupancy"),
+    field<&T::edge_occupancy_sha256>("edge_occupancy_sha256"),
+    field<&T::first_unroutable_net_id>("first_unroutable_net_id"),
+    field<&T::route_attempt_count>("route_attempt_count"),
+    field<&T::atomic_route_count>("atomic_route_count"),
+    field<&T::provisional_route_count_before_failure>("provisional_route_count_before_failure"),
+    field<&T::atomic_edge_occupancy_count>("atomic_edge_occupancy_count"),
+    field<&T::provisional_edge_occupancy_count_before_failure>("provisional_edge_occupancy_count_before_failure"),
+    field<&T::total_unit_edge_wirelength>("total_unit_edge_wirelength"),
+    field<&T::total_bend_count>("total_bend_count"),
+    field<&T::max_utilization>("max_utilization"),
+    field<&T::provisional_total_unit_edge_wirelength_before_failure>("provisional_total_unit_edge_wirelength_before_failure"),
+    field<&T::provisional_total_bend_count_before_failure>("provisional_total_bend_count_before_failure"),
+    field<&T::net_limit>("net_limit"),
+    field<&T::fixed_blocked_unit_edge_limit>("fixed_blocked_unit_edge_limit"),
+    field<&T::committed_unit_edge_limit>("committed_unit_edge_limit"),
+    field<&T::combined_fixed_override_tracked_unit_edge_limit>("combined_fixed_override_tracked_unit_edge_limit"),
+    field<&T::per_net_node_visit_limit>("per_net_node_visit_limit"),
+    field<&T::per_net_edge_inspection_limit>("per_net_edge_inspection_limit"),
+    field<&T::per_net_expanded_state_limit>("per_net_expanded_state_limit"),
+    field<&T::per_net_expanded_inspection_limit>("per_net_expanded_inspection_limit"),
+    field<&T::aggregate_node_visit_limit>("aggregate_node_visit_limit"),
+    field<&T::aggregate_edge_inspection_limit>("aggregate_edge_inspection_limit"),
+    field<&T::aggregate_expanded_state_limit>("aggregate_expanded_state_limit"),
+    field<&T::aggregate_expanded_inspection_limit>("aggregate_expanded_inspection_limit"),
+    field<&T::aggregate_node_visit_count>("aggregate_node_visit_count"),
+    field<&T::aggregate_edge_inspection_count>("aggregate_edge_inspection_count"),
+    field<&T::aggregate_expanded_state_count>("aggregate_expanded_state_count"),
+    field<&T::aggregate_expanded_inspection_count>("aggregate_expanded_inspection_count"),
+    field<&T::authority>("authority"))

@@ -1,20 +1,24 @@
 #pragma once
-// Uniform-capacity multi-net routing: the records of its input and result.
-// Every member is required; unknown members are refused. Read from JSON
-// text or, for stored results, from a parsed value tree.
-
+// Greedy routing of up to 256 two-pin nets with the bend-aware kernel, in
+// net-id order, each unit edge carrying at most one uniform capacity (1 to
+// 16); an edge at capacity is blocked for later nets, and the first
+// unroutable net ends the run with an atomic failure document.
 #include <cstdint>
+#include <expected>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "base/json/json.hpp"
-#include "eda_artifacts/layout_ir/geometry.hpp"
+#include "physical_local_runner/command_handlers.hpp"
 #include "physical_local_runner/two_pin_obstacle_route.hpp"
 
 namespace quor_physical_local_runner {
 
-using quor_eda_artifacts::layout_ir::DbuPointV0;
-using quor_eda_artifacts::layout_ir::DbuRectV0;
+inline constexpr std::string_view kMultiNetUniformCapacityRouteSchema =
+    "tessavirn.physical.local-multi-net-uniform-capacity-route.v0";
+inline constexpr std::uint64_t kMaxEdgeCapacity = 16;
+
+using PhysicalMultiNetUniformCapacityRouteError = PhysicalTwoPinObstacleRouteError;
 
 struct PhysicalMultiNetUniformCapacityRouteNetV0 {
   std::string net_id;
@@ -26,7 +30,7 @@ struct PhysicalMultiNetUniformCapacityRouteNetV0 {
 
 struct PhysicalMultiNetUniformCapacityRouteInputV0 {
   DbuRectV0 grid_bounds;
-  std::vector<PhysicalTwoPinObstacleRouteUnitEdgeV0> fixed_blocked_unit_edges;
+  std::vector<UnitEdge> fixed_blocked_unit_edges;
   std::vector<PhysicalMultiNetUniformCapacityRouteNetV0> nets;
   std::uint64_t edge_capacity = 0;
   friend bool operator==(const PhysicalMultiNetUniformCapacityRouteInputV0&,
@@ -76,54 +80,139 @@ struct PhysicalMultiNetUniformCapacityRouteAuthorityV0 {
                          const PhysicalMultiNetUniformCapacityRouteAuthorityV0&) = default;
 };
 
+struct PhysicalMultiNetUniformCapacityRouteV0 {
+  std::string schema;
+  std::string algorithm_id;
+  std::string algorithm_version;
+  std::string neighbor_order;
+  std::string objective_order;
+  std::string canonical_tie_policy;
+  std::string execution_scope;
+  bool route_search_performed = false;
+  bool atomic_route_set_materialized = false;
+  bool routing_succeeded = false;
+  std::uint64_t capacity_per_unit_edge = 0;
+  PhysicalMultiNetUniformCapacityRouteInputV0 requested_input;
+  std::string requested_input_sha256;
+  std::vector<PhysicalMultiNetUniformCapacityRouteNetV0> normalized_nets;
+  std::vector<UnitEdge> normalized_fixed_blocked_unit_edges;
+  std::string normalized_fixed_blocked_unit_edges_sha256;
+  std::string semantic_request_sha256;
+  std::vector<PhysicalMultiNetUniformCapacityRouteNetResultV0> routes;
+  std::string routes_sha256;
+  std::vector<PhysicalMultiNetUniformCapacityRouteEdgeOccupancyV0> edge_occupancy;
+  std::string edge_occupancy_sha256;
+  std::optional<std::string> first_unroutable_net_id;
+  std::uint64_t route_attempt_count = 0;
+  std::uint64_t atomic_route_count = 0;
+  std::uint64_t provisional_route_count_before_failure = 0;
+  std::uint64_t atomic_edge_occupancy_count = 0;
+  std::uint64_t provisional_edge_occupancy_count_before_failure = 0;
+  std::uint64_t total_unit_edge_wirelength = 0;
+  std::uint64_t total_bend_count = 0;
+  std::uint64_t max_occupancy = 0;
+  std::optional<UnitEdge> max_occupancy_unit_edge;
+  std::uint64_t provisional_total_unit_edge_wirelength_before_failure = 0;
+  std::uint64_t provisional_total_bend_count_before_failure = 0;
+  std::uint64_t net_limit = 0;
+  std::uint64_t fixed_blocked_unit_edge_limit = 0;
+  std::uint64_t committed_unit_edge_limit = 0;
+  std::uint64_t per_net_node_visit_limit = 0;
+  std::uint64_t per_net_edge_inspection_limit = 0;
+  std::uint64_t per_net_expanded_state_limit = 0;
+  std::uint64_t per_net_expanded_inspection_limit = 0;
+  std::uint64_t aggregate_node_visit_limit = 0;
+  std::uint64_t aggregate_edge_inspection_limit = 0;
+  std::uint64_t aggregate_expanded_state_limit = 0;
+  std::uint64_t aggregate_expanded_inspection_limit = 0;
+  std::uint64_t aggregate_node_visit_count = 0;
+  std::uint64_t aggregate_edge_inspection_count = 0;
+  std::uint64_t aggregate_expanded_state_count = 0;
+  std::uint64_t aggregate_expanded_inspection_count = 0;
+  PhysicalMultiNetUniformCapacityRouteAuthorityV0 authority;
+
+  [[nodiscard]] static std::expected<PhysicalMultiNetUniformCapacityRouteV0, PhysicalTwoPinObstacleRouteError> derive(
+      PhysicalMultiNetUniformCapacityRouteInputV0 input);
+  [[nodiscard]] std::expected<void, PhysicalTwoPinObstacleRouteError> validate() const;
+  [[nodiscard]] std::expected<std::string, PhysicalTwoPinObstacleRouteError> canonical_json_bytes() const;
+
+  friend bool operator==(const PhysicalMultiNetUniformCapacityRouteV0&,
+                         const PhysicalMultiNetUniformCapacityRouteV0&) = default;
+};
+
+// A stored document read back from a value tree (shape and types only).
+[[nodiscard]] quor_json::Result<PhysicalMultiNetUniformCapacityRouteV0>
+read_multi_net_uniform_capacity_route_json_value(const quor_json::Value& value);
+
+// The "multi-net-uniform-capacity-route" computation.
+[[nodiscard]] std::expected<HandlerDocument, HandlerFailure> run_multi_net_uniform_capacity_route_cli(
+    quor_base::ByteView input);
+
 }  // namespace quor_physical_local_runner
 
-template <>
-struct quor_json::Describe<quor_physical_local_runner::PhysicalMultiNetUniformCapacityRouteNetV0> {
-  using T = quor_physical_local_runner::PhysicalMultiNetUniformCapacityRouteNetV0;
-  static constexpr auto json = record<T>("PhysicalMultiNetUniformCapacityRouteNetV0", field<&T::net_id>("net_id"),
-                                         field<&T::source>("source"), field<&T::sink>("sink"));
-};
-template <>
-struct quor_json::Describe<quor_physical_local_runner::PhysicalMultiNetUniformCapacityRouteInputV0> {
-  using T = quor_physical_local_runner::PhysicalMultiNetUniformCapacityRouteInputV0;
-  static constexpr auto json =
-      record<T>("PhysicalMultiNetUniformCapacityRouteInputV0", field<&T::grid_bounds>("grid_bounds"),
+QUOR_PLR_RECORD(PhysicalMultiNetUniformCapacityRouteNetV0, field<&T::net_id>("net_id"), field<&T::source>("source"),
+                field<&T::sink>("sink"))
+QUOR_PLR_RECORD(PhysicalMultiNetUniformCapacityRouteInputV0, field<&T::grid_bounds>("grid_bounds"),
                 field<&T::fixed_blocked_unit_edges>("fixed_blocked_unit_edges"), field<&T::nets>("nets"),
-                field<&T::edge_capacity>("edge_capacity"));
-};
-template <>
-struct quor_json::Describe<quor_physical_local_runner::PhysicalMultiNetUniformCapacityRouteNetResultV0> {
-  using T = quor_physical_local_runner::PhysicalMultiNetUniformCapacityRouteNetResultV0;
-  static constexpr auto json =
-      record<T>("PhysicalMultiNetUniformCapacityRouteNetResultV0", field<&T::net_id>("net_id"),
+                field<&T::edge_capacity>("edge_capacity"))
+QUOR_PLR_RECORD(PhysicalMultiNetUniformCapacityRouteNetResultV0, field<&T::net_id>("net_id"),
                 field<&T::source>("source"), field<&T::sink>("sink"), field<&T::path_points>("path_points"),
                 field<&T::unit_edge_wirelength>("unit_edge_wirelength"), field<&T::bend_count>("bend_count"),
-                field<&T::path_sha256>("path_sha256"), field<&T::route_search_sha256>("route_search_sha256"));
-};
-template <>
-struct quor_json::Describe<quor_physical_local_runner::PhysicalMultiNetUniformCapacityRouteEdgeOccupancyV0> {
-  using T = quor_physical_local_runner::PhysicalMultiNetUniformCapacityRouteEdgeOccupancyV0;
-  static constexpr auto json =
-      record<T>("PhysicalMultiNetUniformCapacityRouteEdgeOccupancyV0", field<&T::start>("start"), field<&T::end>("end"),
-                field<&T::occupancy>("occupancy"));
-};
-template <>
-struct quor_json::Describe<quor_physical_local_runner::PhysicalMultiNetUniformCapacityRouteAuthorityV0> {
-  using T = quor_physical_local_runner::PhysicalMultiNetUniformCapacityRouteAuthorityV0;
-  static constexpr auto json = record<T>(
-      "PhysicalMultiNetUniformCapacityRouteAuthorityV0", field<&T::overflow_authority>("overflow_authority"),
-      field<&T::per_edge_variable_capacity_authority>("per_edge_variable_capacity_authority"),
-      field<&T::multi_net_global_optimization_authority>("multi_net_global_optimization_authority"),
-      field<&T::rip_up_reroute_authority>("rip_up_reroute_authority"),
-      field<&T::negotiated_congestion_authority>("negotiated_congestion_authority"),
-      field<&T::congestion_optimization_authority>("congestion_optimization_authority"),
-      field<&T::non_uniform_capacity_authority>("non_uniform_capacity_authority"),
-      field<&T::per_layer_capacity_authority>("per_layer_capacity_authority"),
-      field<&T::layer_authority>("layer_authority"), field<&T::via_authority>("via_authority"),
-      field<&T::detailed_routing_authority>("detailed_routing_authority"), field<&T::drc_authority>("drc_authority"),
-      field<&T::timing_authority>("timing_authority"), field<&T::signoff_authority>("signoff_authority"),
-      field<&T::external_tool_authority>("external_tool_authority"),
-      field<&T::cloud_execution_authority>("cloud_execution_authority"),
-      field<&T::publication_authority>("publication_authority"));
-};
+                field<&T::path_sha256>("path_sha256"), field<&T::route_search_sha256>("route_search_sha256"))
+QUOR_PLR_RECORD(PhysicalMultiNetUniformCapacityRouteEdgeOccupancyV0, field<&T::start>("start"),
+                field<&T::end>("end"), field<&T::occupancy>("occupancy"))
+QUOR_PLR_RECORD(PhysicalMultiNetUniformCapacityRouteAuthorityV0, field<&T::overflow_authority>("overflow_authority"),
+                field<&T::per_edge_variable_capacity_authority>("per_edge_variable_capacity_authority"),
+                field<&T::multi_net_global_optimization_authority>("multi_net_global_optimization_authority"),
+                field<&T::rip_up_reroute_authority>("rip_up_reroute_authority"),
+                field<&T::negotiated_congestion_authority>("negotiated_congestion_authority"),
+                field<&T::congestion_optimization_authority>("congestion_optimization_authority"),
+                field<&T::non_uniform_capacity_authority>("non_uniform_capacity_authority"),
+                field<&T::per_layer_capacity_authority>("per_layer_capacity_authority"),
+                field<&T::layer_authority>("layer_authority"), field<&T::via_authority>("via_authority"),
+                field<&T::detailed_routing_authority>("detailed_routing_authority"),
+                field<&T::drc_authority>("drc_authority"), field<&T::timing_authority>("timing_authority"),
+                field<&T::signoff_authority>("signoff_authority"),
+                field<&T::external_tool_authority>("external_tool_authority"),
+                field<&T::cloud_execution_authority>("cloud_execution_authority"),
+                field<&T::publication_authority>("publication_authority"))
+QUOR_PLR_RECORD_NULLS(
+    PhysicalMultiNetUniformCapacityRouteV0, field<&T::schema>("schema"), field<&T::algorithm_id>("algorithm_id"),
+    field<&T::algorithm_version>("algorithm_version"), field<&T::neighbor_order>("neighbor_order"),
+    field<&T::objective_order>("objective_order"), field<&T::canonical_tie_policy>("canonical_tie_policy"),
+    field<&T::execution_scope>("execution_scope"), field<&T::route_search_performed>("route_search_performed"),
+    field<&T::atomic_route_set_materialized>("atomic_route_set_materialized"),
+    field<&T::routing_succeeded>("routing_succeeded"), field<&T::capacity_per_unit_edge>("capacity_per_unit_edge"),
+    field<&T::requested_input>("requested_input"), field<&T::requested_input_sha256>("requested_input_sha256"),
+    field<&T::normalized_nets>("normalized_nets"),
+    field<&T::normalized_fixed_blocked_unit_edges>("normalized_fixed_blocked_unit_edges"),
+    field<&T::normalized_fixed_blocked_unit_edges_sha256>("normalized_fixed_blocked_unit_edges_sha256"),
+    field<&T::semantic_request_sha256>("semantic_request_sha256"), field<&T::routes>("routes"),
+    field<&T::routes_sha256>("routes_sha256"), field<&T::edge_occupancy>("edge_occupancy"),
+    field<&T::edge_occupancy_sha256>("edge_occupancy_sha256"),
+    field<&T::first_unroutable_net_id>("first_unroutable_net_id"),
+    field<&T::route_attempt_count>("route_attempt_count"), field<&T::atomic_route_count>("atomic_route_count"),
+    field<&T::provisional_route_count_before_failure>("provisional_route_count_before_failure"),
+    field<&T::atomic_edge_occupancy_count>("atomic_edge_occupancy_count"),
+    field<&T::provisional_edge_occupancy_count_before_failure>("provisional_edge_occupancy_count_before_failure"),
+    field<&T::total_unit_edge_wirelength>("total_unit_edge_wirelength"),
+    field<&T::total_bend_count>("total_bend_count"), field<&T::max_occupancy>("max_occupancy"),
+    field<&T::max_occupancy_unit_edge>("max_occupancy_unit_edge"),
+    field<&T::provisional_total_unit_edge_wirelength_before_failure>(
+        "provisional_total_unit_edge_wirelength_before_failure"),
+    field<&T::provisional_total_bend_count_before_failure>("provisional_total_bend_count_before_failure"),
+    field<&T::net_limit>("net_limit"), field<&T::fixed_blocked_unit_edge_limit>("fixed_blocked_unit_edge_limit"),
+    field<&T::committed_unit_edge_limit>("committed_unit_edge_limit"),
+    field<&T::per_net_node_visit_limit>("per_net_node_visit_limit"),
+    field<&T::per_net_edge_inspection_limit>("per_net_edge_inspection_limit"),
+    field<&T::per_net_expanded_state_limit>("per_net_expanded_state_limit"),
+    field<&T::per_net_expanded_inspection_limit>("per_net_expanded_inspection_limit"),
+    field<&T::aggregate_node_visit_limit>("aggregate_node_visit_limit"),
+    field<&T::aggregate_edge_inspection_limit>("aggregate_edge_inspection_limit"),
+    field<&T::aggregate_expanded_state_limit>("aggregate_expanded_state_limit"),
+    field<&T::aggregate_expanded_inspection_limit>("aggregate_expanded_inspection_limit"),
+    field<&T::aggregate_node_visit_count>("aggregate_node_visit_count"),
+    field<&T::aggregate_edge_inspection_count>("aggregate_edge_inspection_count"),
+    field<&T::aggregate_expanded_state_count>("aggregate_expanded_state_count"),
+    field<&T::aggregate_expanded_inspection_count>("aggregate_expanded_inspection_count"),
+    field<&T::authority>("authority"))

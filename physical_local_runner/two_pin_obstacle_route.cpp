@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory_resource>
 
 #include "base/num/checked.hpp"
 
@@ -84,11 +85,21 @@ std::expected<UnitEdgeSet, PhysicalTwoPinObstacleRouteError> normalize_blocked_e
     }
     indexed.push_back({normal_edge(e.start, e.end), i});
   }
-  std::sort(indexed.begin(), indexed.end(), [](const Indexed& a, const Indexed& b) {
+  const auto by_edge_then_index = [](const Indexed& a, const Indexed& b) {
     if (UnitEdgeLess{}(a.edge, b.edge)) return true;
     if (UnitEdgeLess{}(b.edge, a.edge)) return false;
     return a.index < b.index;
-  });
+  };
+  // The multi-net routers hand over two ascending runs (fixed edges, then
+  // edges taken by routed nets): merge those instead of sorting.
+  auto run_end = std::is_sorted_until(indexed.begin(), indexed.end(), by_edge_then_index);
+  if (run_end != indexed.end()) {
+    if (std::is_sorted(run_end, indexed.end(), by_edge_then_index)) {
+      std::inplace_merge(indexed.begin(), run_end, indexed.end(), by_edge_then_index);
+    } else {
+      std::sort(indexed.begin(), indexed.end(), by_edge_then_index);
+    }
+  }
   std::vector<UnitEdge> unique;
   unique.reserve(indexed.size());
   for (std::size_t i = 0; i < indexed.size(); ++i) {
@@ -151,8 +162,12 @@ std::string canonical_sha256(std::span<const UnitEdge> edges) {
   return sink.finish_hex();
 }
 
-std::expected<PhysicalTwoPinObstacleRouteV0, PhysicalTwoPinObstacleRouteError>
-PhysicalTwoPinObstacleRouteV0::materialize(PhysicalTwoPinObstacleRouteInputV0 input) {
+namespace {
+
+// The whole document, or (`search_only`) what a multi-net router keeps of
+// it: path, length, counts, the path and search identities.
+std::expected<PhysicalTwoPinObstacleRouteV0, PhysicalTwoPinObstacleRouteError> materialize_impl(
+    PhysicalTwoPinObstacleRouteInputV0 input, bool search_only) {
   if (!obstacle_route_input_in_contract(input)) return std::unexpected(Error::InvalidContract);
   auto blocked = normalize_blocked_edges(input);
   if (!blocked) return std::unexpected(blocked.error());
@@ -161,7 +176,10 @@ PhysicalTwoPinObstacleRouteV0::materialize(PhysicalTwoPinObstacleRouteInputV0 in
   const DbuPointV0 source = input.source;
   const DbuPointV0 sink = input.sink;
   // Point -> the point it was discovered from; the source maps to itself.
-  std::map<DbuPointV0, DbuPointV0, PointLess> predecessor;
+  // Nodes come from one arena in discovery order: the search's wavefront
+  // stays close together in memory.
+  std::pmr::monotonic_buffer_resource arena;
+  std::pmr::map<DbuPointV0, DbuPointV0, PointLess> predecessor(&arena);
   predecessor.emplace(source, source);
   std::uint64_t steps = 0;
   bool found = source == sink;
@@ -214,10 +232,15 @@ PhysicalTwoPinObstacleRouteV0::materialize(PhysicalTwoPinObstacleRouteInputV0 in
   doc.node_visit_count = predecessor.size();
   doc.edge_visit_count = steps;
 
-  doc.requested_input_sha256 = quor_json::content_sha256(input);
-  doc.normalized_blocked_unit_edges = blocked->edges();
-  doc.normalized_blocked_unit_edges_sha256 = canonical_sha256(std::span<const UnitEdge>(doc.normalized_blocked_unit_edges));
-  doc.semantic_request_sha256 = semantic_request_identity(input, doc.normalized_blocked_unit_edges);
+  if (search_only) {
+    doc.semantic_request_sha256 = semantic_request_identity(input, blocked->edges());
+  } else {
+    doc.requested_input_sha256 = quor_json::content_sha256(input);
+    doc.normalized_blocked_unit_edges = blocked->edges();
+    doc.normalized_blocked_unit_edges_sha256 =
+        canonical_sha256(std::span<const UnitEdge>(doc.normalized_blocked_unit_edges));
+    doc.semantic_request_sha256 = semantic_request_identity(input, doc.normalized_blocked_unit_edges);
+  }
   doc.path_sha256 = canonical_sha256(std::span<const DbuPointV0>(doc.path_points));
 
   doc.schema = kTwoPinObstacleRouteSchema;
@@ -232,6 +255,20 @@ PhysicalTwoPinObstacleRouteV0::materialize(PhysicalTwoPinObstacleRouteInputV0 in
   doc.authority = {};
   return doc;
 }
+
+}  // namespace
+
+std::expected<PhysicalTwoPinObstacleRouteV0, PhysicalTwoPinObstacleRouteError>
+PhysicalTwoPinObstacleRouteV0::materialize(PhysicalTwoPinObstacleRouteInputV0 input) {
+  return materialize_impl(std::move(input), false);
+}
+
+namespace detail {
+std::expected<PhysicalTwoPinObstacleRouteV0, PhysicalTwoPinObstacleRouteError> materialize_search_only(
+    PhysicalTwoPinObstacleRouteInputV0 input) {
+  return materialize_impl(std::move(input), true);
+}
+}  // namespace detail
 
 std::expected<void, PhysicalTwoPinObstacleRouteError> PhysicalTwoPinObstacleRouteV0::validate() const {
   auto derived = materialize(requested_input);

@@ -170,6 +170,14 @@ struct PhysicalTwoPinObstacleRouteV0 {
 
 // Identity of a list of points: the compact JSON array ("[]" when empty).
 [[nodiscard]] std::string canonical_sha256(std::span<const DbuPointV0> points);
+
+namespace detail {
+// The route with only what the multi-net routers read of it (routed, path,
+// length, counts, path and search identities); the input identities and the
+// normalised edge list are left empty. Never written or validated.
+[[nodiscard]] std::expected<PhysicalTwoPinObstacleRouteV0, PhysicalTwoPinObstacleRouteError> materialize_search_only(
+    PhysicalTwoPinObstacleRouteInputV0 input);
+}  // namespace detail
 // Identity of a list of unit edges, likewise.
 [[nodiscard]] std::string canonical_sha256(std::span<const UnitEdge> edges);
 

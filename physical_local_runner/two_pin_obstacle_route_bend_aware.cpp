@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <memory_resource>
 
 #include "base/num/checked.hpp"
 
@@ -100,7 +101,10 @@ std::expected<SearchOutcome, Error> search(const DbuRectV0& bounds, const DbuPoi
   }
 
   // Breadth-first distances from the sink, stopping at the source.
-  std::map<DbuPointV0, Node, PointLess> dist;
+  // Nodes come from one arena in discovery order: the search's wavefront
+  // stays close together in memory.
+  std::pmr::monotonic_buffer_resource arena;
+  std::pmr::map<DbuPointV0, Node, PointLess> dist(&arena);
   dist.emplace(sink, Node{0, kNoIndex});
   out.node_visits = 1;
   std::vector<std::pair<DbuPointV0, std::uint64_t>> queue{{sink, 0}};
@@ -132,27 +136,86 @@ std::expected<SearchOutcome, Error> search(const DbuRectV0& bounds, const DbuPoi
   }
   if (!reached) return out;
 
-  // The distance DAG below the source, by distance, then x, then y.
-  const std::uint64_t D = dist.find(source)->second.distance;
-  std::vector<std::pair<DbuPointV0, std::uint64_t>> order;
-  order.reserve(dist.size());
-  for (const auto& [p, n] : dist) {
-    if (n.distance < D) order.push_back({p, n.distance});
+  // From here on the distance map is only read: keep it as a flat list in
+  // point order and look points up by binary search over contiguous memory.
+  struct Entry {
+    DbuPointV0 point;
+    Node node;
+  };
+  std::vector<Entry> flat;
+  flat.reserve(dist.size());
+  for (const auto& [p, n] : dist) flat.push_back({p, n});
+  dist.clear();
+  auto find = [&flat](const DbuPointV0& q) -> Entry* {
+    auto it = std::lower_bound(flat.begin(), flat.end(), q,
+                               [](const Entry& e, const DbuPointV0& v) { return PointLess{}(e.point, v); });
+    return it != flat.end() && it->point == q ? &*it : nullptr;
+  };
+
+  // The distance DAG below the source, by distance, then x, then y (the flat
+  // list is in point order, so a stable sort by distance gives exactly that).
+  const std::uint64_t D = find(source)->node.distance;
+  std::vector<std::uint32_t> dag;
+  dag.reserve(flat.size());
+  for (std::uint32_t j = 0; j < flat.size(); ++j) {
+    if (flat[j].node.distance < D) dag.push_back(j);
   }
-  std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
-    if (a.second != b.second) return a.second < b.second;
-    return PointLess{}(a.first, b.first);
-  });
-  for (std::size_t i = 0; i < order.size(); ++i) dist.find(order[i].first)->second.index = static_cast<std::uint32_t>(i);
+  std::stable_sort(dag.begin(), dag.end(),
+                   [&flat](std::uint32_t a, std::uint32_t b) { return flat[a].node.distance < flat[b].node.distance; });
+  std::vector<std::pair<DbuPointV0, std::uint64_t>> order;
+  order.reserve(dag.size());
+  for (std::uint32_t i = 0; i < dag.size(); ++i) {
+    flat[dag[i]].node.index = i;
+    order.push_back({flat[dag[i]].point, flat[dag[i]].node.distance});
+  }
+  // Each point's neighbours in the flat list, by direction: north and south
+  // stand next to it in its column, east and west are found by one sweep
+  // over each pair of neighbouring columns.
+  constexpr std::uint32_t kNone = UINT32_MAX;
+  std::vector<std::array<std::uint32_t, 4>> links(flat.size(), {kNone, kNone, kNone, kNone});
+  auto one_apart = [](std::int64_t lo, std::int64_t hi) {
+    return lo < hi && static_cast<std::uint64_t>(hi) - static_cast<std::uint64_t>(lo) == 1;
+  };
+  const auto east = static_cast<unsigned>(Dir4::East), north = static_cast<unsigned>(Dir4::North),
+             west = static_cast<unsigned>(Dir4::West), south = static_cast<unsigned>(Dir4::South);
+  for (std::uint32_t j = 0; j + 1 < flat.size(); ++j) {
+    if (flat[j].point.x == flat[j + 1].point.x && one_apart(flat[j].point.y, flat[j + 1].point.y)) {
+      links[j][north] = j + 1;
+      links[j + 1][south] = j;
+    }
+  }
+  for (std::uint32_t a = 0; a < flat.size();) {
+    std::uint32_t b = a;
+    while (b < flat.size() && flat[b].point.x == flat[a].point.x) ++b;
+    std::uint32_t c = b;
+    while (c < flat.size() && flat[c].point.x == flat[b < flat.size() ? b : a].point.x) ++c;
+    if (b < flat.size() && one_apart(flat[a].point.x, flat[b].point.x)) {
+      for (std::uint32_t l = a, r = b; l < b && r < c;) {
+        if (flat[l].point.y < flat[r].point.y) {
+          ++l;
+        } else if (flat[r].point.y < flat[l].point.y) {
+          ++r;
+        } else {
+          links[l][east] = r;
+          links[r][west] = l;
+          ++l;
+          ++r;
+        }
+      }
+    }
+    a = b;
+  }
+  std::vector<std::uint32_t> flat_of(order.size());
+  for (std::uint32_t i = 0; i < dag.size(); ++i) flat_of[i] = dag[i];
 
   std::vector<std::array<State, 4>> states(order.size());
   std::uint64_t stored = 0;
-  // The stored state (q, b) of a point q at distance `want`, or nothing when
-  // q is not at that distance; a point of the DAG without states is broken.
+  // The node of a point q at distance `want`, or nothing when q is not at
+  // that distance.
   auto lookup = [&](const DbuPointV0& q, std::uint64_t want) -> std::optional<const Node*> {
-    auto it = dist.find(q);
-    if (it == dist.end() || it->second.distance != want) return std::nullopt;
-    return &it->second;
+    const Entry* e = find(q);
+    if (e == nullptr || e->node.distance != want) return std::nullopt;
+    return &e->node;
   };
   auto inspect = [&]() -> bool {
     if (out.expanded_inspections == kBendAwareExpandedInspectionLimit) return false;
@@ -186,11 +249,12 @@ std::expected<SearchOutcome, Error> search(const DbuRectV0& bounds, const DbuPoi
       st.in_bounds = true;
       st.point = *nq;
       if (blocked.contains(normal_edge(p, *nq))) continue;
-      auto node = lookup(*nq, k - 1);
-      if (!node) continue;
-      if ((*node)->index == kNoIndex || (*node)->index >= i) return std::unexpected(Error::NonCanonicalMaterialization);
+      const std::uint32_t qj = links[flat_of[i]][static_cast<unsigned>(b)];
+      if (qj == kNone || flat[qj].node.distance != k - 1) continue;
+      const Node& node = flat[qj].node;
+      if (node.index == kNoIndex || node.index >= i) return std::unexpected(Error::NonCanonicalMaterialization);
       st.usable = true;
-      st.index = (*node)->index;
+      st.index = node.index;
     }
     for (Dir4 a : kDir4Order) {
       if (stored >= kBendAwareExpandedStateLimit) return std::unexpected(Error::LimitExceeded);
@@ -239,9 +303,9 @@ std::expected<SearchOutcome, Error> search(const DbuRectV0& bounds, const DbuPoi
     out.path.push_back(current);
     if (current == sink) break;
     if (out.path.size() > kBendAwareNodeVisitLimit) return std::unexpected(Error::LimitExceeded);
-    auto it = dist.find(current);
-    if (it == dist.end() || it->second.index == kNoIndex) return std::unexpected(Error::NonCanonicalMaterialization);
-    const State& s = states[it->second.index][static_cast<unsigned>(direction)];
+    const Entry* at = find(current);
+    if (at == nullptr || at->node.index == kNoIndex) return std::unexpected(Error::NonCanonicalMaterialization);
+    const State& s = states[at->node.index][static_cast<unsigned>(direction)];
     predecessor = current;
     current = s.next;
     direction = s.next_direction;
@@ -290,17 +354,26 @@ std::string canonical_sha256(std::span<const PhysicalTwoPinObstacleRouteBendAwar
   return sink.finish_hex();
 }
 
-std::expected<PhysicalTwoPinObstacleRouteBendAwareV0, PhysicalTwoPinObstacleRouteError>
-PhysicalTwoPinObstacleRouteBendAwareV0::derive(PhysicalTwoPinObstacleRouteInputV0 input) {
+namespace {
+
+// The whole document, or (`search_only`) what a multi-net router keeps of
+// it: path, objective, counts, the path and search identities.
+std::expected<PhysicalTwoPinObstacleRouteBendAwareV0, PhysicalTwoPinObstacleRouteError> derive_impl(
+    PhysicalTwoPinObstacleRouteInputV0 input, bool search_only) {
   if (!obstacle_route_input_in_contract(input)) return std::unexpected(Error::InvalidContract);
   auto blocked = normalize_blocked_edges(input);
   if (!blocked) return std::unexpected(blocked.error());
 
   PhysicalTwoPinObstacleRouteBendAwareV0 doc;
-  doc.requested_input_sha256 = quor_json::content_sha256(input);
-  doc.normalized_blocked_unit_edges = blocked->edges();
-  doc.normalized_blocked_unit_edges_sha256 = canonical_sha256(std::span<const UnitEdge>(doc.normalized_blocked_unit_edges));
-  doc.semantic_request_sha256 = semantic_request_identity(input, doc.normalized_blocked_unit_edges);
+  if (search_only) {
+    doc.semantic_request_sha256 = semantic_request_identity(input, blocked->edges());
+  } else {
+    doc.requested_input_sha256 = quor_json::content_sha256(input);
+    doc.normalized_blocked_unit_edges = blocked->edges();
+    doc.normalized_blocked_unit_edges_sha256 =
+        canonical_sha256(std::span<const UnitEdge>(doc.normalized_blocked_unit_edges));
+    doc.semantic_request_sha256 = semantic_request_identity(input, doc.normalized_blocked_unit_edges);
+  }
 
   auto outcome = search(input.grid_bounds, input.source, input.sink, *blocked);
   if (!outcome) return std::unexpected(outcome.error());
@@ -339,6 +412,20 @@ PhysicalTwoPinObstacleRouteBendAwareV0::derive(PhysicalTwoPinObstacleRouteInputV
   doc.authority = {};
   return doc;
 }
+
+}  // namespace
+
+std::expected<PhysicalTwoPinObstacleRouteBendAwareV0, PhysicalTwoPinObstacleRouteError>
+PhysicalTwoPinObstacleRouteBendAwareV0::derive(PhysicalTwoPinObstacleRouteInputV0 input) {
+  return derive_impl(std::move(input), false);
+}
+
+namespace detail {
+std::expected<PhysicalTwoPinObstacleRouteBendAwareV0, PhysicalTwoPinObstacleRouteError> derive_search_only(
+    PhysicalTwoPinObstacleRouteInputV0 input) {
+  return derive_impl(std::move(input), true);
+}
+}  // namespace detail
 
 std::expected<void, PhysicalTwoPinObstacleRouteError> PhysicalTwoPinObstacleRouteBendAwareV0::validate() const {
   auto derived = derive(requested_input);

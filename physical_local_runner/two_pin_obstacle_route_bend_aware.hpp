@@ -111,6 +111,14 @@ struct PhysicalTwoPinObstacleRouteBendAwareV0 {
 // Identity of a list of tie steps: the compact JSON array ("[]" when empty).
 [[nodiscard]] std::string canonical_sha256(std::span<const PhysicalTwoPinObstacleRouteBendAwareTieStepV0> steps);
 
+namespace detail {
+// The search with only what the multi-net routers read of it (routed, path,
+// objective, counts, path and search identities); the input identities and
+// the normalised edge list are left empty. Never written or validated.
+[[nodiscard]] std::expected<PhysicalTwoPinObstacleRouteBendAwareV0, PhysicalTwoPinObstacleRouteError>
+derive_search_only(PhysicalTwoPinObstacleRouteInputV0 input);
+}  // namespace detail
+
 // The "two-pin-obstacle-route-bend-aware" computation; the verdict is "routed".
 [[nodiscard]] std::expected<HandlerDocument, HandlerFailure> run_two_pin_obstacle_route_bend_aware_cli(
     quor_base::ByteView input);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -184,4 +185,13 @@ TEST(BendAwareSearch, ValidateDemandsTheRederivation) {
   auto flag = good;
   flag.authority.publication_authority = true;
   EXPECT_EQ(flag.validate().error(), Error::NonCanonicalMaterialization);
+}
+
+TEST(BendAwareSearch, RoutesAtTheEdgesOfTheIntegerRange) {
+  constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  auto doc = route(request({kMax, kMin}, {kMax - 1, kMin + 1}, {}, {kMax - 2, kMin, kMax, kMin + 2}));
+  EXPECT_EQ(doc.path_points, (Path{{kMax, kMin}, {kMax, kMin + 1}, {kMax - 1, kMin + 1}}));
+  auto whole = route(request({kMin, kMin}, {kMin + 1, kMin}, {}, {kMin, kMin, kMax, kMax}));
+  EXPECT_EQ(whole.objective->unit_edge_wirelength, 1u);
 }

@@ -7,6 +7,8 @@
 // format, which cannot re-derive it, refuses the receipt. Wiring a library
 // in is changing its alias to the library's record type.
 #include "base/json/json.hpp"
+#include "qj/qj_io/def_semantics/round_trip.hpp"
+#include "qj/qj_io/lef_semantics/round_trip.hpp"
 
 namespace qj_io::eda_artifact_inspect {
 
@@ -17,8 +19,8 @@ struct UnbuiltBlock {
 
 using OasisSemanticsBlock = UnbuiltBlock;     // OasisSemanticModelV1
 using SdcConstraintsBlock = UnbuiltBlock;     // SdcConstraintSetV1
-using LefSemanticsBlock = UnbuiltBlock;       // LefSemanticRoundTripV1
-using DefSemanticsBlock = UnbuiltBlock;       // DefSemanticRoundTripV1
+using LefSemanticsBlock = lef_semantics::LefSemanticRoundTripV1;
+using DefSemanticsBlock = def_semantics::DefSemanticRoundTripV1;
 using LibertySemanticsBlock = UnbuiltBlock;   // LibertySemanticRoundTripV1
 
 }  // namespace qj_io::eda_artifact_inspect

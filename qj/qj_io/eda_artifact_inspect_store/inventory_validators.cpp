@@ -1,8 +1,9 @@
 // Per-format inventory checks of the receipt store. The key-set checks and
 // the GDS revisions run here; the checks that must re-derive an inventory
-// with a format library (SDC, OASIS, and the semantic Liberty, LEF and DEF
-// revisions) answer no while that library is not part of this build, since
-// a receipt that cannot be re-derived is not accepted on its word.
+// with a format library (SDC, OASIS and the semantic Liberty revision)
+// answer no while that library is not part of this build, since a receipt
+// that cannot be re-derived is not accepted on its word. The LEF and DEF
+// semantic revisions are re-derived in lef_def_validators.cpp.
 #include <charconv>
 #include <cmath>
 
@@ -175,10 +176,10 @@ bool validate_inventory_keys(const ins::EdaArtifactInspectResultV1& r) {
       // The summary and model checks need the OASIS library.
       return oasis_keys(c, p) && false;
     case Fmt::Lef:
-      if (s.lef_semantics) return false;  // re-derivation needs the LEF library
+      if (s.lef_semantics) return validate_lef_inventory(s, r.input.sha256);
       return legacy_lef(c, p);
     case Fmt::Def:
-      if (s.def_semantics) return false;  // re-derivation needs the DEF library
+      if (s.def_semantics) return validate_def_inventory(s, r.input.sha256);
       return legacy_def(c, p);
     case Fmt::KicadPcb:
       return kicad_keys(c, p);

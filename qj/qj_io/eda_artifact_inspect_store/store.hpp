@@ -142,6 +142,11 @@ StoreResult<ValidatedReceipt> validate_receipt_json(ByteView bytes, ReceiptValid
 
 // Per-format inventory checks (yes or no).
 bool validate_inventory_keys(const eda_artifact_inspect::EdaArtifactInspectResultV1& r);
+// The LEF and DEF semantic revisions, re-derived from the carried model.
+bool validate_lef_inventory(const eda_artifact_inspect::EdaArtifactNormalizedSummaryV1& s,
+                            std::string_view input_sha256);
+bool validate_def_inventory(const eda_artifact_inspect::EdaArtifactNormalizedSummaryV1& s,
+                            std::string_view input_sha256);
 
 StoreResult<void> validate_manifest(const EdaArtifactInspectManifestV1& m, std::string_view id);
 StoreResult<void> validate_manifest_binding(const EdaArtifactInspectManifestV1& m, const ReceiptMetadata& meta,

@@ -1,0 +1,150 @@
+#include "physical_local_runner/multi_net_uniform_capacity_route.hpp"
+
+#include "physical_local_runner/detail/multi_net.hpp"
+
+namespace quor_physical_local_runner {
+
+namespace {
+
+using Error = PhysicalTwoPinObstacleRouteError;
+namespace mn = multi_net;
+
+std::string semantic_request_identity(const DbuRectV0& bounds, const std::vector<UnitEdge>& fixed,
+                                      const std::vector<PhysicalMultiNetUniformCapacityRouteNetV0>& nets,
+                                      std::uint64_t capacity) {
+  quor_json::HashSink sink;
+  {
+    quor_json::Writer w(sink, quor_json::Layout::Compact);
+    w.begin_object();
+    w.key("grid_bounds");
+    quor_json::write(w, bounds);
+    w.key("normalized_fixed_blocked_unit_edges");
+    quor_json::write(w, fixed);
+    w.key("normalized_nets");
+    quor_json::write(w, nets);
+    w.key("edge_capacity");
+    w.u64(capacity);
+    w.key("objective_order");
+    w.string(kBendAwareObjectiveOrder);
+    w.key("canonical_tie_policy");
+    w.string(kBendAwareTiePolicy);
+    w.end_object();
+    w.flush();
+  }
+  return sink.finish_hex();
+}
+
+}  // namespace
+
+std::expected<PhysicalMultiNetUniformCapacityRouteV0, PhysicalTwoPinObstacleRouteError>
+PhysicalMultiNetUniformCapacityRouteV0::derive(PhysicalMultiNetUniformCapacityRouteInputV0 input) {
+  if (input.nets.empty()) return std::unexpected(Error::InvalidContract);
+  const std::uint64_t capacity = input.edge_capacity;
+  if (capacity == 0 || capacity > kMaxEdgeCapacity) return std::unexpected(Error::InvalidContract);
+  if (input.nets.size() > mn::kNetLimit) return std::unexpected(Error::LimitExceeded);
+  PhysicalMultiNetUniformCapacityRouteV0 doc;
+  doc.requested_input_sha256 = quor_json::content_sha256(input);
+  doc.normalized_nets = mn::sorted_by_net_id(input.nets);
+  const DbuRectV0 bounds = input.grid_bounds;
+  const std::span<const PhysicalMultiNetUniformCapacityRouteNetV0> nets(doc.normalized_nets);
+  if (!mn::sorted_nets_in_contract(nets, bounds, true)) return std::unexpected(Error::InvalidContract);
+  auto fixed = normalize_blocked_edges(bounds, input.fixed_blocked_unit_edges);
+  if (!fixed) return std::unexpected(fixed.error());
+  doc.normalized_fixed_blocked_unit_edges = fixed->edges();
+  doc.normalized_fixed_blocked_unit_edges_sha256 =
+      canonical_sha256(std::span<const UnitEdge>(doc.normalized_fixed_blocked_unit_edges));
+  doc.semantic_request_sha256 =
+      semantic_request_identity(bounds, doc.normalized_fixed_blocked_unit_edges, doc.normalized_nets, capacity);
+
+  const auto views = mn::net_views(nets);
+  auto outcome = mn::route_greedy(views, bounds, *fixed, mn::Capacities{capacity, nullptr},
+                                  mn::TrackedCheck::AfterCommit);
+  if (!outcome) return std::unexpected(outcome.error());
+
+  doc.routes.reserve(outcome->routes.size());
+  for (auto& r : outcome->routes) {
+    doc.routes.push_back(mn::to_net_result<PhysicalMultiNetUniformCapacityRouteNetResultV0>(std::move(r)));
+  }
+  doc.edge_occupancy.reserve(outcome->occupancy.size());
+  for (const auto& [edge, load] : outcome->occupancy) {
+    doc.edge_occupancy.push_back({edge.start, edge.end, load.occupancy});
+    // The list is in edge order: the first of equal maxima is the smallest edge.
+    if (load.occupancy > doc.max_occupancy) {
+      doc.max_occupancy = load.occupancy;
+      doc.max_occupancy_unit_edge = edge;
+    }
+  }
+  doc.routes_sha256 = quor_json::content_sha256(doc.routes);
+  doc.edge_occupancy_sha256 = quor_json::content_sha256(doc.edge_occupancy);
+  doc.routing_succeeded = outcome->routing_succeeded;
+  doc.atomic_route_set_materialized = outcome->routing_succeeded;
+  doc.first_unroutable_net_id = std::move(outcome->first_unroutable_net_id);
+  doc.route_attempt_count = outcome->route_attempt_count;
+  doc.atomic_route_count = doc.routes.size();
+  doc.provisional_route_count_before_failure = outcome->provisional_route_count;
+  doc.atomic_edge_occupancy_count = doc.edge_occupancy.size();
+  doc.provisional_edge_occupancy_count_before_failure = outcome->provisional_edge_count;
+  doc.total_unit_edge_wirelength = outcome->total_unit_edge_wirelength;
+  doc.total_bend_count = outcome->total_bend_count;
+  doc.provisional_total_unit_edge_wirelength_before_failure = outcome->provisional_total_unit_edge_wirelength;
+  doc.provisional_total_bend_count_before_failure = outcome->provisional_total_bend_count;
+  doc.aggregate_node_visit_count = outcome->effort.node_visits;
+  doc.aggregate_edge_inspection_count = outcome->effort.edge_inspections;
+  doc.aggregate_expanded_state_count = outcome->effort.expanded_states;
+  doc.aggregate_expanded_inspection_count = outcome->effort.expanded_inspections;
+
+  doc.schema = kMultiNetUniformCapacityRouteSchema;
+  doc.algorithm_id = "lexicographic_sequential_uniform_capacity_shortest_path_then_minimum_bends_distance_dag";
+  doc.algorithm_version = "0";
+  doc.neighbor_order = kNeighborOrder;
+  doc.objective_order = kBendAwareObjectiveOrder;
+  doc.canonical_tie_policy = kBendAwareTiePolicy;
+  doc.execution_scope = "local_bounded_atomic_greedy_multi_net_uniform_capacity_route";
+  doc.route_search_performed = true;
+  doc.capacity_per_unit_edge = capacity;
+  doc.requested_input = std::move(input);
+  doc.net_limit = mn::kNetLimit;
+  doc.fixed_blocked_unit_edge_limit = mn::kTrackedUnitEdgeLimit;
+  doc.committed_unit_edge_limit = mn::kTrackedUnitEdgeLimit;
+  doc.per_net_node_visit_limit = kBendAwareNodeVisitLimit;
+  doc.per_net_edge_inspection_limit = kBendAwareEdgeInspectionLimit;
+  doc.per_net_expanded_state_limit = kBendAwareExpandedStateLimit;
+  doc.per_net_expanded_inspection_limit = kBendAwareExpandedInspectionLimit;
+  doc.aggregate_node_visit_limit = mn::kAggregateNodeVisitLimit;
+  doc.aggregate_edge_inspection_limit = mn::kAggregateEdgeInspectionLimit;
+  doc.aggregate_expanded_state_limit = mn::kAggregateExpandedStateLimit;
+  doc.aggregate_expanded_inspection_limit = mn::kAggregateExpandedInspectionLimit;
+  doc.authority = {};
+  return doc;
+}
+
+std::expected<void, PhysicalTwoPinObstacleRouteError> PhysicalMultiNetUniformCapacityRouteV0::validate() const {
+  auto derived = derive(requested_input);
+  if (!derived) return std::unexpected(derived.error());
+  if (!(*derived == *this)) return std::unexpected(Error::NonCanonicalMaterialization);
+  return {};
+}
+
+std::expected<std::string, PhysicalTwoPinObstacleRouteError> PhysicalMultiNetUniformCapacityRouteV0::canonical_json_bytes()
+    const {
+  auto ok = validate();
+  if (!ok) return std::unexpected(ok.error());
+  return quor_json::to_compact(*this);
+}
+
+quor_json::Result<PhysicalMultiNetUniformCapacityRouteV0> read_multi_net_uniform_capacity_route_json_value(
+    const quor_json::Value& value) {
+  return quor_json::read_value<PhysicalMultiNetUniformCapacityRouteV0>(value);
+}
+
+std::expected<HandlerDocument, HandlerFailure> run_multi_net_uniform_capacity_route_cli(quor_base::ByteView input) {
+  auto request = read_handler_input<PhysicalMultiNetUniformCapacityRouteInputV0>(input);
+  if (!request) return std::unexpected(request.error());
+  auto doc = PhysicalMultiNetUniformCapacityRouteV0::derive(std::move(*request));
+  if (!doc) return std::unexpected(handler_failure(doc.error()));
+  auto bytes = doc->canonical_json_bytes();
+  if (!bytes) return std::unexpected(handler_failure(bytes.error()));
+  return HandlerDocument{std::move(*bytes), doc->routing_succeeded};
+}
+
+}  // namespace quor_physical_local_runner

@@ -1,0 +1,231 @@
+#include "physical_local_runner/multi_net_uniform_capacity_route_verification.hpp"
+
+#include "physical_local_runner/detail/claim_checks.hpp"
+
+namespace quor_physical_local_runner {
+
+namespace {
+
+using Error = PhysicalTwoPinObstacleRouteError;
+using Claim = PhysicalMultiNetUniformCapacityRouteClaimedOutcomeV0;
+using Occupancy = PhysicalMultiNetUniformCapacityRouteEdgeOccupancyV0;
+using Route = PhysicalMultiNetUniformCapacityRouteV0;
+namespace mn = multi_net;
+
+// Occupancy mismatches name no net: the net id is written as "".
+mn::Mismatch occupancy_mismatch(std::string_view reason, const std::vector<Occupancy>& claimed,
+                                const std::vector<Occupancy>& expected) {
+  const std::size_t k =
+      mn::first_different_index(claimed, expected, [](const Occupancy& a, const Occupancy& b) { return a == b; });
+  mn::Mismatch m = mn::for_net(reason, std::string());
+  if (k < expected.size()) m.expected_unit_edge = UnitEdge{expected[k].start, expected[k].end};
+  if (k < claimed.size()) m.actual_unit_edge = UnitEdge{claimed[k].start, claimed[k].end};
+  return m;
+}
+
+mn::Check verify_success_structure(const Claim& claim, const Route& route) {
+  const UnitEdgeSet fixed = UnitEdgeSet::from_sorted(route.normalized_fixed_blocked_unit_edges);
+  const mn::Capacities capacities{route.requested_input.edge_capacity, nullptr};
+  const mn::WalkContext ctx{route.requested_input.grid_bounds, fixed, capacities, mn::CapacityReport::UniformExceeded};
+  mn::OccupancyMap loads;
+  auto routes = mn::verify_routes_structure(claim.routes, route.normalized_nets, claim.total_unit_edge_wirelength,
+                                            claim.total_bend_count, ctx, loads);
+  if (!routes || *routes) return routes;
+  if (claim.edge_occupancy.size() >= 2 && !mn::normalized_edges_strictly_increasing(claim.edge_occupancy)) {
+    return mn::named("occupancy_not_sorted_unique");
+  }
+  std::vector<Occupancy> computed;
+  computed.reserve(loads.size());
+  std::uint64_t max = 0;
+  std::optional<UnitEdge> max_edge;
+  for (const auto& [edge, load] : loads) {
+    computed.push_back({edge.start, edge.end, load.occupancy});
+    if (load.occupancy > max) {
+      max = load.occupancy;
+      max_edge = edge;
+    }
+  }
+  if (claim.edge_occupancy != computed) {
+    return occupancy_mismatch("occupancy_coverage_mismatch", claim.edge_occupancy, computed);
+  }
+  if (claim.max_occupancy != max) return mn::metric("max_occupancy_mismatch", std::nullopt, max, claim.max_occupancy);
+  if (claim.max_occupancy_unit_edge != max_edge) {
+    mn::Mismatch m = mn::named("max_occupancy_edge_mismatch");
+    m.expected_unit_edge = max_edge;
+    m.actual_unit_edge = claim.max_occupancy_unit_edge;
+    return m;
+  }
+  return std::nullopt;
+}
+
+mn::OutcomeScalars scalars(const Claim& c) {
+  const bool ok = c.routing_succeeded;
+  return {c.routing_succeeded,
+          c.first_unroutable_net_id,
+          c.provisional_route_count_before_failure,
+          c.provisional_edge_occupancy_count_before_failure,
+          ok ? c.total_unit_edge_wirelength : 0,
+          ok ? c.total_bend_count : 0,
+          c.provisional_total_unit_edge_wirelength_before_failure,
+          c.provisional_total_bend_count_before_failure};
+}
+
+mn::Check verify_claim(const Claim& claim, const Claim& canonical, const Route& route) {
+  if (claim.routing_succeeded) {
+    if (claim.first_unroutable_net_id) {
+      return mn::for_net("success_claim_has_unroutable_net", claim.first_unroutable_net_id);
+    }
+    if (claim.provisional_route_count_before_failure != claim.routes.size()) {
+      return mn::named("success_provisional_route_count_mismatch");
+    }
+    if (claim.provisional_edge_occupancy_count_before_failure != claim.edge_occupancy.size()) {
+      return mn::named("success_provisional_used_edge_count_mismatch");
+    }
+    if (claim.provisional_total_unit_edge_wirelength_before_failure != claim.total_unit_edge_wirelength) {
+      return mn::metric("success_provisional_wirelength_mismatch", std::nullopt, claim.total_unit_edge_wirelength,
+                        claim.provisional_total_unit_edge_wirelength_before_failure);
+    }
+    if (claim.provisional_total_bend_count_before_failure != claim.total_bend_count) {
+      return mn::metric("success_provisional_bend_count_mismatch", std::nullopt, claim.total_bend_count,
+                        claim.provisional_total_bend_count_before_failure);
+    }
+    auto structure = verify_success_structure(claim, route);
+    if (!structure || *structure) return structure;
+  } else {
+    const std::optional<std::string>& net = claim.first_unroutable_net_id;
+    if (!net) return mn::named("failure_claim_missing_unroutable_net");
+    if (!claim.routes.empty()) return mn::for_net("atomic_failure_contains_routes", claim.routes.front().net_id);
+    if (!claim.edge_occupancy.empty()) {
+      mn::Mismatch m = mn::for_net("atomic_failure_contains_used_edges", std::string());
+      m.actual_unit_edge = UnitEdge{claim.edge_occupancy.front().start, claim.edge_occupancy.front().end};
+      return m;
+    }
+    if (claim.total_unit_edge_wirelength != 0) {
+      return mn::metric("atomic_failure_has_nonzero_wirelength", net, 0, claim.total_unit_edge_wirelength);
+    }
+    if (claim.total_bend_count != 0) {
+      return mn::metric("atomic_failure_has_nonzero_bends", net, 0, claim.total_bend_count);
+    }
+    if (claim.max_occupancy != 0 || claim.max_occupancy_unit_edge) {
+      return mn::metric("max_occupancy_mismatch", net, 0, claim.max_occupancy);
+    }
+  }
+  if (auto m = mn::compare_canonical_scalars(scalars(claim), scalars(canonical), true)) return m;
+  if (auto m = mn::compare_canonical_routes(claim.routes, claim.routes.size(), canonical.routes)) return m;
+  if (claim.edge_occupancy != canonical.edge_occupancy) {
+    return occupancy_mismatch("canonical_occupancy_mismatch", claim.edge_occupancy, canonical.edge_occupancy);
+  }
+  return std::nullopt;
+}
+
+PhysicalMultiNetUniformCapacityRouteFirstMismatchV0 to_record(mn::Mismatch m) {
+  return {mn::reason_named<PhysicalMultiNetUniformCapacityRouteMismatchReasonV0>(m.reason),
+          std::move(m.net_id),
+          m.path_index,
+          m.expected_point,
+          m.actual_point,
+          m.expected_unit_edge,
+          m.actual_unit_edge,
+          m.expected_metric,
+          m.actual_metric};
+}
+
+}  // namespace
+
+PhysicalMultiNetUniformCapacityRouteClaimedOutcomeV0 claimed_outcome_from_result(const Route& doc) {
+  return {doc.routing_succeeded,
+          doc.routes,
+          doc.edge_occupancy,
+          doc.first_unroutable_net_id,
+          doc.provisional_route_count_before_failure,
+          doc.provisional_edge_occupancy_count_before_failure,
+          doc.total_unit_edge_wirelength,
+          doc.total_bend_count,
+          doc.provisional_total_unit_edge_wirelength_before_failure,
+          doc.provisional_total_bend_count_before_failure,
+          doc.max_occupancy,
+          doc.max_occupancy_unit_edge};
+}
+
+std::expected<PhysicalMultiNetUniformCapacityRouteVerificationV0, PhysicalTwoPinObstacleRouteError>
+PhysicalMultiNetUniformCapacityRouteVerificationV0::derive(PhysicalMultiNetUniformCapacityRouteVerificationInputV0 input) {
+  const Claim& claim = input.claimed_outcome;
+  if (claim.routes.size() > mn::kNetLimit || claim.edge_occupancy.size() > mn::kTrackedUnitEdgeLimit) {
+    return std::unexpected(Error::LimitExceeded);
+  }
+  if (auto ok = mn::check_claimed_paths(claim.routes); !ok) return std::unexpected(ok.error());
+
+  PhysicalMultiNetUniformCapacityRouteVerificationV0 doc;
+  doc.requested_input_sha256 = quor_json::content_sha256(input);
+  auto route = Route::derive(input.original_input);
+  if (!route) return std::unexpected(route.error());
+  const Claim canonical = claimed_outcome_from_result(*route);
+  doc.claimed_outcome_sha256 = quor_json::content_sha256(claim);
+  doc.canonical_outcome_sha256 = quor_json::content_sha256(canonical);
+  doc.original_semantic_request_sha256 = route->semantic_request_sha256;
+  doc.verification_identity_sha256 =
+      mn::verification_identity_sha256(doc.original_semantic_request_sha256, doc.claimed_outcome_sha256);
+  auto mismatch = verify_claim(claim, canonical, *route);
+  if (!mismatch) return std::unexpected(mismatch.error());
+  if (*mismatch) doc.first_mismatch = to_record(std::move(**mismatch));
+
+  doc.schema = kMultiNetUniformCapacityRouteVerificationSchema;
+  doc.verifier_id = "exact_greedy_uniform_capacity_route_rematerialization";
+  doc.verifier_version = "0";
+  doc.neighbor_order = kNeighborOrder;
+  doc.objective_order = route->objective_order;
+  doc.canonical_tie_policy = route->canonical_tie_policy;
+  // This verifier's scope names the bend-aware capacity-one verification.
+  doc.verification_scope = "local_bounded_multi_net_bend_aware_obstacle_route_verification";
+  doc.verification_performed = true;
+  doc.route_rematerialization_performed = true;
+  doc.routing_execution_performed = false;
+  doc.verified = !doc.first_mismatch.has_value();
+  doc.canonical_routing_succeeded = route->routing_succeeded;
+  doc.canonical_first_unroutable_net_id = route->first_unroutable_net_id;
+  doc.net_limit = mn::kNetLimit;
+  doc.fixed_blocked_unit_edge_limit = mn::kTrackedUnitEdgeLimit;
+  doc.committed_unit_edge_limit = mn::kTrackedUnitEdgeLimit;
+  doc.per_net_node_visit_limit = kBendAwareNodeVisitLimit;
+  doc.per_net_edge_inspection_limit = kBendAwareEdgeInspectionLimit;
+  doc.per_net_expanded_state_limit = route->per_net_expanded_state_limit;
+  doc.per_net_expanded_inspection_limit = route->per_net_expanded_inspection_limit;
+  doc.aggregate_node_visit_limit = mn::kAggregateNodeVisitLimit;
+  doc.aggregate_edge_inspection_limit = mn::kAggregateEdgeInspectionLimit;
+  doc.aggregate_expanded_state_limit = mn::kAggregateExpandedStateLimit;
+  doc.aggregate_expanded_inspection_limit = mn::kAggregateExpandedInspectionLimit;
+  doc.aggregate_node_visit_count = route->aggregate_node_visit_count;
+  doc.aggregate_edge_inspection_count = route->aggregate_edge_inspection_count;
+  doc.aggregate_expanded_state_count = route->aggregate_expanded_state_count;
+  doc.aggregate_expanded_inspection_count = route->aggregate_expanded_inspection_count;
+  doc.requested_input = std::move(input);
+  doc.authority = {};
+  return doc;
+}
+
+std::expected<void, PhysicalTwoPinObstacleRouteError> PhysicalMultiNetUniformCapacityRouteVerificationV0::validate()
+    const {
+  auto derived = derive(requested_input);
+  if (!derived) return std::unexpected(derived.error());
+  if (!(*derived == *this)) return std::unexpected(Error::NonCanonicalMaterialization);
+  return {};
+}
+
+std::expected<std::string, PhysicalTwoPinObstacleRouteError>
+PhysicalMultiNetUniformCapacityRouteVerificationV0::canonical_json_bytes() const {
+  auto ok = validate();
+  if (!ok) return std::unexpected(ok.error());
+  return quor_json::to_compact(*this);
+}
+
+std::expected<HandlerDocument, HandlerFailure> run_multi_net_uniform_capacity_route_verify_cli(quor_base::ByteView input) {
+  auto request = read_handler_input<PhysicalMultiNetUniformCapacityRouteVerificationInputV0>(input);
+  if (!request) return std::unexpected(request.error());
+  auto doc = PhysicalMultiNetUniformCapacityRouteVerificationV0::derive(std::move(*request));
+  if (!doc) return std::unexpected(handler_failure(doc.error()));
+  auto bytes = doc->canonical_json_bytes();
+  if (!bytes) return std::unexpected(handler_failure(bytes.error()));
+  return HandlerDocument{std::move(*bytes), doc->verified};
+}
+
+}  // namespace quor_physical_local_runner
