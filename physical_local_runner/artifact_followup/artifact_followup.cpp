@@ -2,6 +2,11 @@
 
 #include "base/hash/sha256.hpp"
 #include "physical_local_runner/artifact_store/artifact_store.hpp"
+#include "physical_local_runner/multi_net_edge_capacity_route_verification.hpp"
+#include "physical_local_runner/multi_net_obstacle_route_bend_aware_verification.hpp"
+#include "physical_local_runner/multi_net_obstacle_route_verification.hpp"
+#include "physical_local_runner/multi_net_route_metrics.hpp"
+#include "physical_local_runner/multi_net_uniform_capacity_route_verification.hpp"
 #include "physical_local_runner/operation/command_documents.hpp"
 #include "physical_local_runner/two_pin_manhattan_route_verification.hpp"
 #include "physical_local_runner/two_pin_obstacle_route_verification.hpp"
@@ -76,11 +81,42 @@ FollowupResult<Value> two_pin_obstacle_route_verify(const Value& payload) {
   return record->to_json_value();
 }
 
-// The operations of this build, by member; the multi-net routers and the
-// placement pipeline wire theirs in here as they land.
+// The multi-net route checks: the stored route's own request and its
+// outcome as a claim, through the record's verifier (or metrics).
+template <class Stored, auto read, class Input, class Record>
+FollowupResult<Value> claimed_outcome_check(const Value& payload) {
+  auto stored = read(payload);
+  if (!stored) return fail(EK::InvalidSource, stored.error().describe());
+  Input input{stored->requested_input, claimed_outcome_from_result(*stored)};
+  auto record = Record::derive(std::move(input));
+  if (!record) return fail(EK::OperationFailed, std::string(quor_base::enum_name(record.error())));
+  return record->to_json_value();
+}
+
+// The operations of this build, by member; the congestion-cost routers and
+// the placement pipeline wire theirs in here as they land.
 constexpr std::array<Operation, 13> kOperations{
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-    &two_pin_manhattan_route_verify, &two_pin_obstacle_route_verify,
+    &claimed_outcome_check<PhysicalMultiNetObstacleRouteV0, &read_multi_net_obstacle_route_json_value,
+                           PhysicalMultiNetObstacleRouteVerificationInputV0, PhysicalMultiNetObstacleRouteVerificationV0>,
+    &claimed_outcome_check<PhysicalMultiNetObstacleRouteV0, &read_multi_net_obstacle_route_json_value,
+                           PhysicalMultiNetRouteMetricsInputV0, PhysicalMultiNetRouteMetricsV0>,
+    &claimed_outcome_check<PhysicalMultiNetObstacleRouteBendAwareV0, &read_multi_net_obstacle_route_bend_aware_json_value,
+                           PhysicalMultiNetObstacleRouteBendAwareVerificationInputV0,
+                           PhysicalMultiNetObstacleRouteBendAwareVerificationV0>,
+    &claimed_outcome_check<PhysicalMultiNetUniformCapacityRouteV0, &read_multi_net_uniform_capacity_route_json_value,
+                           PhysicalMultiNetUniformCapacityRouteVerificationInputV0,
+                           PhysicalMultiNetUniformCapacityRouteVerificationV0>,
+    &claimed_outcome_check<PhysicalMultiNetEdgeCapacityRouteV0, &read_multi_net_edge_capacity_route_json_value,
+                           PhysicalMultiNetEdgeCapacityRouteVerificationInputV0,
+                           PhysicalMultiNetEdgeCapacityRouteVerificationV0>,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    &two_pin_manhattan_route_verify,
+    &two_pin_obstacle_route_verify,
 };
 
 }  // namespace

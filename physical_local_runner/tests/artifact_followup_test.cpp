@@ -163,15 +163,52 @@ TEST(ArtifactFollowup, RefusesBadRequestsWrongSourcesAndMissingEntries) {
   EXPECT_EQ(missing.error().store.kind, as::PhysicalArtifactStoreErrorKind::EntryNotFound);
 }
 
+// Two operations on one stored multi-net route: the same source, different
+// operations, documents and request identities.
+TEST(ArtifactFollowup, TwoOperationsOnOneMultiNetRoute) {
+  Workspace w;
+  const std::string entry =
+      w.store(dispatched("multi-net-obstacle-route", R"({"grid_bounds":[0,0,4,4],"fixed_blocked_unit_edges":)"
+                                                     R"([[[2,2],[1,2]]],"nets":[["b",[2,0],[2,4]],["a",[0,2],[4,2]]]})"));
+  ASSERT_FALSE(entry.empty());
+  auto verify = w.run(PhysicalArtifactFollowupOperationV1::MultiNetObstacleRouteVerify, entry);
+  auto metrics = w.run(PhysicalArtifactFollowupOperationV1::MultiNetRouteMetrics, entry);
+  ASSERT_TRUE(verify) << verify.error().message;
+  ASSERT_TRUE(metrics) << metrics.error().message;
+  EXPECT_EQ(*verify->artifact.payload.find("verified")->as_bool(), true);
+  EXPECT_EQ(verify->artifact.artifact_schema, "tessavirn.physical.local-multi-net-obstacle-route-verification.v0");
+  EXPECT_EQ(metrics->artifact.artifact_schema, "tessavirn.physical.local-multi-net-route-metrics.v0");
+  EXPECT_NE(verify->command, metrics->command);
+  EXPECT_NE(verify->operation_id, metrics->operation_id);
+  EXPECT_NE(verify->artifact.artifact_id, metrics->artifact.artifact_id);
+  EXPECT_NE(verify->provenance.request_sha256, metrics->provenance.request_sha256);
+  EXPECT_EQ(verify->source_entry_id, metrics->source_entry_id);
+  EXPECT_EQ(verify->provenance.source_envelope_sha256, metrics->provenance.source_envelope_sha256);
+  EXPECT_EQ(verify->source_command, metrics->source_command);
+  // The verification record carries its input as the original input and
+  // the claimed outcome.
+  const auto* input = verify->artifact.payload.find("requested_input");
+  ASSERT_NE(input, nullptr);
+  EXPECT_NE(input->find("original_input"), nullptr);
+  EXPECT_NE(input->find("claimed_outcome"), nullptr);
+}
+
 // An operation this build does not carry is said so only after the entry
-// proved to be of its source command.
+// proved to be of its source command; a payload that is not the stored type
+// is the source's fault.
 TEST(ArtifactFollowup, OperationsNotBuiltYetAnswerAfterTheSourceCheck) {
   Workspace w;
-  const std::string multi = w.store(rf::result("multi-net-obstacle-route", R"({"schema":"x"})"));
+  const std::string congestion = w.store(rf::result("multi-net-congestion-cost-route", R"({"schema":"x"})"));
   const std::string manhattan = w.store(dispatched("two-pin-manhattan-route", kManhattanInput));
-  EXPECT_EQ(w.run(PhysicalArtifactFollowupOperationV1::MultiNetRouteMetrics, multi).error().kind, EK::NotBuilt);
-  EXPECT_EQ(w.run(PhysicalArtifactFollowupOperationV1::MultiNetRouteMetrics, manhattan).error().kind,
+  const std::string bogus = w.store(rf::result("multi-net-obstacle-route", R"({"schema":"x"})"));
+  EXPECT_EQ(w.run(PhysicalArtifactFollowupOperationV1::MultiNetCongestionCostRouteVerify, congestion).error().kind,
+            EK::NotBuilt);
+  EXPECT_EQ(w.run(PhysicalArtifactFollowupOperationV1::MultiNetCongestionCostRouteVerify, manhattan).error().kind,
             EK::InvalidSource);
+  auto unreadable = w.run(PhysicalArtifactFollowupOperationV1::MultiNetRouteMetrics, bogus);
+  ASSERT_FALSE(unreadable);
+  EXPECT_EQ(unreadable.error().kind, EK::InvalidSource);
+  EXPECT_EQ(unreadable.error().message, "missing field `algorithm_id`");
 }
 
 TEST(ArtifactFollowupCommands, PrintTheDocumentOrRefuse) {
@@ -192,11 +229,12 @@ TEST(ArtifactFollowupCommands, PrintTheDocumentOrRefuse) {
   auto upper = run_program("quor-physical-runner", {"two-pin-obstacle-route-verify", "--workspace-root", w.root,
                                                     "--entry-id", std::string(64, 'A')});
   EXPECT_EQ(upper.status, 20);
-  const std::string multi = w.store(rf::result("multi-net-obstacle-route", R"({"schema":"x"})"));
-  auto unbuilt = run_program("quor-physical-runner",
-                             {"multi-net-route-metrics", "--workspace-root", w.root, "--entry-id", multi});
+  const std::string congestion = w.store(rf::result("multi-net-congestion-cost-route", R"({"schema":"x"})"));
+  auto unbuilt = run_program("quor-physical-runner", {"multi-net-congestion-cost-route-verify", "--workspace-root",
+                                                      w.root, "--entry-id", congestion});
   EXPECT_EQ(unbuilt.status, 2);
-  EXPECT_NE(unbuilt.err.find("multi-net-route-metrics is not available in this build yet"), std::string::npos);
+  EXPECT_NE(unbuilt.err.find("multi-net-congestion-cost-route-verify is not available in this build yet"),
+            std::string::npos);
 }
 
 }  // namespace
