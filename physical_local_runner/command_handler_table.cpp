@@ -20,6 +20,9 @@
 //     typed v1 API" from the dispatcher).
 // Group, category family and byte limits are fixed already; the limits come
 // from the command table of the CLI capabilities (cli_capabilities.hpp).
+#include "eda_artifacts/physical_pdn_stripe_plan.hpp"
+#include "eda_artifacts/physical_placement_legalization.hpp"
+#include "eda_artifacts/physical_placement_seed_grid.hpp"
 #include "physical_local_runner/command_handlers.hpp"
 #include "physical_local_runner/multi_net_edge_capacity_route.hpp"
 #include "physical_local_runner/multi_net_edge_capacity_route_verification.hpp"
@@ -30,6 +33,7 @@
 #include "physical_local_runner/multi_net_route_metrics.hpp"
 #include "physical_local_runner/multi_net_uniform_capacity_route.hpp"
 #include "physical_local_runner/multi_net_uniform_capacity_route_verification.hpp"
+#include "physical_local_runner/placement_document_commands.hpp"
 #include "physical_local_runner/single_clock_tree_input.hpp"
 #include "physical_local_runner/two_pin_manhattan_route.hpp"
 #include "physical_local_runner/two_pin_manhattan_route_congestion.hpp"
@@ -47,11 +51,14 @@ using E = PhysicalLocalRunnerError;
 
 constexpr std::array<CommandHandlerRow, 34> kRows{{
     // word, group, exit-5 category, typed input record, computation
-    {"pdn-stripe-plan", G::Product, E::Usage, nullptr, nullptr},
+    {"pdn-stripe-plan", G::Product, E::Usage,
+     &rewrite_handler_input<quor_eda_artifacts::PhysicalSyntheticPdnStripePlanInputV0>, &run_pdn_stripe_plan_cli},
     {"optimize-clock-tree", G::Product, E::Usage, nullptr, nullptr},
     {"optimize-global-route", G::Product, E::Usage, nullptr, nullptr},
     {"optimize-placement", G::Product, E::Usage, nullptr, nullptr},
-    {"placement-legalize", G::Product, E::Usage, nullptr, nullptr},
+    {"placement-legalize", G::Product, E::Usage,
+     &rewrite_handler_input<quor_eda_artifacts::PhysicalSyntheticPlacementLegalizationInputV0>,
+     &run_placement_legalize_cli},
     // Prints the analysis of a canonical run document.
     {"placement-pipeline-analyze", G::PlacementCheck, E::Usage, nullptr, nullptr},
     {"placement-pipeline-manifest", G::Product, E::Usage, nullptr, nullptr},
@@ -59,9 +66,11 @@ constexpr std::array<CommandHandlerRow, 34> kRows{{
     // Echoes a manifest that is exactly its canonical bytes and one LF: the
     // computation returns the canonical bytes after comparing them.
     {"placement-pipeline-verify", G::PlacementCheck, E::Usage, nullptr, nullptr},
-    {"placement-seed-grid", G::Product, E::Usage, nullptr, nullptr},
+    {"placement-seed-grid", G::Product, E::Usage,
+     &rewrite_handler_input<quor_eda_artifacts::PhysicalSyntheticPlacementSeedGridInputV0>,
+     &run_placement_seed_grid_cli},
     {"single-clock-tree", G::Product, E::Usage, &rewrite_handler_input<PhysicalSingleClockTreeCliInputV0>,
-     nullptr},
+     &run_single_clock_tree_cli},
     {"two-pin-manhattan-route", G::Product, E::Usage, &rewrite_handler_input<PhysicalTwoPinManhattanRouteInputV0>,
      &run_two_pin_manhattan_route_cli},
     {"two-pin-manhattan-route-verify", G::Verdict, E::TwoPinManhattanRouteVerifyMismatch, nullptr,

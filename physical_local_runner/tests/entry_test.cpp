@@ -119,8 +119,8 @@ TEST(RunnerEntry, ProductCommandsReadTheirInputUnderTheirBound) {
       {"blank", " \t\r\n\f", pr::PhysicalLocalRunnerError::EmptyInput},
       {"extra key", R"({"clock_id":"c","source":["s",[0,0]],"sinks":[],"schema":"x"})",
        pr::PhysicalLocalRunnerError::InvalidJson},
-      // The record reads; its producer is not part of this build.
-      {"no clock tree producer", valid + std::string(65536 - valid.size(), ' '),
+      // The record reads at exactly the bound; a clock without sinks is no tree.
+      {"no sink", R"({"clock_id":"c","source":["s",[0,0]],"sinks":[]})" + std::string(65536 - 48, ' '),
        pr::PhysicalLocalRunnerError::InvalidJob},
   };
   for (const Case& c : cases) {

@@ -234,6 +234,72 @@ std::optional<std::string> sizeless_cause(const sem::SemView& view, cst::NodeId 
   return std::nullopt;
 }
 
+namespace {
+
+// The name of an unmodelled region: its first word when that is a keyword,
+// a system name or a directive ("program", "$error"), "delay" for a delay,
+// else the first keyword among its own tokens ("matches"), else what kind of
+// form it is.
+std::string region_construct(const sem::SemView& view, cst::NodeId node) {
+  const cst::Cst& tree = *view.cst;
+  const auto parent = tree.node(node).parent_id();
+  std::optional<lex::TokenId> keyword;
+  bool first = true;
+  for (const cst::Child& c : tree.child_tokens(node)) {
+    if (c.is_node()) {
+      first = false;
+      continue;
+    }
+    const lex::Token& t = view.tokens->tokens[c.id];
+    if (lex::is_trivia(t.kind)) continue;
+    if (first) {
+      first = false;
+      if (t.kind == lex::TokenKind::Keyword || t.kind == lex::TokenKind::SysIdent ||
+          t.kind == lex::TokenKind::Directive || t.is(lex::Punct::Arrow) || t.is(lex::Punct::ArrowArrow)) {
+        return std::string(view.token_text(c.id));
+      }
+      if (t.is(lex::Punct::Hash)) return "delay";
+      if (parent && tree.node(*parent).kind == cst::NodeKind::DataType) return "strength";
+    }
+    if (!keyword && t.kind == lex::TokenKind::Keyword) keyword = c.id;
+  }
+  if (keyword) return std::string(view.token_text(*keyword));
+  const bool in_expr = parent && (cst::is_expr_kind(tree.node(*parent).kind) ||
+                                  tree.node(*parent).kind == cst::NodeKind::ArgList);
+  if (in_expr) return "expression";
+  for (const cst::Child& c : tree.child_tokens(node)) {
+    if (!c.is_node()) continue;
+    const cst::NodeKind k = tree.node(c.id).kind;
+    if (k == cst::NodeKind::EventControl) return "event control";
+    return cst::is_expr_kind(k) ? "expression" : "statement";
+  }
+  return "statement";
+}
+
+}  // namespace
+
+void unmodelled_regions(const sem::SemView& view, std::vector<RegionCoverage>& out) {
+  using K = cst::NodeKind;
+  const cst::Cst& tree = *view.cst;
+  // Property and sequence declarations are read only as flat token runs:
+  // their operators are not modelled, so they count as regions too. Only
+  // the outermost region is listed: an enclosing class, failed region or
+  // region already accounts for what is inside it.
+  auto is_region = [](K k) { return k == K::Unsupported || k == K::PropertyDecl || k == K::SequenceDecl; };
+  auto covers = [&](K k) { return is_region(k) || cst::is_poison_kind(k); };
+  std::vector<bool> covered(tree.nodes.size(), false);
+  for (cst::NodeId n : tree.descendants(tree.root)) {
+    const auto parent = tree.node(n).parent_id();
+    if (parent) covered[n] = covered[*parent] || covers(tree.node(*parent).kind);
+    if (covered[n] || !is_region(tree.node(n).kind)) continue;
+    RegionCoverage r;
+    std::tie(r.file, r.line) = line_of(*view.src, tree.node(n).span);
+    r.construct = region_construct(view, n);
+    r.suppressed_by.push_back(Suppression::with_detail("unsupported-construct", r.construct));
+    out.push_back(std::move(r));
+  }
+}
+
 CoverageReport collect(const sem::SemView& view, source::UnitId unit,
                        std::span<const rules::model::ModuleModel> models, rules::engine::LedgerCensus census) {
   const source::SourceMap& map = *view.src;
@@ -299,6 +365,7 @@ CoverageReport collect(const sem::SemView& view, source::UnitId unit,
     report.instances.push_back(std::move(row));
   }
 
+  unmodelled_regions(view, report.regions);
   detail::collect_classes(view, report);
   detail::collect_ordinary_subroutines(view, report);
   expression_widths(view, report.expressions);

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "rtl_compiler/coverage/report.hpp"
 #include "rtl_compiler/rules/engine/ledger.hpp"
@@ -25,6 +26,9 @@ std::pair<std::string, std::uint32_t> line_of(const source::SourceMap& map, sour
 
 // Why an expression has no bit width of its own; none when it should have one.
 std::optional<std::string> sizeless_cause(const sem::SemView& view, cst::NodeId node);
+
+// One row per outermost unmodelled region of the unit, in tree order.
+void unmodelled_regions(const sem::SemView& view, std::vector<RegionCoverage>& out);
 
 // The label of a process block kind.
 std::string_view proc_kind_label(rules::model::ProcKind kind);

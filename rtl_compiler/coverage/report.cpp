@@ -165,6 +165,13 @@ std::string ProcCoverage::label() const {
   return out;
 }
 
+std::string RegionCoverage::label() const {
+  std::string out(file_name_of(file));
+  out += ':';
+  out += std::to_string(line);
+  return out;
+}
+
 std::string InstanceCoverage::label() const {
   std::string out(file_name_of(file));
   out += "::";
@@ -210,6 +217,7 @@ void CoverageReport::merge(CoverageReport other) {
   append(procs, other.procs);
   append(instances, other.instances);
   append(classes, other.classes);
+  append(regions, other.regions);
   class_forward_declarations += other.class_forward_declarations;
   class_unmodelled_regions += other.class_unmodelled_regions;
 
@@ -373,6 +381,7 @@ CoverageEnvelope CoverageReport::envelope(std::span<const diag::Diagnostic> diag
   env.instance_detail =
       detail_of(instances, [](const InstanceCoverage& r) -> const std::string& { return r.instance; });
   env.class_detail = detail_of(classes, [](const ClassCoverage& r) -> const std::string& { return r.class_name; });
+  env.region_detail = detail_of(regions, [](const RegionCoverage& r) -> const std::string& { return r.construct; });
 
   CoverageSummary& s = env.summary;
   s.files = static_cast<std::uint32_t>(files.size());
@@ -468,6 +477,15 @@ void write_instance(Writer& w, const InstanceCoverage& i) {
   num(w, "line", i.line);
   flag(w, "analyzed", i.analyzed);
   suppressions(w, i.suppressed_by);
+  w.end_object();
+}
+
+void write_region(Writer& w, const RegionCoverage& r) {
+  w.begin_object();
+  text(w, "file", r.file);
+  num(w, "line", r.line);
+  text(w, "construct", r.construct);
+  suppressions(w, r.suppressed_by);
   w.end_object();
 }
 
@@ -695,6 +713,7 @@ void write_envelope(Writer& w, const CoverageEnvelope& env) {
   detail(w, "proc_detail", env.proc_detail, write_proc);
   detail(w, "instance_detail", env.instance_detail, write_instance);
   detail(w, "class_detail", env.class_detail, write_class);
+  detail(w, "region_detail", env.region_detail, write_region);
   w.end_object();
 }
 

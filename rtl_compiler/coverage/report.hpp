@@ -109,6 +109,19 @@ struct ClassCoverage {
   friend bool operator==(const ClassCoverage&, const ClassCoverage&) = default;
 };
 
+// One region the parser recognised but does not model (an Unsupported node
+// outside classes and outside regions that failed to parse): nothing in it
+// was analysed. `construct` names it by its first word ("program",
+// "covergroup", "$error"), or "statement" or "expression".
+struct RegionCoverage {
+  std::string file;
+  std::uint32_t line = 0;
+  std::string construct;
+  std::vector<Suppression> suppressed_by;
+  std::string label() const;
+  friend bool operator==(const RegionCoverage&, const RegionCoverage&) = default;
+};
+
 struct OrdinarySubroutineCensus {
   bool measured = false;
   std::uint32_t declarations_total = 0;
@@ -286,6 +299,7 @@ struct CoverageEnvelope {
   std::vector<ProcCoverage> proc_detail;
   std::vector<InstanceCoverage> instance_detail;
   std::vector<ClassCoverage> class_detail;
+  std::vector<RegionCoverage> region_detail;
 };
 
 struct CoverageReport {
@@ -296,6 +310,7 @@ struct CoverageReport {
   std::vector<ProcCoverage> procs;
   std::vector<InstanceCoverage> instances;
   std::vector<ClassCoverage> classes;
+  std::vector<RegionCoverage> regions;
   ClassSyntaxCoverage class_syntax;
   ExprCoverage expressions;
   std::map<RuleId, RuleSites> rule_sites;

@@ -215,7 +215,11 @@ bool balanced_delimited_tail(const lex::TokenStream& ts, std::span<const TokenId
   return stack.empty();
 }
 
-std::vector<bool> statement_groups(const cst::Cst& t, const lex::TokenStream& ts, NodeId n, std::uint32_t start) {
+namespace {
+
+// The groups, taking `deferred` (a node the caller checks itself) as valid.
+std::vector<bool> statement_groups_deferring(const cst::Cst& t, const lex::TokenStream& ts, NodeId n,
+                                             std::uint32_t start, NodeId deferred) {
   std::vector<bool> out;
   Pending p = Pending::None;
   for (NodeId c : child_nodes(t, n)) {
@@ -224,7 +228,7 @@ std::vector<bool> statement_groups(const cst::Cst& t, const lex::TokenStream& ts
     if (node.kind == NodeKind::EventControl) {
       update_pending(p, event_control_shape_valid(t, ts, c));
     } else if (is_procedural_item_kind(node.kind)) {
-      const bool v = procedural_item_shape_valid(t, ts, c);
+      const bool v = c == deferred || procedural_item_shape_valid(t, ts, c);
       out.push_back(p == Pending::None ? v : (p == Pending::Valid && v));
       p = Pending::None;
     } else if (node.kind == NodeKind::Error || node.kind == NodeKind::Unsupported) {
@@ -234,6 +238,12 @@ std::vector<bool> statement_groups(const cst::Cst& t, const lex::TokenStream& ts
   }
   if (p != Pending::None) out.push_back(false);
   return out;
+}
+
+}  // namespace
+
+std::vector<bool> statement_groups(const cst::Cst& t, const lex::TokenStream& ts, NodeId n, std::uint32_t start) {
+  return statement_groups_deferring(t, ts, n, start, cst::kNoNode);
 }
 
 bool procedural_list_shape_valid(const cst::Cst& t, const lex::TokenStream& ts, NodeId n) {
@@ -345,13 +355,28 @@ bool procedural_item_impl(const cst::Cst& t, const lex::TokenStream& ts, NodeId 
     case NodeKind::StmtBlock:
       return has_kw(t, ts, n, kw("begin")) && has_kw(t, ts, n, kw("end")) && procedural_list_shape_valid(t, ts, n);
     case NodeKind::IfStmt: {
-      if (!has_p(t, ts, n, P::RParen) || !has_kw(t, ts, n, kw("if")) || !has_p(t, ts, n, P::LParen) ||
-          direct_child_expr_count(t, n) < 1) {
-        return false;
+      // An else-if chain is checked link by link in a loop, so that a long
+      // chain costs no stack: each link's else-branch IfStmt is taken as
+      // valid by its own link and checked as the next one.
+      for (NodeId cur = n;;) {
+        if (!has_p(t, ts, cur, P::RParen) || !has_kw(t, ts, cur, kw("if")) || !has_p(t, ts, cur, P::LParen) ||
+            direct_child_expr_count(t, cur) < 1) {
+          return false;
+        }
+        const bool has_else = has_kw(t, ts, cur, kw("else"));
+        NodeId next = cst::kNoNode;
+        if (has_else) {
+          for (NodeId c : child_nodes(t, cur)) {
+            if (is_procedural_item_kind(t.node(c).kind)) next = c;
+          }
+          if (next != cst::kNoNode && t.node(next).kind != NodeKind::IfStmt) next = cst::kNoNode;
+        }
+        const std::vector<bool> g = statement_groups_deferring(t, ts, cur, last_close_end(t, ts, cur), next);
+        if (!has_else) return !g.empty() && g[0];
+        if (!(g.size() >= 2 && g[0] && g[1])) return false;
+        if (next == cst::kNoNode) return true;
+        cur = next;
       }
-      const std::vector<bool> g = statement_groups(t, ts, n, last_close_end(t, ts, n));
-      if (!has_kw(t, ts, n, kw("else"))) return !g.empty() && g[0];
-      return g.size() >= 2 && g[0] && g[1];
     }
     case NodeKind::CaseStmt: {
       if (!has_kw(t, ts, n, kw("case")) && !has_kw(t, ts, n, kw("casex")) && !has_kw(t, ts, n, kw("casez"))) {

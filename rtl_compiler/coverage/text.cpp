@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -30,6 +31,24 @@ std::string percent(std::uint64_t part, std::uint64_t whole) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%.1f", static_cast<double>(part) * 100.0 / static_cast<double>(whole));
   return buf;
+}
+
+// The regions the checker did not analyse, by construct (most first, then
+// by name), each with up to five locations. Nothing when there are none.
+void region_lines(std::vector<std::string>& lines, const std::vector<RegionCoverage>& regions) {
+  if (regions.empty()) return;
+  std::map<std::string, std::vector<std::string>, std::less<>> by_construct;
+  for (const RegionCoverage& r : regions) by_construct[r.construct].push_back(r.label());
+  lines.push_back("regions      " + right(static_cast<std::uint32_t>(regions.size()), 4) +
+                  " not analysed (constructs the checker does not model)");
+  std::vector<std::pair<std::string, std::vector<std::string>>> ranked(by_construct.begin(), by_construct.end());
+  std::stable_sort(ranked.begin(), ranked.end(),
+                   [](const auto& a, const auto& b) { return a.second.size() > b.second.size(); });
+  for (auto& [construct, labels] : ranked) {
+    lines.push_back("    " + left(construct, 34) + " " + right(static_cast<std::uint32_t>(labels.size()), 4));
+    std::sort(labels.begin(), labels.end());
+    for (std::size_t i = 0; i < labels.size() && i < 5; ++i) lines.push_back("        " + labels[i]);
+  }
 }
 
 // Ranked by count, then key; at most `limit` entries.
@@ -187,6 +206,7 @@ std::expected<void, std::string> write_text(TextOut& out, const CoverageReport& 
   if (e.in_poisoned_region != 0) {
     lines.push_back("    " + left("(also: inside poisoned regions)", 34) + " " + n(e.in_poisoned_region));
   }
+  region_lines(lines, env.region_detail);
   const CoverageSummary& s = env.summary;
   lines.push_back("rules        " + n(s.rules_active) + " active   / " + n(s.rules_blind) + " blind      / " +
                   n(s.rules_absent) + " absent  / " + n(s.rules_inapplicable) + " n/a  (of " +

@@ -215,6 +215,16 @@ ResolvedOr resolve_instance_cached(const DesignIndex& index, const sem::SemView&
                                    std::string_view type_name, std::uint32_t depth, ContractCache& cache,
                                    ResolutionStats& stats);
 OverridesOr overrides_of(const sem::SemView& context, NodeId instance_decl, const Target& target);
+// As overrides_of, but an override whose value does not fold (a string too
+// long for an exact value, an unpacked array, a value the evaluator does not
+// model) becomes an opaque override, one without a value, instead of a gap:
+// the target is then elaborated with that parameter unknown. The names of
+// those formals are listed in `unfolded`. Shape faults of the list (mixed,
+// unknown or repeated names) are still gaps.
+OverridesOr overrides_of_lenient(const sem::SemView& context, NodeId instance_decl, const Target& target,
+                                 std::vector<std::string>& unfolded);
+// Whether an override carries no value at all (overrides_of_lenient).
+bool is_opaque_override(const sem::ParamOverride& o);
 bool is_instance_array(const cst::Cst& tree, NodeId instance_item);
 std::optional<Suppression> conn_list_shape(const source::SourceMap& src, const lex::TokenStream& tokens,
                                            const cst::Cst& tree, NodeId conn_list);

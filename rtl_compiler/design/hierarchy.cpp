@@ -42,6 +42,9 @@ std::optional<std::string> first_ident(const source::SourceMap& src, const lex::
 std::vector<HierarchyParam> params_of(std::span<const sem::ParamOverride> overrides) {
   std::vector<HierarchyParam> out;
   for (const sem::ParamOverride& o : overrides) {
+    // A parameter elaborated unknown has no value to show; the node's gap
+    // names it.
+    if (is_opaque_override(o)) continue;
     HierarchyParam p;
     p.name = o.name;
     if (o.member_values.empty()) {
@@ -141,7 +144,11 @@ struct NodeBuilder {
       }
       sem::SemView view = model->view(*target.src, target.tokens(), tree);
       view.overrides = env.bindings;
-      OverridesOr folded = overrides_of(view, decl, *r.target);
+      // An override that does not fold leaves its parameter unknown in the
+      // child, which is still elaborated, and is named among its gaps: the
+      // hierarchy below it is not lost.
+      std::vector<std::string> unfolded;
+      OverridesOr folded = overrides_of_lenient(view, decl, *r.target, unfolded);
       if (auto* gap = std::get_if<Suppression>(&folded)) {
         if (!gap_items(items, env, *module, *gap)) {
           stopped = true;
@@ -176,6 +183,12 @@ struct NodeBuilder {
         ctx.active_keys.insert(key);
         HierarchyNode child = elaborate_node(index, *r.target, path, name, overrides, depth + 1, ctx);
         ctx.active_keys.erase(key);
+        if (!unfolded.empty()) {
+          for (const std::string& formal : unfolded) {
+            child.gaps.push_back(Suppression::with_detail(design::reason::kOverrideNotFolded, formal));
+          }
+          sort_gaps(child.gaps);
+        }
         node.children.push_back(std::move(child));
       }
     }

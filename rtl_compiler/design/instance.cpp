@@ -120,7 +120,10 @@ std::size_t TargetContractKeyHash::operator()(const TargetContractKey& k) const 
   return h;
 }
 
-OverridesOr overrides_of(const sem::SemView& context, NodeId instance_decl, const Target& target) {
+namespace {
+
+OverridesOr fold_overrides(const sem::SemView& context, NodeId instance_decl, const Target& target,
+                           std::vector<std::string>* unfolded) {
   const cst::Cst& tree = *context.cst;
   auto list = tree.first_child_of(instance_decl, NodeKind::ParamAssignList);
   if (!list) return std::vector<sem::ParamOverride>{};
@@ -163,11 +166,31 @@ OverridesOr overrides_of(const sem::SemView& context, NodeId instance_decl, cons
       continue;
     }
     auto s = struct_override(context, formal, *value);
-    if (!s) return not_folded(formal);
+    if (!s) {
+      if (unfolded == nullptr) return not_folded(formal);
+      unfolded->push_back(formal);
+      sem::ParamOverride opaque;
+      opaque.name = std::move(formal);
+      out.push_back(std::move(opaque));
+      continue;
+    }
     out.push_back(std::move(*s));
   }
   return out;
 }
+
+}  // namespace
+
+OverridesOr overrides_of(const sem::SemView& context, NodeId instance_decl, const Target& target) {
+  return fold_overrides(context, instance_decl, target, nullptr);
+}
+
+OverridesOr overrides_of_lenient(const sem::SemView& context, NodeId instance_decl, const Target& target,
+                                 std::vector<std::string>& unfolded) {
+  return fold_overrides(context, instance_decl, target, &unfolded);
+}
+
+bool is_opaque_override(const sem::ParamOverride& o) { return !o.value && o.member_values.empty(); }
 
 ResolvedOr resolve_instance(const DesignIndex& index, const sem::SemView& context, NodeId instance_decl,
                             std::string_view type_name, std::uint32_t depth) {

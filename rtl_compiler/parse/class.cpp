@@ -802,7 +802,7 @@ void parse_subroutine(Parser& p) {
   p.bump();
   p.eat_kw(K("static"));
   p.eat_kw(K("automatic"));
-  if (!is_task && (decl::at_data_type_start(p) || decl::at_user_type(p))) decl::parse_data_type(p);
+  if (!is_task && decl::at_any_type_start(p)) decl::parse_data_type(p);
   p.start(NodeKind::SubroutineName);
   if (!p.eat_ident()) p.err_unexpected("a subroutine name");
   p.finish();

@@ -49,7 +49,9 @@ void parse_enum(Parser& p) {
   p.start(NodeKind::EnumDecl);
   p.bump();
   if (!p.at_p(Punct::LBrace)) {
-    if (at_any_type_start(p) || (p.at_ident() && p.at_p_n(1, Punct::LBrace))) parse_data_type(p);
+    if (at_any_type_start(p) || (p.at_ident() && (p.at_p_n(1, Punct::LBrace) || p.at_p_n(1, Punct::LBracket)))) {
+      parse_data_type(p);
+    }
   }
   const PSpan open = p.peek_span();
   if (!p.eat_p(Punct::LBrace)) p.err_unexpected("{");
@@ -75,8 +77,9 @@ void parse_declarator_body(Parser& p) {
 void parse_struct(Parser& p) {
   p.start(NodeKind::StructDecl);
   p.bump();
-  p.eat_kw(K("packed"));
+  // "tagged" belongs to the keyword ("union tagged packed"), before "packed".
   p.eat_kw(K("tagged"));
+  p.eat_kw(K("packed"));
   p.eat_kw(K("signed"));
   p.eat_kw(K("unsigned"));
   const PSpan open = p.peek_span();
@@ -99,6 +102,30 @@ void parse_struct(Parser& p) {
   }
   p.expect_close(Punct::LBrace, Punct::RBrace, open);
   p.finish();
+}
+
+bool is_strength_kw(KeywordCode k) {
+  static constexpr KeywordCode kStrengths[] = {K("supply0"), K("strong0"), K("pull0"), K("weak0"), K("highz0"),
+                                               K("supply1"), K("strong1"), K("pull1"), K("weak1"), K("highz1"),
+                                               K("small"),   K("medium"),  K("large")};
+  for (KeywordCode s : kStrengths) {
+    if (s == k) return true;
+  }
+  return false;
+}
+
+// The delay of a net declaration ("wire #(1:2:3) w;"): kept unmodelled.
+void net_delay(Parser& p) {
+  if (p.at_p(Punct::Hash)) {
+    p.start(NodeKind::Unsupported);
+    p.bump();
+    if (p.at_p(Punct::LParen)) {
+      recover::skip_balanced_checked(p);
+    } else {
+      expr::parse_delay_value(p);
+    }
+    p.finish();
+  }
 }
 
 }  // namespace
@@ -136,7 +163,12 @@ bool at_user_type(const Parser& p) {
   return p.at_ident() && (p.at_ident_n(1) || p.at_p_n(1, Punct::ColonColon) || p.at_p_n(1, Punct::Hash));
 }
 
-bool at_any_type_start(const Parser& p) { return at_data_type_start(p) || at_user_type(p); }
+// A user type name followed by packed dimensions ("word_t [3:0] w") starts a
+// type as well: the name alone is not followed by a name there.
+bool at_any_type_start(const Parser& p) {
+  return at_data_type_start(p) || at_user_type(p) ||
+         (p.at_ident() && p.at_p_n(1, Punct::LBracket) && at_user_type_decl(p));
+}
 
 bool at_user_type_decl(const Parser& p) {
   if (!p.at_ident()) return false;
@@ -174,9 +206,15 @@ bool at_explicit_parameterized_class_type_decl(const Parser& p) {
     if (!j) return false;
   }
   if (!p.at_ident_n(*j)) return false;
-  const std::uint32_t k = *j + 1;
-  return p.at_p_n(k, Punct::Semi) || p.at_p_n(k, Punct::Comma) || p.at_p_n(k, Punct::Assign) ||
-         p.at_p_n(k, Punct::LBracket);
+  std::uint32_t k = *j + 1;
+  // Unpacked dimensions after the name: an array of handles, unless a port
+  // connection list follows (an array of parameterised instances).
+  while (p.at_p_n(k, Punct::LBracket)) {
+    auto after = skip_group_ahead(p, k);
+    if (!after) return false;
+    k = *after;
+  }
+  return p.at_p_n(k, Punct::Semi) || p.at_p_n(k, Punct::Comma) || p.at_p_n(k, Punct::Assign);
 }
 
 std::optional<std::uint32_t> after_builtin_type_lookahead(const Parser& p) {
@@ -233,9 +271,21 @@ cst::NodeId parse_data_type(Parser& p) {
     parse_struct(p);
   } else if (is_net_type_kw(k)) {
     p.bump();
+    if (p.at_p(Punct::LParen) && is_strength_kw(p.kw_n(1))) {
+      // A drive or charge strength ("wire (strong0, weak1)"): not modelled.
+      p.start(NodeKind::Unsupported);
+      recover::skip_balanced_checked(p);
+      p.finish();
+    }
     p.eat_kw(K("vectored"));
     p.eat_kw(K("scalared"));
     if (is_integer_type_kw(p.kw_n(0))) p.bump();
+  } else if (k == K("type") && p.at_p_n(1, Punct::LParen)) {
+    // The type of an expression, "type(x)": not modelled.
+    p.start(NodeKind::Unsupported);
+    p.bump();
+    recover::skip_balanced_checked(p);
+    p.finish();
   } else if (is_builtin_type_kw(k) || k == K("genvar") || k == K("type")) {
     p.bump();
   } else if (p.at_ident()) {
@@ -321,6 +371,7 @@ void parse_var_or_net_decl(Parser& p) {
     if (net) p.retype_current(NodeKind::NetDecl);
   }
   if (at_any_type_start(p) || at_user_type_decl(p)) parse_data_type(p);
+  net_delay(p);
   while (parse_declarator(p) && !p.budget_spent() && p.eat_p(Punct::Comma)) {
   }
   if (!p.eat_p(Punct::Semi)) p.err_unexpected(";");
@@ -340,7 +391,9 @@ void parse_param_decl(Parser& p, bool in_port_list) {
     if (!named) p.err_unexpected("an identifier");
     parse_unpacked_dims(p);
     if (p.eat_p(Punct::Assign)) {
-      if (is_type && (is_data_type_start_kw(p.kw_n(0)) || p.at_p(Punct::LBracket) || p.at_ident())) {
+      if (is_type && p.at_kw(K("virtual"))) {
+        virtual_interface_type(p);
+      } else if (is_type && (is_data_type_start_kw(p.kw_n(0)) || p.at_p(Punct::LBracket) || p.at_ident())) {
         parse_data_type(p);
       } else {
         expr::parse_expr_bp(p, 0);
@@ -366,6 +419,17 @@ void parse_typedef(Parser& p) {
   p.bump();
   if (p.eat_kw(K("class"))) {
     if (!p.eat_ident()) p.err_unexpected("an identifier");
+  } else if (p.at_any_kw({K("enum"), K("struct"), K("union")}) && p.at_ident_n(1) && p.at_p_n(2, Punct::Semi)) {
+    // A forward typedef of an enum, struct or union type.
+    p.bump();
+    p.bump();
+  } else if (p.at_kw(K("interface")) && p.at_kw_n(1, K("class"))) {
+    p.bump();
+    p.bump();
+    if (!p.eat_ident()) p.err_unexpected("an identifier");
+  } else if (p.at_kw(K("virtual"))) {
+    virtual_interface_type(p);
+    if (p.eat_ident()) parse_unpacked_dims(p);
   } else {
     if (at_any_type_start(p)) parse_data_type(p);
     if (p.eat_ident()) parse_unpacked_dims(p);
@@ -380,6 +444,19 @@ void parse_genvar_decl(Parser& p) {
   while (parse_declarator(p) && !p.budget_spent() && p.eat_p(Punct::Comma)) {
   }
   if (!p.eat_p(Punct::Semi)) p.err_unexpected(";");
+  p.finish();
+}
+
+void virtual_interface_type(Parser& p) {
+  p.start(NodeKind::Unsupported);
+  p.bump();
+  p.eat_kw(K("interface"));
+  if (!p.eat_ident()) p.err_unexpected("an identifier");
+  if (p.at_p(Punct::Hash) && p.at_p_n(1, Punct::LParen)) {
+    p.bump();
+    recover::skip_balanced_checked(p);
+  }
+  if (p.eat_p(Punct::Dot) && !p.eat_ident()) p.err_unexpected("an identifier");
   p.finish();
 }
 

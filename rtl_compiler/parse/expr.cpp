@@ -73,7 +73,8 @@ constexpr std::array<bool, lex::kNotKeyword + 1> make_expr_start_kws() {
   std::array<bool, lex::kNotKeyword + 1> t{};
   for (KeywordCode k : {K("bit"), K("byte"), K("default"), K("int"), K("integer"), K("logic"), K("longint"),
                         K("new"), K("null"), K("real"), K("realtime"), K("shortint"), K("shortreal"), K("signed"),
-                        K("string"), K("super"), K("this"), K("time"), K("type"), K("unsigned"), K("void")}) {
+                        K("string"), K("super"), K("this"), K("time"), K("type"), K("unsigned"), K("void"),
+                        K("tagged")}) {
     t[k] = true;
   }
   return t;
@@ -108,6 +109,92 @@ void empty_error(Parser& p, std::string_view expected) {
   p.finish();
 }
 
+bool is_assign_op_tok(const Token* t) {
+  if (!t || t->kind != TokenKind::Punct) return false;
+  switch (t->punct()) {
+    case Punct::Assign:
+    case Punct::PlusAssign:
+    case Punct::MinusAssign:
+    case Punct::StarAssign:
+    case Punct::SlashAssign:
+    case Punct::PercentAssign:
+    case Punct::AmpAssign:
+    case Punct::PipeAssign:
+    case Punct::CaretAssign:
+    case Punct::ShlAssign:
+    case Punct::ShrAssign:
+    case Punct::AShlAssign:
+    case Punct::AShrAssign: return true;
+    default: return false;
+  }
+}
+
+// "const'(x)": a cast to a constant.
+bool at_const_cast(const Parser& p) { return p.at_kw(K("const")) && p.at_p_n(1, Punct::Apostrophe); }
+
+// "&&&" of a conditional predicate: the lexer splits it into "&&" and a
+// "&" written right after it.
+bool at_triple_and(const Parser& p) {
+  const Token* a = p.peek_tok(0);
+  const Token* b = p.peek_tok(1);
+  return a && b && a->is(Punct::AndAnd) && b->is(Punct::Amp) && a->span.end == b->span.start;
+}
+
+void tagged_expr(Parser& p) {
+  p.start(NodeKind::Unsupported);
+  p.bump();
+  if (!p.eat_ident()) p.err_unexpected("an identifier");
+  if (at_expr_start(p)) parse_unary(p);
+  p.finish();
+}
+
+}  // namespace
+
+// A pattern of a "matches" test or a "case ... matches" item.
+void parse_pattern(Parser& p) {
+  DepthGuard guard(p);
+  if (guard.too_deep()) {
+    recover::skip_too_deep(p);
+    return;
+  }
+  if (p.at_p(Punct::DotStar)) {
+    p.bump();
+  } else if (p.at_p(Punct::Dot)) {
+    p.bump();
+    if (!p.eat_ident()) p.err_unexpected("an identifier");
+  } else if (p.at_kw(K("tagged"))) {
+    p.bump();
+    if (!p.eat_ident()) p.err_unexpected("an identifier");
+    if (p.at_p(Punct::Dot) || p.at_p(Punct::DotStar) || (p.at_p(Punct::Apostrophe) && p.at_p_n(1, Punct::LBrace)) ||
+        p.at_kw(K("tagged")) || (at_expr_start(p) && !p.at_p(Punct::LParen))) {
+      parse_pattern(p);
+    } else if (p.at_p(Punct::LParen)) {
+      const PSpan open = p.peek_span();
+      p.bump();
+      parse_pattern(p);
+      p.expect_close(Punct::LParen, Punct::RParen, open);
+    }
+  } else if (p.at_p(Punct::Apostrophe) && p.at_p_n(1, Punct::LBrace)) {
+    p.bump();
+    const PSpan open = p.peek_span();
+    p.bump();
+    recover::comma_items(p, Punct::RBrace, "a pattern", [&] {
+      if (p.at_ident() && p.at_p_n(1, Punct::Colon)) {
+        p.bump();
+        p.bump();
+      }
+      parse_pattern(p);
+    });
+    p.expect_close(Punct::LBrace, Punct::RBrace, open);
+  } else {
+    parse_expr_bp(p, 0);
+  }
+}
+
+void parse_delay_value(Parser& p) { parse_postfix_inner(p, false, false, 2, false); }
+
+namespace {
+
 void parse_primary(Parser& p) {
   const Token* t = p.peek_tok(0);
   if (!t) {
@@ -116,7 +203,11 @@ void parse_primary(Parser& p) {
   }
   switch (t->kind) {
     case TokenKind::Keyword:
-      if (is_expr_start_kw(t->keyword)) {
+      if (t->keyword == K("tagged")) {
+        tagged_expr(p);
+        return;
+      }
+      if (is_expr_start_kw(t->keyword) || at_const_cast(p)) {
         p.start(NodeKind::NameRef);
         p.bump();
         p.finish();
@@ -145,6 +236,16 @@ void parse_primary(Parser& p) {
           empty_error(p, "an expression");
         } else {
           parse_expr_bp(p, 0);
+          if (p.at_p(Punct::Colon)) {
+            // min:typ:max
+            p.retype_current(NodeKind::Unsupported);
+            while (p.eat_p(Punct::Colon) && !p.budget_spent()) parse_expr_bp(p, 0);
+          } else if (is_assign_op_tok(p.peek_tok(0))) {
+            // An assignment used as an expression ("(a += 1)").
+            p.retype_current(NodeKind::Unsupported);
+            p.bump();
+            parse_expr_bp(p, 0);
+          }
         }
         p.expect_close(Punct::LParen, Punct::RParen, open);
         p.finish();
@@ -222,7 +323,7 @@ bool at_expr_start(const Parser& p) {
     case TokenKind::SysIdent:
     case TokenKind::Number:
     case TokenKind::Str: return true;
-    case TokenKind::Keyword: return is_expr_start_kw(t->keyword);
+    case TokenKind::Keyword: return is_expr_start_kw(t->keyword) || at_const_cast(p);
     case TokenKind::Punct:
       switch (t->punct()) {
         case Punct::LParen:
@@ -253,6 +354,27 @@ void parse_expr_bp(Parser& p, std::uint8_t min_bp) {
       parse_expr_bp(p, 0);
       if (!p.eat_p(Punct::Colon)) p.err_unexpected(":");
       parse_expr_bp(p, 3);
+      p.finish();
+      continue;
+    }
+    if (t->is_kw(K("matches")) && min_bp == 0) {
+      // "expr matches pattern [&&& expr ...]": a pattern match, unmodelled.
+      p.start_node_at(cp, NodeKind::Unsupported);
+      p.bump();
+      parse_pattern(p);
+      while (at_triple_and(p) && !p.budget_spent()) {
+        p.bump();
+        p.bump();
+        parse_expr_bp(p, 0);
+      }
+      p.finish();
+      continue;
+    }
+    if (at_triple_and(p) && min_bp == 0) {
+      p.start_node_at(cp, NodeKind::Unsupported);
+      p.bump();
+      p.bump();
+      parse_expr_bp(p, 0);
       p.finish();
       continue;
     }

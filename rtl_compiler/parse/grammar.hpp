@@ -83,6 +83,9 @@ void parse_bracketed_select(Parser& p);
 void parse_arg_list(Parser& p);
 void parse_braced(Parser& p, bool pattern);
 bool class_array_method_name(std::string_view name);
+void parse_pattern(Parser& p);
+// One delay value after "#" (a number, a time or a name).
+void parse_delay_value(Parser& p);
 std::uint8_t class_with_method_kind(const Parser& p, Punct open, bool name_required, bool randomize_name);
 // Whether a class lvalue starts at token #n; the index after it.
 std::optional<std::uint32_t> class_lvalue_end(const Parser& p, std::uint32_t n);
@@ -110,6 +113,8 @@ void parse_param_decl(Parser& p, bool in_port_list);
 void parse_typedef(Parser& p);
 void parse_genvar_decl(Parser& p);
 void parse_import(Parser& p);
+// "virtual [interface] name [#(...)] [.modport]", kept unmodelled.
+void virtual_interface_type(Parser& p);
 // Index after a balanced group opened at token #i (lookahead), if it closes.
 std::optional<std::uint32_t> skip_group_ahead(const Parser& p, std::uint32_t i);
 }  // namespace decl

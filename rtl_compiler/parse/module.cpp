@@ -7,6 +7,50 @@
 namespace quor_rtl_compiler::parse::module {
 namespace {
 
+// Gate and switch primitives and pull sources: instances of built-in
+// primitives are not modelled.
+bool is_gate_kw(KeywordCode k) {
+  static constexpr KeywordCode kGates[] = {
+      K("and"),     K("nand"),    K("or"),      K("nor"),      K("xor"),      K("xnor"),     K("buf"),
+      K("not"),     K("bufif0"),  K("bufif1"),  K("notif0"),   K("notif1"),   K("nmos"),     K("pmos"),
+      K("rnmos"),   K("rpmos"),   K("cmos"),    K("rcmos"),    K("tran"),     K("rtran"),    K("tranif0"),
+      K("tranif1"), K("rtranif0"), K("rtranif1"), K("pullup"), K("pulldown")};
+  for (KeywordCode g : kGates) {
+    if (g == k) return true;
+  }
+  return false;
+}
+
+// $fatal, $error, $warning and $info stand as items of their own at
+// elaboration time; they are kept unmodelled.
+bool at_elaboration_task(const Parser& p) {
+  const std::string_view name = p.peek_text();
+  return name == "$fatal" || name == "$error" || name == "$warning" || name == "$info";
+}
+
+void elaboration_task(Parser& p) {
+  p.start(NodeKind::Unsupported);
+  p.bump();
+  if (p.at_p(Punct::LParen)) expr::parse_arg_list(p);
+  p.expect_p(Punct::Semi);
+  p.finish();
+}
+
+// "constraint cls::name { ... }" outside its class: kept unmodelled.
+void out_of_class_constraint(Parser& p) {
+  p.start(NodeKind::Unsupported);
+  p.bump();
+  while (!p.done() && !p.at_p(Punct::LBrace) && !p.at_p(Punct::Semi) && !recover::is_fence(p.kw_n(0), Fence::Unit)) {
+    p.bump();
+  }
+  if (p.at_p(Punct::LBrace)) {
+    recover::skip_balanced_checked(p);
+  } else {
+    p.expect_p(Punct::LBrace);
+  }
+  p.finish();
+}
+
 void header_tail(Parser& p) {
   while (p.at_kw(K("import")) && !p.budget_spent()) decl::parse_import(p);
   while (p.at_p(Punct::AttrOpen) && !p.budget_spent()) parse_attr(p);
@@ -39,7 +83,7 @@ void parse_design_unit(Parser& p, NodeKind kind, KeywordCode end_kw, std::string
   }
   if (p.eat_kw(end_kw)) {
     eat_end_label(p);
-  } else {
+  } else if (!p.budget_spent()) {
     p.diag(kRuleNeverClosed, kw_span, {name});
   }
   p.finish();
@@ -163,9 +207,17 @@ void parse_source_text(Parser& p) {
       } else if (k == K("virtual")) {
         if (p.at_kw_n(1, K("class"))) parse_class(p);
       } else if (k == K("function") || k == K("task")) {
-        if (at_class_method_definition(p, 0)) parse_class_method_definition(p);
-      } else if (k == K("automatic") || k == K("static")) {
-        if (at_function_or_task_n(p, 1) && at_class_method_definition(p, 0)) parse_class_method_definition(p);
+        if (at_class_method_definition(p, 0)) {
+          parse_class_method_definition(p);
+        } else {
+          parse_subroutine(p);
+        }
+      } else if ((k == K("automatic") || k == K("static")) && at_function_or_task_n(p, 1)) {
+        if (at_class_method_definition(p, 0)) {
+          parse_class_method_definition(p);
+        } else {
+          parse_subroutine(p);
+        }
       } else if (k == K("import") || k == K("export")) {
         decl::parse_import(p);
       } else if (k == K("parameter") || k == K("localparam")) {
@@ -173,17 +225,24 @@ void parse_source_text(Parser& p) {
       } else if (k == K("typedef")) {
         decl::parse_typedef(p);
       } else if (k == K("checker")) {
-        recover::unsupported_block(p, K("checker"), {K("endchecker")});
+        recover::unsupported_block(p, K("checker"), {K("endchecker")}, Fence::Unit);
       } else if (k == K("config")) {
-        recover::unsupported_block(p, K("config"), {K("endconfig")});
+        recover::unsupported_block(p, K("config"), {K("endconfig")}, Fence::Unit);
       } else if (k == K("primitive")) {
-        recover::unsupported_block(p, K("primitive"), {K("endprimitive")});
+        recover::unsupported_block(p, K("primitive"), {K("endprimitive")}, Fence::Unit);
       } else if (k == K("program")) {
-        recover::unsupported_block(p, K("program"), {K("endprogram")});
+        recover::unsupported_block(p, K("program"), {K("endprogram")}, Fence::Unit);
       } else if (k == K("alias") || k == K("bind") || k == K("nettype") || k == K("timeunit") ||
-                 k == K("timeprecision")) {
+                 k == K("timeprecision") || k == K("let") || k == K("extern")) {
         recover::unsupported_to_semi(p);
+      } else if (k == K("constraint")) {
+        out_of_class_constraint(p);
+      } else if (decl::at_data_type_start(p) || decl::at_lifetime_decl(p)) {
+        // Declarations of the compilation-unit scope.
+        decl::parse_var_or_net_decl(p);
       }
+    } else if (t->kind == TokenKind::Ident && decl::at_user_type_decl(p)) {
+      decl::parse_var_or_net_decl(p);
     } else if (t->is(Punct::Semi)) {
       one_token_node(p, NodeKind::NullStmt);
     } else if (t->kind == TokenKind::Directive) {
@@ -191,6 +250,7 @@ void parse_source_text(Parser& p) {
     }
     if (p.mark() == m) recover::recover(p, SyncSet::TopLevel, "a top-level declaration");
   }
+  if (p.budget_spent()) p.report_budget();
   p.push_rest();
   p.finish();
 }
@@ -216,7 +276,7 @@ void parse_interface(Parser& p) {
     return;
   }
   if (!p.at_ident_n(1)) {
-    recover::unsupported_block(p, K("interface"), {K("endinterface")});
+    recover::unsupported_block(p, K("interface"), {K("endinterface")}, Fence::Unit);
     return;
   }
   parse_design_unit(p, NodeKind::InterfaceDecl, K("endinterface"), "an interface item");
@@ -247,7 +307,9 @@ void parse_param_port_list(Parser& p) {
       p.expect_ident();
       decl::parse_unpacked_dims(p);
       if (p.eat_p(Punct::Assign)) {
-        if (type_param && (decl::at_data_type_start(p) || p.at_ident())) {
+        if (type_param && p.at_kw(K("virtual"))) {
+          decl::virtual_interface_type(p);
+        } else if (type_param && (decl::at_data_type_start(p) || p.at_ident())) {
           decl::parse_data_type(p);
         } else {
           expr::parse_expr_bp(p, 0);
@@ -267,7 +329,10 @@ void parse_port_list(Parser& p) {
   bool ansi = false;
   recover::comma_items(p, Punct::RParen, "a port", [&] {
     while (p.at_p(Punct::AttrOpen) && !p.budget_spent()) parse_attr(p);
-    if (p.at_p(Punct::Dot)) {
+    if (p.at_p(Punct::DotStar)) {
+      // ".*": the ports of an extern declaration; not modelled.
+      one_token_node(p, NodeKind::Unsupported);
+    } else if (p.at_p(Punct::Dot)) {
       p.start(NodeKind::PortDecl);
       p.bump();
       p.expect_ident();
@@ -335,7 +400,16 @@ void parse_modport(Parser& p) {
             !(p.at_any_kw({K("import"), K("export")}) && !p.at_ident_n(1))) {
           p.start(NodeKind::ModportPort);
           one_token_node(p, NodeKind::PortDirection);
-          p.expect_ident();
+          if (p.at_p(Punct::Dot)) {
+            // A modport expression port (".name(expression)"): not modelled.
+            p.start(NodeKind::Unsupported);
+            p.bump();
+            p.expect_ident();
+            if (p.at_p(Punct::LParen)) recover::skip_balanced_checked(p);
+            p.finish();
+          } else {
+            p.expect_ident();
+          }
           p.finish();
         } else if (p.at_ident() && (p.at_p_n(1, Punct::Comma) || p.at_p_n(1, Punct::RParen))) {
           one_token_node(p, NodeKind::ModportPort);
@@ -403,6 +477,9 @@ void parse_module_item(Parser& p) {
   const Token* t = p.peek_tok(0);
   if (!t) return;
   switch (t->kind) {
+    case TokenKind::SysIdent:
+      if (at_elaboration_task(p)) elaboration_task(p);
+      return;
     case TokenKind::Ident:
       if (decl::at_explicit_parameterized_class_type_decl(p)) {
         decl::parse_var_or_net_decl(p);
@@ -475,8 +552,17 @@ void parse_module_item(Parser& p) {
     }
   } else if (k == K("interface")) {
     parse_interface(p);
-  } else if (k == K("clocking")) {
+  } else if (k == K("clocking") || (k == K("global") && p.at_kw_n(1, K("clocking")))) {
     recover::unsupported_block(p, K("clocking"), {K("endclocking")});
+  } else if (k == K("checker")) {
+    recover::unsupported_block(p, K("checker"), {K("endchecker")}, Fence::Unit);
+  } else if (k == K("module")) {
+    // A nested module declaration: not modelled.
+    recover::unsupported_block(p, K("module"), {K("endmodule")}, Fence::Unit);
+  } else if (k == K("program")) {
+    recover::unsupported_block(p, K("program"), {K("endprogram")}, Fence::Unit);
+  } else if (is_gate_kw(k) || k == K("let")) {
+    recover::unsupported_to_semi(p);
   } else if (k == K("covergroup")) {
     recover::unsupported_block(p, K("covergroup"), {K("endgroup")});
   } else if (k == K("specify")) {
@@ -490,7 +576,14 @@ void parse_module_item(Parser& p) {
 }
 
 bool at_instance(const Parser& p) {
-  if (p.at_p_n(1, Punct::Hash)) return true;
+  if (p.at_p_n(1, Punct::Hash)) {
+    // "cls#(8)::t v;" names a type in a parameterised class: a declaration.
+    if (p.at_p_n(2, Punct::LParen)) {
+      const auto after = decl::skip_group_ahead(p, 2);
+      if (after && p.at_p_n(*after, Punct::ColonColon)) return false;
+    }
+    return true;
+  }
   if (!p.at_ident_n(1)) return false;
   if (p.at_p_n(2, Punct::LParen)) return true;
   std::uint32_t depth = 0;
@@ -526,6 +619,7 @@ void parse_port_conn_list(Parser& p) {
   p.bump();
   while (!p.done() && !p.at_p(Punct::RParen)) {
     const std::uint32_t m = p.mark();
+    while (p.at_p(Punct::AttrOpen) && !p.budget_spent()) parse_attr(p);
     if (p.at_p(Punct::DotStar)) {
       one_token_node(p, NodeKind::PortConnWildcard);
     } else if (p.at_p(Punct::Dot) && p.at_ident_n(1)) {
@@ -565,6 +659,12 @@ void parse_instance(Parser& p) {
     });
     p.expect_close(Punct::LParen, Punct::RParen, open);
     p.finish();
+  } else if (p.at_p(Punct::Hash)) {
+    // The delay of a primitive instance ("inv #1 u (y, a);"): not modelled.
+    p.start(NodeKind::Unsupported);
+    p.bump();
+    if (expr::at_expr_start(p)) expr::parse_delay_value(p);
+    p.finish();
   }
   for (;;) {
     const std::uint32_t m = p.mark();
@@ -583,8 +683,14 @@ void parse_cont_assign(Parser& p) {
   p.start(NodeKind::ContAssign);
   p.bump();
   if (p.at_p(Punct::LParen)) recover::skip_balanced(p);
-  if (p.eat_p(Punct::Hash)) {
-    if (expr::at_expr_start(p)) expr::parse_expr_bp(p, 0);
+  if (p.at_p(Punct::Hash) && p.at_p_n(1, Punct::LParen)) {
+    // "#(rise, fall)" and "#(min:typ:max)": a delay that is not modelled.
+    p.start(NodeKind::Unsupported);
+    p.bump();
+    recover::skip_balanced_checked(p);
+    p.finish();
+  } else if (p.eat_p(Punct::Hash)) {
+    if (expr::at_expr_start(p)) expr::parse_delay_value(p);
   }
   for (;;) {
     stmt::parse_operand(p);
@@ -701,12 +807,22 @@ void parse_generate_block(Parser& p) {
 }
 
 void parse_generate_if(Parser& p) {
-  p.start(NodeKind::GenerateIf);
-  p.bump();
-  generate_paren_expr(p);
-  generate_body(p);
-  if (p.eat_kw(K("else"))) generate_body(p);
-  p.finish();
+  // An "else if" chain is parsed in a loop: each GenerateIf is the
+  // else-body of the one before, as recursion would build it, but a flat
+  // chain costs no nesting depth.
+  std::uint32_t open = 0;
+  for (;;) {
+    p.start(NodeKind::GenerateIf);
+    ++open;
+    p.bump();
+    generate_paren_expr(p);
+    generate_body(p);
+    if (!p.eat_kw(K("else"))) break;
+    if (p.at_kw(K("if")) && !p.budget_spent()) continue;
+    generate_body(p);
+    break;
+  }
+  for (; open > 0; --open) p.finish();
 }
 
 void parse_generate_for(Parser& p) {

@@ -102,7 +102,19 @@ bool Parser::expect_ident() {
   return false;
 }
 
+void Parser::report_budget() {
+  if (budget_reported) return;
+  budget_reported = true;
+  std::string found = at_end() ? std::string("end of file") : "'" + std::string(peek_text()) + "'";
+  diag(kRuleUnexpected, peek_span(), {found, kBudgetExpected});
+  last_error = sig_index(0);
+}
+
 bool Parser::cascade_allows() {
+  if (budget_spent()) {
+    report_budget();
+    return false;
+  }
   const bool nothing = at_end();
   const std::uint32_t i = sig_index(0);
   if (last_error && (nothing || *last_error >= i)) return false;
@@ -287,8 +299,113 @@ void skip_balanced(Parser& p) {
   }
 }
 
-void unsupported_block(Parser& p, KeywordCode open, std::initializer_list<KeywordCode> close) {
+namespace {
+
+Punct closer_of(Punct open) {
+  switch (open) {
+    case Punct::LParen:
+    case Punct::AttrOpen: return Punct::RParen;
+    case Punct::LBracket: return Punct::RBracket;
+    default: return Punct::RBrace;
+  }
+}
+
+bool is_opener(const Token* t) {
+  return t->is(Punct::LParen) || t->is(Punct::LBracket) || t->is(Punct::LBrace) || t->is(Punct::AttrOpen);
+}
+bool is_closer(const Token* t) {
+  return t->is(Punct::RParen) || t->is(Punct::RBracket) || t->is(Punct::RBrace) || t->is(Punct::AttrClose);
+}
+
+const KwSet& unit_fences() {
+  static const KwSet s = make_set({K("module"), K("macromodule"), K("endmodule"), K("package"), K("endpackage"),
+                                   K("endinterface"), K("primitive"), K("endprimitive"), K("config"),
+                                   K("endconfig")});
+  return s;
+}
+
+const KwSet& stmt_fences() {
+  static const KwSet s = [] {
+    KwSet k = unit_fences();
+    k |= make_set({K("endfunction"), K("endtask"), K("endclass"), K("endprogram"), K("endchecker"),
+                   K("endgenerate")});
+    return k;
+  }();
+  return s;
+}
+
+const KwSet& item_fences() {
+  static const KwSet s = [] {
+    KwSet k = stmt_fences();
+    k |= make_set({K("end"), K("endcase"), K("join"), K("join_any"), K("join_none")});
+    return k;
+  }();
+  return s;
+}
+
+const KwSet& end_fences() {
+  static const KwSet s = [] {
+    KwSet k = make_set({K("end"), K("endcase"), K("endmodule"), K("endinterface"), K("endprogram"),
+                        K("endpackage"), K("endclass"), K("endfunction"), K("endtask"), K("endgenerate"),
+                        K("endchecker"), K("endclocking"), K("endgroup"), K("endspecify"), K("endproperty"),
+                        K("endsequence"), K("endprimitive"), K("endconfig"), K("endtable"), K("join"),
+                        K("join_any"), K("join_none")});
+    return k;
+  }();
+  return s;
+}
+
+}  // namespace
+
+bool is_fence(KeywordCode k, Fence fence) {
+  if (k > lex::kNotKeyword) return false;
+  switch (fence) {
+    case Fence::Unit: return unit_fences().test(k);
+    case Fence::Item: return item_fences().test(k);
+    case Fence::Stmt: return stmt_fences().test(k);
+    case Fence::End: return end_fences().test(k);
+  }
+  return false;
+}
+
+void BracketCheck::step() {
+  const Token* t = p_.peek_tok(0);
+  if (!t) return;
+  if (is_opener(t)) {
+    stack_.push_back({t->punct(), t->span});
+    p_.bump();
+    return;
+  }
+  if (is_closer(t)) {
+    const bool attr = t->is(Punct::AttrClose);
+    if (!stack_.empty() && (attr ? stack_.back().opener == Punct::AttrOpen : t->is(closer_of(stack_.back().opener)))) {
+      stack_.pop_back();
+      p_.bump();
+      return;
+    }
+    p_.start(NodeKind::Error);
+    p_.err_unexpected(stack_.empty() ? expected_ : lex::punct_text(closer_of(stack_.back().opener)));
+    p_.bump();
+    p_.finish();
+    p_.set_last_error_at_cursor();
+    return;
+  }
+  p_.bump();
+}
+
+void BracketCheck::report_unclosed() {
+  if (stack_.empty()) return;
+  const Open& o = stack_.back();
+  if (p_.cascade_allows()) {
+    p_.diag(kRuleUnbalanced, o.span, {lex::punct_text(o.opener), lex::punct_text(closer_of(o.opener))});
+  }
+  stack_.clear();
+}
+
+void unsupported_block(Parser& p, KeywordCode open, std::initializer_list<KeywordCode> close, Fence fence) {
   p.start(NodeKind::Unsupported);
+  const std::string_view close_text = lex::keyword_text(*close.begin());
+  BracketCheck brackets(p, close_text);
   std::uint32_t depth = 0;
   bool complete = false;
   while (depth == 0 && !p.done()) {
@@ -297,15 +414,23 @@ void unsupported_block(Parser& p, KeywordCode open, std::initializer_list<Keywor
     if (is_open) depth = 1;
   }
   while (depth > 0 && !p.done()) {
-    if (p.at_kw(open)) {
+    const KeywordCode k = p.kw_n(0);
+    if (k == open) {
       p.bump();
       ++depth;
-    } else if (p.at_any_kw(close)) {
+    } else if (k != lex::kNotKeyword && std::find(close.begin(), close.end(), k) != close.end()) {
+      brackets.report_unclosed();
       p.bump();
       if (--depth == 0) complete = true;
+    } else if (is_fence(k, fence)) {
+      break;
     } else {
-      p.bump();
+      brackets.step();
     }
+  }
+  if (!complete && !p.budget_spent()) {
+    brackets.report_unclosed();
+    p.err_unexpected(close_text);
   }
   if (complete && p.at_p(Punct::Colon) && p.at_ident_n(1)) {
     p.bump();
@@ -316,17 +441,35 @@ void unsupported_block(Parser& p, KeywordCode open, std::initializer_list<Keywor
 
 void unsupported_to_semi(Parser& p) {
   p.start(NodeKind::Unsupported);
+  BracketCheck brackets(p, ";");
   while (!p.done()) {
-    if (p.at_any_kw({K("end"), K("endcase"), K("endmodule")})) break;
-    if (at_opener(p)) {
-      skip_balanced(p);
+    if (is_fence(p.kw_n(0), Fence::End)) {
+      p.err_unexpected(";");
+      break;
+    }
+    if (at_opener(p) || p.at_p(Punct::AttrOpen)) {
+      skip_balanced_checked(p);
       continue;
     }
     const bool semi = p.at_p(Punct::Semi);
-    p.bump();
+    brackets.step();
     if (semi) break;
   }
+  if (p.at_end() && !p.last_was(Punct::Semi)) p.err_unexpected(";");
   p.finish();
+}
+
+void skip_balanced_checked(Parser& p) {
+  const Token* t = p.peek_tok(0);
+  if (!t) return;
+  if (!is_opener(t)) {
+    p.bump();
+    return;
+  }
+  BracketCheck brackets(p, "");
+  brackets.step();
+  while (brackets.open() && !p.done() && !is_fence(p.kw_n(0), Fence::Item)) brackets.step();
+  if (!p.budget_spent()) brackets.report_unclosed();
 }
 
 namespace {

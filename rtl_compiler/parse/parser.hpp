@@ -26,6 +26,9 @@ using source::PSpan;
 
 // Consume operations per unit; past this the rest of the unit is kept raw.
 inline constexpr std::uint32_t kMaxParserSteps = 8'000'000;
+// The expected text of the one report made when the budget is spent.
+inline constexpr std::string_view kBudgetExpected =
+    "the end of the unit within the parser's limit of 8000000 steps";
 // Nesting of grammar routines (expressions, statements, items, types). Input
 // nested deeper is skipped iteratively into an Error node, so no input can
 // exhaust the call stack.
@@ -40,6 +43,13 @@ inline constexpr diag::RuleId kRuleNeverClosed = 1002;
 inline constexpr diag::RuleId kRuleUnbalanced = 1005;
 
 enum class SyncSet : std::uint8_t { TopLevel, Item, Statement, CaseItem, List };
+
+// Keywords that end the scan of an unmodelled region because they cannot
+// occur inside it: Unit for design-unit bodies (program, checker, config,
+// primitive), Item for blocks inside a module (clocking, covergroup,
+// specify), Stmt for statement-level blocks, End for the tail of a single
+// unmodelled item or statement.
+enum class Fence : std::uint8_t { Unit, Item, Stmt, End };
 
 // The code of a keyword spelling, computed at compile time.
 consteval KeywordCode K(std::string_view text) {
@@ -67,6 +77,7 @@ class Parser {
   // Set once a too-deep region has been reported; further too-deep regions
   // met while unwinding are skipped silently.
   bool deep_reported = false;
+  bool budget_reported = false;
 
   // ---- lookahead ----
   // The n-th significant token ahead, or nullptr past the last one.
@@ -150,6 +161,10 @@ class Parser {
   void diag(diag::RuleId rule, PSpan span, std::initializer_list<std::string_view> args);
   void err_unexpected(std::string_view expected);
   void set_last_error_at_cursor();
+  // Reports, once, that the step budget cut the unit short. Once it is
+  // spent no other syntax error is reported: what follows was not parsed,
+  // and the construct the budget interrupted is not at fault.
+  void report_budget();
 
  private:
   std::vector<std::uint32_t> sig_;   // token indices of significant tokens
@@ -177,8 +192,36 @@ class DepthGuard {
 namespace recover {
 void recover(Parser& p, SyncSet set, std::string_view expected);
 void skip_balanced(Parser& p);
-void unsupported_block(Parser& p, KeywordCode open, std::initializer_list<KeywordCode> close);
+// Unmodelled regions are not parsed, but their delimiters are checked: a
+// closer without its opener, an opener never closed and a region cut off
+// by a keyword that cannot occur inside it are syntax errors, so that what
+// is skipped is still known to be well formed.
+bool is_fence(KeywordCode k, Fence fence);
+void unsupported_block(Parser& p, KeywordCode open, std::initializer_list<KeywordCode> close,
+                       Fence fence = Fence::Item);
 void unsupported_to_semi(Parser& p);
+// A bracketed group with its delimiters checked; one token when no opener is
+// next.
+void skip_balanced_checked(Parser& p);
+// Consumes one token of an unmodelled region, tracking the brackets open in
+// it; a closer that matches nothing is reported and kept in an Error node.
+class BracketCheck {
+ public:
+  BracketCheck(Parser& p, std::string_view expected) : p_(p), expected_(expected) {}
+  void step();
+  bool open() const { return !stack_.empty(); }
+  // Reports the innermost opener still open, if any.
+  void report_unclosed();
+
+ private:
+  struct Open {
+    Punct opener;
+    PSpan span;
+  };
+  Parser& p_;
+  std::string_view expected_;
+  std::vector<Open> stack_;
+};
 // Reports once and skips one construct (a bracket group, a keyword-delimited
 // block or a token) without recursion.
 void skip_too_deep(Parser& p);

@@ -37,6 +37,11 @@ void expect_semi(Parser& p) {
   if (!p.eat_p(Punct::Semi)) p.err_unexpected(";");
 }
 
+// Attribute instances before a statement stand before it as AttrSpec nodes.
+void eat_attrs(Parser& p) {
+  while (p.at_p(Punct::AttrOpen) && !p.budget_spent()) module::parse_attr(p);
+}
+
 void paren_expr(Parser& p) {
   const PSpan open = p.peek_span();
   if (!p.eat_p(Punct::LParen)) {
@@ -64,6 +69,8 @@ void block_body(Parser& p, StmtMode mode) {
   bool seen_stmt = false;
   while (!stop_block(p, mode)) {
     const std::uint32_t m = p.mark();
+    eat_attrs(p);
+    if (stop_block(p, mode)) break;
     if (seen_stmt && at_stmt_or_decl_item(p, mode)) {
       if (!mode.bounded()) {
         recover::unsupported_to_semi(p);
@@ -99,7 +106,7 @@ void case_body(Parser& p, StmtMode mode) {
   p.bump();
   paren_expr(p);
   p.eat_kw(K("inside"));
-  p.eat_kw(K("matches"));
+  const bool matches = p.eat_kw(K("matches"));
   while (!p.done() && !p.at_kw(K("endcase")) && !mode.at_body_boundary(p) && !p.at_kw(K("end")) &&
          !p.at_kw(K("endmodule"))) {
     const std::uint32_t m = p.mark();
@@ -109,7 +116,18 @@ void case_body(Parser& p, StmtMode mode) {
       p.eat_p(Punct::Colon);
     } else {
       p.start(NodeKind::CaseItem);
-      for (;;) {
+      if (matches && !p.at_p(Punct::Colon)) {
+        // A pattern, with an optional "&&&" guard: not modelled.
+        p.start(NodeKind::Unsupported);
+        expr::parse_pattern(p);
+        while (p.at_p(Punct::AndAnd) && p.at_p_n(1, Punct::Amp) && !p.budget_spent()) {
+          p.bump();
+          p.bump();
+          expr::parse_expr_bp(p, 0);
+        }
+        p.finish();
+      }
+      for (; !matches;) {
         if (p.at_p(Punct::LBracket)) {
           expr::parse_bracketed_select(p);
         } else if (expr::at_expr_start(p)) {
@@ -232,6 +250,37 @@ void parse_wait(Parser& p, StmtMode mode) {
   p.finish();
 }
 
+void parse_randcase(Parser& p, StmtMode mode);
+
+// "wait (condition);": nothing but a null statement after the condition.
+bool wait_ends_at_semi(const Parser& p) {
+  auto after = decl::skip_group_ahead(p, 1);
+  return after && p.at_p_n(*after, Punct::Semi);
+}
+
+// The rest of an if statement whose node is open and whose "if" is
+// consumed. An "else if" continues the chain in a loop: each nested IfStmt
+// is the else-body of the one before, as in the tree the recursion would
+// build, but a flat chain costs no nesting depth.
+void if_chain_tail(Parser& p, StmtMode mode) {
+  std::uint32_t nested = 0;
+  for (;;) {
+    paren_expr(p);
+    parse_required_stmt_mode(p, mode);
+    if (!p.at_kw(K("else"))) break;
+    p.bump();
+    if (p.at_kw(K("if")) && !p.budget_spent()) {
+      p.start(NodeKind::IfStmt);
+      p.bump();
+      ++nested;
+      continue;
+    }
+    parse_required_stmt_mode(p, mode);
+    break;
+  }
+  for (; nested > 0; --nested) p.finish();
+}
+
 void parse_kw_stmt(Parser& p, KeywordCode k, StmtMode mode) {
   if (k == K("assert") || k == K("assume") || k == K("cover") || k == K("restrict")) {
     sva::parse_assertion_mode(p, mode);
@@ -281,13 +330,36 @@ void parse_kw_stmt(Parser& p, KeywordCode k, StmtMode mode) {
   } else if (k == K("if")) {
     p.start(NodeKind::IfStmt);
     if (!p.eat_kw(K("if"))) p.err_unexpected("if");
-    paren_expr(p);
-    parse_required_stmt_mode(p, mode);
-    if (p.at_kw(K("else"))) {
-      p.bump();
-      parse_required_stmt_mode(p, mode);
-    }
+    if_chain_tail(p, mode);
     p.finish();
+  } else if (k == K("randcase")) {
+    parse_randcase(p, mode);
+  } else if (k == K("randsequence")) {
+    recover::unsupported_block(p, K("randsequence"), {K("endsequence")}, Fence::Stmt);
+  } else if (k == K("wait_order")) {
+    p.start(NodeKind::Unsupported);
+    p.bump();
+    if (p.at_p(Punct::LParen)) {
+      expr::parse_arg_list(p);
+    } else {
+      p.err_unexpected("(");
+    }
+    sva::parse_action_block(p, mode);
+    p.finish();
+  } else if (k == K("expect")) {
+    p.start(NodeKind::Unsupported);
+    p.bump();
+    const PSpan open = p.peek_span();
+    if (p.eat_p(Punct::LParen)) {
+      sva::parse_property_spec_mode(p, mode);
+      p.expect_close(Punct::LParen, Punct::RParen, open);
+    } else {
+      p.err_unexpected("(");
+    }
+    sva::parse_action_block(p, mode);
+    p.finish();
+  } else if (k == K("let")) {
+    recover::unsupported_to_semi(p);
   } else if (k == K("repeat") || k == K("while")) {
     p.start(k == K("repeat") ? NodeKind::RepeatStmt : NodeKind::WhileStmt);
     p.bump();
@@ -297,6 +369,13 @@ void parse_kw_stmt(Parser& p, KeywordCode k, StmtMode mode) {
   } else if (k == K("wait")) {
     if (mode.kind == Kind::ClassMethod) {
       parse_wait(p, mode);
+    } else if (p.at_p_n(1, Punct::LParen) && !wait_ends_at_semi(p)) {
+      // wait (condition) statement: the statement is parsed, unmodelled.
+      p.start(NodeKind::Unsupported);
+      p.bump();
+      paren_expr(p);
+      parse_required_stmt_mode(p, mode);
+      p.finish();
     } else {
       recover::unsupported_to_semi(p);
     }
@@ -310,7 +389,8 @@ void parse_kw_stmt(Parser& p, KeywordCode k, StmtMode mode) {
     } else {
       recover::unsupported_to_semi(p);
     }
-  } else if (k == K("deassign") || k == K("force") || k == K("release")) {
+  } else if (k == K("assign") || k == K("deassign") || k == K("force") || k == K("release")) {
+    // Procedural continuous assignments: not modelled.
     recover::unsupported_to_semi(p);
   } else if (decl::at_type_cast_start(p) || !decl::at_data_type_start(p)) {
     parse_assign_or_call(p);
@@ -333,8 +413,31 @@ void operand(Parser& p) {
 void parse_assign_value(Parser& p) {
   if (p.eat_p(Punct::Hash)) {
     if (expr::at_expr_start(p)) expr::parse_expr_bp(p, 0);
+  } else if (p.at_p(Punct::At) || (p.at_kw(K("repeat")) && p.at_p_n(1, Punct::LParen))) {
+    // An event control inside the assignment ("a = @(posedge c) b",
+    // "a = repeat (2) @(posedge c) b"): not modelled.
+    p.start(NodeKind::Unsupported);
+    if (p.eat_kw(K("repeat"))) paren_expr(p);
+    if (p.at_p(Punct::At)) module::parse_event_control(p);
+    p.finish();
   }
   expr::parse_expr_bp(p, 0);
+}
+
+// randcase: weighted items as in a case statement, kept unmodelled.
+void parse_randcase(Parser& p, StmtMode mode) {
+  p.start(NodeKind::Unsupported);
+  p.bump();
+  while (!p.done() && !p.at_kw(K("endcase")) && !mode.at_body_boundary(p) && !p.at_kw(K("end")) &&
+         !p.at_kw(K("endmodule"))) {
+    const std::uint32_t m = p.mark();
+    expr::parse_expr_bp(p, 0);
+    if (!p.eat_p(Punct::Colon)) p.err_unexpected(":");
+    parse_required_stmt_mode(p, mode);
+    if (p.mark() == m) recover::recover(p, SyncSet::CaseItem, "a case item");
+  }
+  if (!p.eat_kw(K("endcase"))) p.err_unexpected("endcase");
+  p.finish();
 }
 
 }  // namespace
@@ -362,6 +465,8 @@ void parse_stmt_mode(Parser& p, StmtMode mode) {
     recover::skip_too_deep(p);
     return;
   }
+  eat_attrs(p);
+  if (p.done() || mode.at_body_boundary(p)) return;
   if (p.at_ident() && p.at_p_n(1, Punct::Colon)) {
     if (p.at_kw_n(2, K("begin"))) {
       p.start(NodeKind::StmtBlock);
@@ -390,12 +495,7 @@ void parse_stmt_mode(Parser& p, StmtMode mode) {
       case_body(p, mode);
     } else if (p.at_kw(K("if"))) {
       p.bump();
-      paren_expr(p);
-      parse_required_stmt_mode(p, mode);
-      if (p.at_kw(K("else"))) {
-        p.bump();
-        parse_required_stmt_mode(p, mode);
-      }
+      if_chain_tail(p, mode);
     } else {
       p.retype_current(NodeKind::Error);
       p.err_unexpected("'if' or 'case'");
@@ -422,6 +522,19 @@ void parse_stmt_mode(Parser& p, StmtMode mode) {
       if (expr::at_expr_start(p)) expr::parse_expr_bp(p, 0);
       parse_required_stmt_mode(p, mode);
       p.finish();
+    } else if (t->is(Punct::ArrowArrow)) {
+      recover::unsupported_to_semi(p);
+    } else if (t->is(Punct::HashHash)) {
+      // A cycle delay ("##2 x = 1;"): not modelled.
+      p.start(NodeKind::Unsupported);
+      p.bump();
+      if (p.at_p(Punct::LParen) || p.at_p(Punct::LBracket)) {
+        recover::skip_balanced_checked(p);
+      } else if (expr::at_expr_start(p)) {
+        expr::parse_delay_value(p);
+      }
+      parse_required_stmt_mode(p, mode);
+      p.finish();
     } else if (t->is(Punct::Arrow)) {
       if (mode.kind == Kind::ClassMethod) {
         parse_class_event_trigger(p, mode.end_kw);
@@ -437,6 +550,7 @@ void parse_stmt_mode(Parser& p, StmtMode mode) {
 }
 
 void parse_required_stmt_mode(Parser& p, StmtMode mode) {
+  eat_attrs(p);
   if (at_stmt_or_decl_item(p, mode)) {
     parse_bounded_unsupported_stmt(p, mode);
     return;
@@ -460,6 +574,7 @@ bool at_stmt_or_decl_item(const Parser& p, StmtMode mode) {
 }
 
 void parse_stmt_or_decl(Parser& p, StmtMode mode) {
+  eat_attrs(p);
   if (mode.kind == Kind::Subroutine &&
       (p.at_any_kw({K("input"), K("output"), K("inout"), K("ref")}) ||
        (p.at_kw(K("const")) && p.at_kw_n(1, K("ref"))))) {
@@ -480,11 +595,25 @@ void parse_for_init(Parser& p) {
     parse_for_step(p);
     return;
   }
-  p.start(NodeKind::VarDecl);
-  decl::parse_data_type(p);
-  while (decl::parse_declarator(p) && p.eat_p(Punct::Comma)) {
+  for (;;) {
+    p.start(NodeKind::VarDecl);
+    decl::parse_data_type(p);
+    bool next_typed = false;
+    while (decl::parse_declarator(p) && !p.budget_spent()) {
+      // "int i = 0, int j = 3": a "," before a type starts a declaration
+      // of its own.
+      if (!p.at_p(Punct::Comma)) break;
+      if (decl::is_data_type_start_kw(p.kw_n(1)) || (p.at_ident_n(1) && !p.at_p_n(2, Punct::Assign) &&
+                                                     !p.at_p_n(2, Punct::Comma) && !p.at_p_n(2, Punct::Semi))) {
+        next_typed = true;
+        break;
+      }
+      p.bump();
+    }
+    p.finish();
+    if (!next_typed) break;
+    p.bump();
   }
-  p.finish();
 }
 
 void parse_for_step(Parser& p) {

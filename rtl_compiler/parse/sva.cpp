@@ -93,20 +93,42 @@ void parse_property_expr_mode(Parser& p, StmtMode mode) {
     return;
   }
   p.start(NodeKind::PropertyExpr);
+  // The "if" of a property if-else waiting for its "else".
+  std::uint32_t open_ifs = 0;
   for (;;) {
     if (p.done() || mode.at_body_boundary(p)) break;
+    if (p.at_kw(K("else")) && open_ifs > 0) {
+      --open_ifs;
+      p.bump();
+      continue;
+    }
     if (p.at_p(Punct::Semi) || p.at_p(Punct::RParen) ||
         p.at_any_kw({K("else"), K("endmodule"), K("endproperty"), K("endsequence")})) {
       break;
     }
+    // Keywords that cannot stand in a property end it, for the enclosing
+    // construct to report.
+    if (recover::is_fence(p.kw_n(0), Fence::Item)) break;
     const std::uint32_t m = p.mark();
     const Token* t = p.peek_tok(0);
-    if (t->is(Punct::HashHash) || t->is(Punct::OverlapImplies) || t->is(Punct::NonOverlapImplies) ||
+    if (t->is_kw(K("if"))) {
+      ++open_ifs;
+      p.bump();
+    } else if (t->is_kw(K("case"))) {
+      // A property case: kept unmodelled up to its endcase.
+      recover::unsupported_block(p, K("case"), {K("endcase")});
+    } else if (t->is(Punct::RBracket) || t->is(Punct::RBrace)) {
+      p.start(NodeKind::Error);
+      p.err_unexpected("a property expression");
+      p.bump();
+      p.finish();
+      p.set_last_error_at_cursor();
+    } else if (t->is(Punct::HashHash) || t->is(Punct::OverlapImplies) || t->is(Punct::NonOverlapImplies) ||
         t->is(Punct::HashMinusHash) || t->is(Punct::HashEqHash)) {
       p.bump();
-      if (p.at_p(Punct::LBracket)) recover::skip_balanced(p);
+      if (p.at_p(Punct::LBracket)) recover::skip_balanced_checked(p);
     } else if (t->is(Punct::LBracket)) {
-      recover::skip_balanced(p);
+      recover::skip_balanced_checked(p);
     } else if (t->kind == TokenKind::Keyword && is_property_op_kw(t->keyword)) {
       p.bump();
     } else if (t->is(Punct::LParen)) {
@@ -134,7 +156,7 @@ void parse_sva_decl(Parser& p, NodeKind kind, KeywordCode open, KeywordCode clos
   if (!p.eat_ident()) p.err_unexpected("an identifier");
   if (p.at_p(Punct::LParen)) {
     p.start(NodeKind::Unsupported);
-    recover::skip_balanced(p);
+    recover::skip_balanced_checked(p);
     p.finish();
   }
   if (!p.eat_p(Punct::Semi)) p.err_unexpected(";");
@@ -148,9 +170,13 @@ void parse_sva_decl(Parser& p, NodeKind kind, KeywordCode open, KeywordCode clos
     parse_property_spec_mode(p, StmtMode::procedural());
     p.eat_p(Punct::Semi);
   }
-  if (p.eat_kw(close) && p.at_p(Punct::Colon) && p.at_ident_n(1)) {
-    p.bump();
-    p.bump();
+  if (p.eat_kw(close)) {
+    if (p.at_p(Punct::Colon) && p.at_ident_n(1)) {
+      p.bump();
+      p.bump();
+    }
+  } else {
+    p.err_unexpected(lex::keyword_text(close));
   }
   p.finish();
 }

@@ -399,6 +399,22 @@ std::size_t Preproc::include(FileId file, std::string_view t, std::size_t b, std
         name = std::string(t.substr(p + 1, gt - p - 1));
         dir_end = gt + 1;
       }
+    } else if (t[p] == '`') {
+      // A macro naming the file: an object-like macro whose text is a
+      // quoted or angle-bracketed file name.
+      const std::size_t id_end = raw::ident_end(t, p + 1);
+      const MacroDef* def = id_end > p + 1 ? table_.get(t.substr(p + 1, id_end - p - 1)) : nullptr;
+      if (def != nullptr && !def->params) {
+        const std::string_view body = def->body;
+        if (body.size() >= 2 && ((body.front() == '"' && body.back() == '"') ||
+                                 (body.front() == '<' && body.back() == '>'))) {
+          const std::string_view inner = body.substr(1, body.size() - 2);
+          if (inner.find_first_of("\"\n<>") == std::string_view::npos) {
+            name = std::string(inner);
+            dir_end = id_end;
+          }
+        }
+      }
     }
   }
   const std::string count = std::to_string(options_.include_dirs.size());

@@ -123,20 +123,35 @@ class Builder {
   }
 
   // ---- the walk ----
-  // The walk recurses once per tree level, and error recovery can nest
-  // statements as deep as the parser's nesting bound allows, so its own frame
-  // stays small: the declaring kinds and the flat expressions are handled in
-  // helpers that are never inlined into it.
-  void walk(NodeId n, ScopeId s) {
+  // The declaring kinds and the flat expressions are handled in helpers that
+  // are never inlined into the walk.
+  // Pre-order over an explicit stack: a statement chain (a long else-if
+  // chain nests each link in the one before) costs no call stack. The nodes
+  // are visited in the order the recursion would visit them.
+  void walk(NodeId root, ScopeId root_scope) {
+    std::vector<std::pair<NodeId, ScopeId>> stack{{root, root_scope}};
+    while (!stack.empty()) {
+      const auto [n, s] = stack.back();
+      stack.pop_back();
+      const std::optional<ScopeId> inner = visit(n, s);
+      if (!inner) continue;
+      const auto below = kids(n);
+      for (auto it = below.rbegin(); it != below.rend(); ++it) stack.emplace_back(*it, *inner);
+    }
+  }
+
+  // One node of the walk: the scope its children are walked in, or nothing
+  // when its subtree is done.
+  std::optional<ScopeId> visit(NodeId n, ScopeId s) {
     const NodeKind k = kind(n);
     // A build for one target needs nothing from the unit's other modules:
     // nothing declared in them is visible from the target. Leaving them out
     // keeps a specialised build proportional to its target, not to the unit.
     if ((k == NodeKind::ModuleDecl || k == NodeKind::InterfaceDecl) && (context_.packages_only || outside_target(n))) {
-      return;
+      return std::nullopt;
     }
     scopes_.set_node_scope(n, s);
-    if (cst::is_expr_kind(k) && map_flat_expression(n, s)) return;
+    if (cst::is_expr_kind(k) && map_flat_expression(n, s)) return std::nullopt;
     ScopeId inner = s;
     switch (k) {
       case NodeKind::ModuleDecl:
@@ -157,10 +172,10 @@ class Builder {
         inner = scopes_.push_scope(ScopeKind::Block, s);
         break;
       default:
-        if (!declare_in_walk(n, k, s)) return;
+        if (!declare_in_walk(n, k, s)) return std::nullopt;
         break;
     }
-    walk_children(n, inner);
+    return inner;
   }
 
   // Expressions normally declare nothing: map them without recursing, so

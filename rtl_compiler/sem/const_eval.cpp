@@ -1,5 +1,6 @@
 #include "rtl_compiler/sem/const_eval.hpp"
 
+#include <algorithm>
 #include <limits>
 #include <string>
 
@@ -210,6 +211,20 @@ std::optional<ConstValue> eval_unary(const SemView& view, NodeId node, std::uint
     }
   }
   return ConstValue{res ? 1 : 0, Width::known(1), Signedness::Unsigned};
+}
+
+// A string literal in an integral context is its characters packed eight
+// bits each, the first character highest ("MINI" == 32'h4D494E49). Escapes
+// are not folded, and neither is a string too wide for an exact value.
+std::optional<ConstValue> string_value(std::string_view quoted) {
+  if (quoted.size() < 2 || quoted.front() != '"' || quoted.back() != '"') return std::nullopt;
+  const std::string_view body = quoted.substr(1, quoted.size() - 2);
+  if (body.find('\\') != std::string_view::npos) return std::nullopt;
+  const std::uint32_t bits = 8 * std::max<std::uint32_t>(1, static_cast<std::uint32_t>(body.size()));
+  if (body.size() * 8 > kMaxFitBits) return std::nullopt;
+  i128 v = 0;
+  for (unsigned char c : body) v = (v << 8) | c;
+  return ConstValue{v, Width::known(bits), Signedness::Unsigned};
 }
 
 std::optional<ConstValue> eval_name(const SemView& view, NodeId node, std::uint32_t depth, EvalState& st) {
@@ -490,6 +505,7 @@ std::optional<ConstValue> eval_with(const SemView& view, NodeId node, std::uint3
       auto toks = direct_tokens(*view.cst, *view.tokens, node);
       if (toks.empty()) return std::nullopt;
       const lex::Token& t = view.tokens->tokens.at(toks.front());
+      if (t.kind == TokenKind::Str) return string_value(view.token_text(toks.front()));
       if (t.kind != TokenKind::Number) return std::nullopt;
       LiteralInfo li = literal(t.number_kind(), view.token_text(toks.front()));
       if (!li.value) return std::nullopt;

@@ -91,6 +91,26 @@ TEST(Hierarchy, ElaboratesDesignsIntoTheExpectedTree) {
        "    ! parameter-override-not-folded: P\n"
        "  top.b : s\n"
        "    ! parameter-override-not-folded: P\n"},
+      {"an override that does not fold still elaborates what lies below",
+       {"module leaf; endmodule\n"
+        "module s #(parameter int P [2] = '{1, 2}, parameter W = 1) (); leaf l (); if (W > 1) begin : g leaf m (); end "
+        "endmodule\n"
+        "module top; int v [2]; s #(.P(v), .W(2)) a (); endmodule"},
+       {"top"},
+       "top : top\n"
+       "  top.a : s #(W=2)\n"
+       "    ! parameter-override-not-folded: P\n"
+       "    top.a.l : leaf\n"
+       "    top.a.g.m : leaf\n"},
+      {"a string override folds to its characters",
+       {"module leaf; endmodule\n"
+        "module mid #(parameter string S = \"A\", parameter K = \"none\") ();\n"
+        "  if (S == \"B\" && K != \"none\") begin : g leaf l (); end\nendmodule\n"
+        "module top; mid #(.S(\"B\"), .K(\"MINI\")) m (); endmodule"},
+       {"top"},
+       "top : top\n"
+       "  top.m : mid #(S=66, K=1296649801)\n"
+       "    top.m.g.l : leaf\n"},
       {"generate loops, branches and blocks",
        {"module s #(parameter P = 0) (); endmodule\n"
         "module top;\n"

@@ -76,6 +76,8 @@ TEST(LintCaseRules, UniqueOrPriorityCaseWithoutDefault) {
        {"blind:case-selector-not-bounded=1"}},
       {"wildcard case", mod("always_comb priority casez (s) 2'b1?: y = 0; endcase"), {},
        {"blind:case-selector-not-bounded=1"}},
+      {"ranges of a case inside", mod("always_comb unique case (s) inside [0:1], 2'd2: y = 0; [3:3]: y = 1; endcase"),
+       {}, {"blind:case-selector-not-bounded=1"}},
       {"selector wider than 30 bits", mod("always_comb unique case (w) 31'd0: y = 0; endcase"), {},
        {"blind:case-selector-not-bounded=1"}},
       {"unique0 is not offered", mod("always_comb unique0 case (s) 2'd0: y = 0; endcase"), {}, {}},

@@ -162,6 +162,10 @@ TEST(LintPort, PortNamesAndCounts) {
        {"input port 'b' of 'sub' is not connected; it will read as x | at: (.a(a), .b, .y(y))"},
        {},
        {}},
+      {"shorthands to signals whose names are declared elsewhere too",
+       "logic [3:0] a; logic b; logic [7:0] y;\n function automatic logic f(logic b); return b; endfunction\n"
+       " sub u(.a, .b, .y);",
+       {}, {}, {}},
       {"a wildcard with a signal for every input", "logic [3:0] a; logic b; logic [7:0] y;\n sub u(.*);", {}, {}, {}},
       {"a wildcard with one input missing",
        "logic [3:0] a; logic [7:0] y;\n sub u(.*);",

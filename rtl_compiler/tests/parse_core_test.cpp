@@ -115,15 +115,29 @@ TEST(ParseCore, StepBudgetLeavesTheRestUnderTheRoot) {
   auto r = parse_with("module m; logic a; logic b; endmodule\nmodule n; endmodule\n",
                       [](ps::Parser& p) { p.steps = ps::kMaxParserSteps - 4; });
   r->expect_lossless();
-  // The module opened before the budget ran out is reported unclosed; the
-  // rest of the unit sits raw under the root.
-  EXPECT_EQ(r->diags(), "SV1002 module 'm' is never closed; expected 'endmodule'");
+  // The budget itself is reported, once, where it ran out; the module it
+  // interrupted is not blamed, and the rest of the unit sits raw under the
+  // root.
+  EXPECT_EQ(r->diags(),
+            "SV1001 unexpected 'logic', expected the end of the unit within the parser's limit of 8000000 steps");
   EXPECT_EQ(r->count(NodeKind::ModuleDecl), 1u);
   std::size_t raw = 0;
   for (const cst::Child& c : r->tree.child_tokens(r->tree.root)) {
     if (c.is_token() && !quor_rtl_compiler::lex::is_trivia(r->tokens.tokens[c.id].kind)) ++raw;
   }
   EXPECT_GT(raw, 5u);
+}
+
+TEST(ParseCore, BudgetSpentInsideAnExpressionIsReportedOnceAsTheLimit) {
+  std::string source = "module t (input a, output y);\n  assign y = a";
+  for (int i = 0; i < 200; ++i) source += " ^ a";
+  source += ";\nendmodule\nmodule u; endmodule\n";
+  auto r = parse_with(source, [](ps::Parser& p) { p.steps = ps::kMaxParserSteps - 60; });
+  r->expect_lossless();
+  // Not "module 't' is never closed" nor "unexpected '^'": the limit itself.
+  ASSERT_EQ(r->sink.diagnostics.size(), 1u) << r->diags();
+  EXPECT_EQ(r->diags(),
+            "SV1001 unexpected '^', expected the end of the unit within the parser's limit of 8000000 steps");
 }
 
 TEST(ParseCore, BudgetRunningOutAnywhereEndsTheParse) {

@@ -97,9 +97,14 @@ TEST(ParseDecl, EnumsAndStructs) {
       {"struct member without a name", in_module("struct {int ;} s;"), NodeKind::StructDecl,
        "StructDecl(struct { StructMember(DataType(int) ;) })", "SV1001 unexpected ';', expected an identifier"},
   });
+  // "tagged" comes before "packed"; the other order is the error.
   auto r = parse(in_module("typedef union tagged packed {int a;} u_t;"));
+  EXPECT_EQ(r->diags(), "");
+  EXPECT_EQ(r->shape_of(NodeKind::StructDecl), "StructDecl(union tagged packed { StructMember(DataType(int) VarDeclarator(a) ;) })");
+  r->expect_lossless();
+  r = parse(in_module("typedef union packed tagged {int a;} u_t;"));
   ASSERT_FALSE(r->sink.diagnostics.empty());
-  EXPECT_EQ(r->sink.diagnostics[0].message, "unexpected 'packed', expected {");
+  EXPECT_EQ(r->sink.diagnostics[0].message, "unexpected 'tagged', expected {");
   r->expect_lossless();
 }
 

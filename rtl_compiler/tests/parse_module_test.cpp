@@ -21,9 +21,11 @@ TEST(ParseModule, DesignUnitsAtTheTop) {
       {"module without a name", "module ;", NodeKind::SourceText, "SourceText(ModuleDecl(ModuleHeader(module ModuleName ;)))",
        "SV1001 unexpected ';', expected an identifier | SV1002 module '' is never closed; expected 'endmodule'"},
       {"top-level forms", "logic x; (* keep *) module m; endmodule : other ; bind a b c();", NodeKind::SourceText,
-       "SourceText(Error(logic x ;) AttrSpec((* keep *)) ModuleDecl(ModuleHeader(module ModuleName(m) ;) endmodule : "
-       "other) NullStmt(;) Unsupported(bind a b c ( ) ;))",
-       "SV1001 unexpected 'logic', expected a top-level declaration"},
+       "SourceText(VarDecl(DataType(logic) VarDeclarator(x) ;) AttrSpec((* keep *)) ModuleDecl(ModuleHeader(module "
+       "ModuleName(m) ;) endmodule : other) NullStmt(;) Unsupported(bind a b c ( ) ;))",
+       ""},
+      {"a stray statement at the top", "x = 1;", NodeKind::SourceText, "SourceText(Error(x = 1 ;))",
+       "SV1001 unexpected 'x', expected a top-level declaration"},
       {"interface class and an interface without a name", "interface class ic; endclass interface ; endinterface",
        NodeKind::SourceText,
        "SourceText(ClassDecl(ClassHeader(interface class ClassName(ic) ;) ClassBody endclass) Unsupported(interface ; "
@@ -160,6 +162,42 @@ TEST(ParseModule, Generate) {
        "SV1001 unexpected 'endmodule', expected endgenerate"},
       {"bad case item", in_module("case (s) ; endcase"), NodeKind::GenerateCase, "GenerateCase(case ( NameRef(s) ) "
        "CaseItem(NullStmt(;)) endcase)", "SV1001 unexpected ';', expected :"},
+  });
+}
+
+TEST(ParseModule, ValidFormsBeyondTheModelledOnes) {
+  run({
+      {"a user type with packed dimensions in a port", "module m (input word_t [1:0] a); endmodule",
+       NodeKind::PortDecl, "PortDecl(PortDirection(input) DataType(word_t PackedDim([ RangeSelect(Literal(1) : "
+                           "Literal(0)) ])) VarDeclarator(a))",
+       ""},
+      {"an array of parameterised instances", "module m; leaf #(.W(8)) u [1:0] (); endmodule", NodeKind::InstanceDecl,
+       "InstanceDecl(leaf ParamAssignList(# ( ParamAssign(. W ( Literal(8) )) )) InstanceItem(u UnpackedDim([ "
+       "RangeSelect(Literal(1) : Literal(0)) ]) PortConnList(( ))) ;)",
+       ""},
+      {"an attribute before a port connection", "module m; leaf u ((* keep *) .a(x)); endmodule", NodeKind::PortConnList,
+       "PortConnList(( AttrSpec((* keep *)) PortConnNamed(. a ( NameRef(x) )) ))", ""},
+      {"elaboration tasks and gates are unmodelled items",
+       "module m; if (N < 1) $error(\"bad\"); and g (y, a, b); endmodule", NodeKind::ModuleDecl,
+       "ModuleDecl(ModuleHeader(module ModuleName(m) ;) GenerateIf(if ( BinaryExpr(NameRef(N) < Literal(1)) ) "
+       "Unsupported($error ArgList(( Literal(\"bad\") )) ;)) Unsupported(and g ( y , a , b ) ;) endmodule)",
+       ""},
+      {"a generate else-if chain nests each link in the one before",
+       "module m; if (a) begin end else if (b) begin end else begin end endmodule", NodeKind::GenerateIf,
+       "GenerateIf(if ( NameRef(a) ) GenerateBlock(begin end) else GenerateIf(if ( NameRef(b) ) GenerateBlock(begin "
+       "end) else GenerateBlock(begin end)))",
+       ""},
+      {"compilation-unit subroutines and forward typedefs",
+       "typedef struct s_t; function int f(); return 1; endfunction", NodeKind::SourceText,
+       "SourceText(TypedefDecl(typedef struct s_t ;) SubroutineDecl(SubroutineHeader(function DataType(int) "
+       "SubroutineName(f) SubroutineFormalList(( )) ;) SubroutineBody(ExprStmt(return Literal(1) ;)) endfunction))",
+       ""},
+      {"a net with a strength and a delay", "module m; wire (weak0, weak1) #2 w; endmodule", NodeKind::NetDecl,
+       "NetDecl(DataType(wire Unsupported(( weak0 , weak1 ))) Unsupported(# Literal(2)) VarDeclarator(w) ;)", ""},
+      {"an unterminated program stops at the next module", "program p; initial x = 1; module n; endmodule",
+       NodeKind::SourceText,
+       "SourceText(Unsupported(program p ; initial x = 1 ;) ModuleDecl(ModuleHeader(module ModuleName(n) ;) endmodule))",
+       "SV1001 unexpected 'module', expected endprogram"},
   });
 }
 

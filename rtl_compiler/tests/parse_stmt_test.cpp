@@ -72,8 +72,10 @@ TEST(ParseStmt, ProceduralForms) {
        "IfStmt(if ( ) BlockingAssign(NameRef(x) = Literal(1) ;))", ""},
       {"unclosed condition", initial("if (a x = 1;"), NodeKind::IfStmt,
        "IfStmt(if ( NameRef(a) BlockingAssign(NameRef(x) = Literal(1) ;))", "SV1005 '(' opened here has no matching ')'"},
-      {"a module item is not a statement", initial("assign x = 1;"), NodeKind::StmtBlock,
-       "StmtBlock(begin Error(assign x = 1 ;) end)", "SV1001 unexpected 'assign', expected a statement"},
+      {"a module item is not a statement", initial("always x = 1;"), NodeKind::StmtBlock,
+       "StmtBlock(begin Error(always x = 1 ;) end)", "SV1001 unexpected 'always', expected a statement"},
+      {"a procedural continuous assignment is not modelled", initial("assign x = 1; deassign x;"),
+       NodeKind::StmtBlock, "StmtBlock(begin Unsupported(assign x = 1 ;) Unsupported(deassign x ;) end)", ""},
       {"missing end", "module m; initial begin x = 1; endmodule", NodeKind::StmtBlock,
        "StmtBlock(begin BlockingAssign(NameRef(x) = Literal(1) ;))", "SV1001 unexpected 'endmodule', expected end"},
   });
@@ -170,6 +172,46 @@ TEST(ParseStmt, QuietUnsupportedStatementSpansNestedBlocks) {
   // Groups are skipped whole; outside them the end keyword stops the scan.
   EXPECT_EQ(stop->shape(), "SourceText(Unsupported(x = f ( a , endtask b ) ;) endtask y ;)");
   EXPECT_EQ(stop->diags(), "");
+}
+
+TEST(ParseStmt, FormsKeptUnmodelledOrFlat) {
+  run({
+      {"an else-if chain nests each link in the one before",
+       initial("if (a) x = 1; else if (b) x = 2; else if (c) x = 3; else x = 4;"), NodeKind::IfStmt,
+       "IfStmt(if ( NameRef(a) ) BlockingAssign(NameRef(x) = Literal(1) ;) else IfStmt(if ( NameRef(b) ) "
+       "BlockingAssign(NameRef(x) = Literal(2) ;) else IfStmt(if ( NameRef(c) ) BlockingAssign(NameRef(x) = "
+       "Literal(3) ;) else BlockingAssign(NameRef(x) = Literal(4) ;))))",
+       ""},
+      {"attributes stand before the statement",
+       initial("(* parallel_case *) case (s) default: x = 1; endcase"), NodeKind::StmtBlock,
+       "StmtBlock(begin AttrSpec((* parallel_case *)) CaseStmt(case ( NameRef(s) ) CaseDefault(default : "
+       "BlockingAssign(NameRef(x) = Literal(1) ;)) endcase) end)",
+       ""},
+      {"loop variables with types of their own", initial("for (int i = 0, byte j = 1; i < j; i++) ;"),
+       NodeKind::ForStmt,
+       "ForStmt(for ( VarDecl(DataType(int) VarDeclarator(i = Literal(0))) , VarDecl(DataType(byte) VarDeclarator(j = "
+       "Literal(1))) ; BinaryExpr(NameRef(i) < NameRef(j)) ; ExprStmt(NameRef(i) ++) ) NullStmt(;))",
+       ""},
+      {"an event control inside an assignment", initial("a = @(posedge c) b;"), NodeKind::BlockingAssign,
+       "BlockingAssign(NameRef(a) = Unsupported(EventControl(@ ( EventExpr(posedge NameRef(c)) ))) NameRef(b) ;)", ""},
+      {"an assignment inside parentheses", initial("if ((a += 1) > 2) ;"), NodeKind::IfStmt,
+       "IfStmt(if ( BinaryExpr(Unsupported(( NameRef(a) += Literal(1) )) > Literal(2)) ) NullStmt(;))", ""},
+      {"a wait with a statement of its own", initial("wait (d) begin x = 1; end"), NodeKind::StmtBlock,
+       "StmtBlock(begin Unsupported(wait ( NameRef(d) ) StmtBlock(begin BlockingAssign(NameRef(x) = Literal(1) ;) "
+       "end)) end)",
+       ""},
+      {"randcase items", initial("randcase 1: x = 1; 2: x = 2; endcase"), NodeKind::StmtBlock,
+       "StmtBlock(begin Unsupported(randcase Literal(1) : BlockingAssign(NameRef(x) = Literal(1) ;) Literal(2) : "
+       "BlockingAssign(NameRef(x) = Literal(2) ;) endcase) end)",
+       ""},
+      {"a case of patterns", initial("case (v) matches tagged A .n &&& n > 0: x = n; endcase"), NodeKind::CaseItem,
+       "CaseItem(Unsupported(tagged A . n && & BinaryExpr(NameRef(n) > Literal(0))) : BlockingAssign(NameRef(x) = "
+       "NameRef(n) ;))",
+       ""},
+      {"a delay of three values", initial("#(1:2:3) x = 1;"), NodeKind::DelayStmt,
+       "DelayStmt(# Unsupported(( Literal(1) : Literal(2) : Literal(3) )) BlockingAssign(NameRef(x) = Literal(1) ;))",
+       ""},
+  });
 }
 
 }  // namespace

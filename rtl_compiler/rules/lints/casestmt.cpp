@@ -45,6 +45,9 @@ std::string pow2(std::uint32_t width) { return std::to_string(std::uint64_t{1} <
 
 std::optional<CaseFacts> case_facts(const ctx::Ctx& c, NodeId stmt) {
   if (keyword(c, stmt, {"casex", "casez"})) return std::nullopt;
+  // "case ... inside" matches ranges and wildcards, "case ... matches"
+  // patterns: their labels are not single values.
+  if (keyword(c, stmt, {"inside", "matches"})) return std::nullopt;
   const cst::Cst& tree = c.tree();
   std::optional<NodeId> selector;
   for (NodeId k : sem::child_nodes(tree, stmt)) {

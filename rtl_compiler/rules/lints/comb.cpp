@@ -91,11 +91,31 @@ Facts walk(const cst::Cst& tree, NodeId stmt, const Env& env) {
     case K::CaseDefault:
       return seq(tree, stmt, env);
     case K::IfStmt: {
-      std::vector<Facts> branches;
-      for (const cst::Child& c : tree.child_tokens(stmt)) {
-        if (c.is_node() && !cst::is_expr_kind(tree.node(c.id).kind)) branches.push_back(walk(tree, c.id, env));
+      // An else-if chain is walked as a list and joined from its last link
+      // back to the first, so that a long chain costs no stack.
+      auto arms_of = [&](NodeId n) {
+        std::vector<NodeId> arms;
+        for (const cst::Child& c : tree.child_tokens(n)) {
+          if (!c.is_node()) continue;
+          const K k = tree.node(c.id).kind;
+          if (!cst::is_expr_kind(k) && k != K::AttrSpec) arms.push_back(c.id);
+        }
+        return arms;
+      };
+      std::vector<std::vector<NodeId>> chain{arms_of(stmt)};
+      while (chain.back().size() == 2 && tree.node(chain.back()[1]).kind == K::IfStmt) {
+        chain.push_back(arms_of(chain.back()[1]));
       }
-      return join(branches, branches.size() >= 2);
+      std::vector<Facts> branches;
+      for (NodeId a : chain.back()) branches.push_back(walk(tree, a, env));
+      Facts tail = join(branches, branches.size() >= 2);
+      for (std::size_t i = chain.size() - 1; i-- > 0;) {
+        std::vector<Facts> link;
+        link.push_back(walk(tree, chain[i][0], env));
+        link.push_back(std::move(tail));
+        tail = join(link, true);
+      }
+      return tail;
     }
     case K::CaseStmt: {
       std::vector<Facts> branches;

@@ -80,6 +80,20 @@ bool in_inactive(const ctx::Ctx& c, PSpan s) {
 
 bool proc_drives(PK k) { return k != PK::Initial && k != PK::Final; }
 
+// A variable declared with an initial value ("logic a = 1'b1;") is driven
+// by it.
+bool declared_with_initializer(const ctx::Ctx& c, sem::ScopeId scope, std::string_view name) {
+  const auto id = c.view().scopes->resolve(scope, name);
+  if (!id) return false;
+  const cst::Cst& tree = c.tree();
+  for (NodeId d : sem::declarators_with_span(tree.descendants(tree.root), tree, c.view().scopes->symbol(*id).span)) {
+    for (const cst::Child& ch : tree.child_tokens(d)) {
+      if (ch.is_token() && c.tokens().tokens[ch.id].is(lex::Punct::Assign)) return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 std::strong_ordering operator<=>(const Step& a, const Step& b) {
@@ -529,6 +543,7 @@ void Undriven::judge(engine::Site<const view::ModuleView*> site, engine::Reporte
     if (!scope) return;
     const sem::Type t = c.view().scopes->type_of(*scope, s.name);
     if (t.type_class != sem::TypeClass::Integral || t.unpacked_count != 0 || !t.width().is_known()) continue;
+    if (declared_with_initializer(c, *scope, s.name)) continue;
     reporter.emit(j.rule(), false, diag::Confidence::Certain, s.span, {s.name},
                   [](diag::Diagnostic& d) { d = std::move(d).with_note(kUndrivenNote); });
   }

@@ -54,6 +54,51 @@ bool is_genvar(const ctx::Ctx& c, const sem::Symbol& symbol) {
   return false;
 }
 
+// What a braced list takes its type from: a bit concatenation, or the
+// elements of an unpacked array (an unpacked-array concatenation).
+enum class ConcatContext : std::uint8_t { Bits, UnpackedArray, Unknown };
+
+bool unpacked(const sem::Type& t) { return t.unpacked_count != 0; }
+
+ConcatContext concat_context(const ctx::Ctx& c, NodeId node) {
+  const cst::Cst& tree = c.tree();
+  const auto parent = tree.node(node).parent_id();
+  if (!parent) return ConcatContext::Bits;
+  switch (tree.node(*parent).kind) {
+    case K::VarDeclarator:
+    case K::ParamDeclItem: {
+      // The initial value of a declaration: of the declared type.
+      if (tree.first_child_of(*parent, K::UnpackedDim)) return ConcatContext::UnpackedArray;
+      const auto name = sem::direct_ident(c.src(), c.tokens(), tree, *parent);
+      const auto scope = c.view().scopes->scope_of(*parent);
+      if (!name || !scope) return ConcatContext::Bits;
+      const auto id = c.view().scopes->resolve(*scope, *name);
+      if (id && unpacked(c.view().scopes->symbol(*id).ty)) return ConcatContext::UnpackedArray;
+      return ConcatContext::Bits;
+    }
+    case K::BlockingAssign:
+    case K::NonBlockingAssign:
+    case K::ContAssign: {
+      // The value of an assignment: of the target's type.
+      const auto parts = pred::assign_parts(tree, c.tokens(), *parent);
+      if (!parts || parts->second != node) return ConcatContext::Bits;
+      return unpacked(sem::width::self_type(c.view(), parts->first, 0)) ? ConcatContext::UnpackedArray
+                                                                        : ConcatContext::Bits;
+    }
+    case K::AssignPattern:
+      // An element of an assignment pattern takes the element type, which
+      // may be an unpacked array.
+      return ConcatContext::Unknown;
+    case K::ReplExpr: {
+      // "'{4{1}}": the replicated elements of a pattern, not bits.
+      const auto up = tree.node(*parent).parent_id();
+      return up && tree.node(*up).kind == K::AssignPattern ? ConcatContext::Unknown : ConcatContext::Bits;
+    }
+    default:
+      return ConcatContext::Bits;
+  }
+}
+
 }  // namespace
 
 std::string decimal(sem::i128 v) { return quor_base::num::to_decimal(v); }
@@ -251,6 +296,17 @@ std::span<const cst::NodeKind> UnsizedInConcat::subject_kinds() const { return k
 void UnsizedInConcat::judge(Site<NodeView> site, Reporter& reporter) const {
   const NodeView v = site.subject();
   const ctx::Ctx& c = v.ctx();
+  switch (concat_context(c, v.node())) {
+    case ConcatContext::UnpackedArray:
+      // "int a [] = {10, 20}": the elements of an unpacked array, each of
+      // its element type, not bits laid side by side.
+      std::move(site).not_applicable("unpacked-array-concatenation");
+      return;
+    case ConcatContext::Unknown:
+      std::move(site).blind(Suppression::plain(kTypeUnknown));
+      return;
+    case ConcatContext::Bits: break;
+  }
   (void)std::move(site).judged();
   for (NodeId operand : sem::child_exprs(c.tree(), v.node())) {
     if (c.tree().node(operand).kind != K::Literal) continue;

@@ -126,8 +126,13 @@ void UnconnectedInput::judge(engine::Site<view::InstanceView*> site, engine::Rep
     const Shape shape = read_shape(c, ports, list);
     std::vector<std::string> dangling;
     for (cst::NodeId conn : sem::child_nodes(c.tree(), list)) {
+      // ".a" is dangling only when no "a" is visible where it is written; a
+      // name that resolves but cannot be bound for sure is not a finding.
       const auto name = view::named_shorthand_name(c, conn);
-      if (name && !view::named_shorthand_binding(c, ports, conn)) dangling.push_back(*name);
+      if (!name || view::named_shorthand_binding(c, ports, conn)) continue;
+      const sem::ScopeTree& scopes = *c.view().scopes;
+      const auto scope = scopes.scope_of(conn);
+      if (!scope || !scopes.resolve(*scope, *name)) dangling.push_back(*name);
     }
     auto by_name = [&](const std::string& port) {
       return std::ranges::find(shape.bound_ports, port) != shape.bound_ports.end() &&
@@ -138,8 +143,10 @@ void UnconnectedInput::judge(engine::Site<view::InstanceView*> site, engine::Rep
     if (!wildcard && (shape.named == 0 || shape.positional != 0)) continue;
     for (const design::Port& p : ports) {
       if (p.dir != Dir::Input || by_name(p.name)) continue;
-      if (wildcard && wild &&
-          std::ranges::any_of(*wild, [&](const view::ImplicitBinding& b) { return b.port->name == p.name; })) {
+      // Behind a ".*" whose bindings cannot be told, a port may be connected.
+      if (wildcard && (!wild || std::ranges::any_of(*wild, [&](const view::ImplicitBinding& b) {
+                         return b.port->name == p.name;
+                       }))) {
         continue;
       }
       out.report(diag::Confidence::Certain, c.tree().node(list).span, {p.name, iv.instance().module_name});
