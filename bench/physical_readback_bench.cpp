@@ -12,6 +12,7 @@
 #include "base/hash/sha256.hpp"
 #include "base/json/json.hpp"
 #include "bench/layout_ir_corpus.hpp"
+#include "eda_artifacts/physical_run.hpp"
 #include "physical_local_runner/output_set_manifest.hpp"
 #include "physical_local_runner/readback/output_set_readback.hpp"
 
@@ -48,21 +49,6 @@ lir::LayoutIrV0 unit_site_layout() {
   return sealed ? std::move(*sealed) : lir::LayoutIrV0{};
 }
 
-// The run envelope's members the cross checks read; its file is a token the
-// stand-in decoder recognises (the envelope family's decoder is not in this
-// benchmark).
-rb::RunEnvelopeFacts& envelope() {
-  static rb::RunEnvelopeFacts e;
-  return e;
-}
-constexpr std::string_view kEnvelopeBytes = R"({"bench":"run envelope"})";
-
-rb::Decoded<rb::RunEnvelopeFacts> decode_envelope(quor_base::ByteView bytes) {
-  if (bytes != kEnvelopeBytes) return std::unexpected(rb::DocumentFault::Invalid);
-  return rb::DecodedDocument<rb::RunEnvelopeFacts>{envelope(), nullptr};
-}
-const rb::OutputSetDocumentDecoders kDecoders{&decode_envelope, nullptr, nullptr};
-
 struct Set {
   quor_base::fs::ScratchDir dir;
   std::string set_sha256;
@@ -79,8 +65,11 @@ std::optional<Set> make_set() {
   auto layout_bytes = layout.canonical_json_bytes();
   if (!layout_bytes) return std::nullopt;
   const std::string layout_sha = sha256_hex(*layout_bytes);
-  auto& e = envelope();
+  namespace ea = quor_eda_artifacts;
+  ea::PhysicalRunEnvelopeV0 e;
+  e.schema = std::string(ea::kPhysicalRunEnvelopeSchemaV0);
   e.run_kind = "synthetic_unit_site_placement.v0";
+  e.job_id = "bench-job";
   e.job_sha256 = kJob;
   e.operation_contract_id = "physical-implementation-request.v0";
   e.deterministic_seed = 7;
@@ -88,8 +77,16 @@ std::optional<Set> make_set() {
   e.producer = {"physical-local-runner-" + std::string(kVersion),
                 "physical-synthetic-unit-site-placement-" + std::string(kVersion),
                 "physical-synthetic-unit-site-placement-exact.v0"};
-  e.inputs = {{"logic", "logic_netlist", "logic-netlist-2", layout.input_logic.content_sha256}};
+  const auto* kind = ea::find_physical_run_kind(e.run_kind);
+  const std::string other(64, '5');
+  e.inputs = {{"request", "physical_request", "physical-implementation-request.v0", other},
+              {"logic", "logic_netlist", "logic-netlist-2", layout.input_logic.content_sha256},
+              {"constraints", "constraints", std::string(kind->constraints), other},
+              {"library", "library", std::string(kind->library), other},
+              {"target", "process_target", std::string(kind->process_target), other}};
   e.output = {"physical-layout-ir", "layout_ir", "layout-ir-0", layout_sha};
+  auto envelope = e.canonical_json_bytes();
+  if (!envelope) return std::nullopt;
 
   pr::PhysicalLocalOutputSetManifestV0 m;
   m.schema = "tessavirn.physical.local-output-set.v0";
@@ -99,7 +96,7 @@ std::optional<Set> make_set() {
   m.runner_version = std::string(kVersion);
   m.outputs = {{"physical-layout-ir", "layout_ir", "layout-ir-0", layout_sha, layout_bytes->size(), "layout-ir.json"},
                {"physical-run-envelope", "run_evidence", "physical-run-envelope.v0",
-                sha256_hex(kEnvelopeBytes), kEnvelopeBytes.size(), "physical-run-envelope.json"}};
+                sha256_hex(*envelope), envelope->size(), "physical-run-envelope.json"}};
   const std::string manifest = quor_json::to_compact(m);
   const std::string set_sha = sha256_hex(manifest);
 
@@ -112,7 +109,7 @@ std::optional<Set> make_set() {
   auto set = quor_base::fs::mkdir_open_at(job->get(), set_sha, 0700);
   if (!set) return std::nullopt;
   if (!write(set->get(), ".tessavirn-output-set.json", manifest) ||
-      !write(set->get(), "physical-run-envelope.json", kEnvelopeBytes) ||
+      !write(set->get(), "physical-run-envelope.json", *envelope) ||
       !write(set->get(), "layout-ir.json", *layout_bytes)) {
     return std::nullopt;
   }
@@ -128,7 +125,7 @@ void BM_ReadbackAtWireBudget(benchmark::State& state) {
   const auto& set = corpus();
   if (!set) return state.SkipWithError("fixture set could not be written");
   for (auto _ : state) {
-    auto r = rb::read_physical_local_output_set(set->dir.path(), kJob, set->set_sha256, kDecoders);
+    auto r = rb::read_physical_local_output_set(set->dir.path(), kJob, set->set_sha256);
     if (!r) return state.SkipWithError("readback failed");
     benchmark::DoNotOptimize(r->layout_ir.nets.size());
   }

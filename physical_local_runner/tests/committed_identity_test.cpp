@@ -509,3 +509,27 @@ TEST(CommittedIdentity, ForeignOwnersAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// Through the runner: hand-published records are listed, each re-verified
+// against its set; a damaged namespace is refused.
+TEST(CommittedIdentityCommands, ListHandPublishedRecords) {
+  CommittedRun run;
+  auto entry = ci::commit_succeeded_result_identity(run.root.get(), run.job, run.result);
+  ASSERT_TRUE(entry) << static_cast<int>(entry.error());
+  auto listed = quor_testing::run_program("quor-physical-runner",
+                                          {"committed-identities", "--workspace-root", run.ws.path()});
+  ASSERT_EQ(listed.status, 0) << listed.err;
+  EXPECT_EQ(listed.out, "{\"schema\":\"tessavirn.physical.local-committed-identity-list.v0\",\"identities\":[" +
+                            quor_json::to_compact(*entry) + "]}\n");
+
+  const std::string record = run.ns() + "/" + entry->identity_key_sha256 + "/identity.json";
+  ASSERT_EQ(::chmod(record.c_str(), 0444), 0);
+  auto refused = quor_testing::run_program("quor-physical-runner",
+                                           {"committed-identities", "--workspace-root", run.ws.path()});
+  EXPECT_EQ(refused.status, 34);
+  EXPECT_EQ(refused.out, "");
+}
+
+}  // namespace

@@ -4,13 +4,15 @@
 // qualification set (with both pin documents), written file by file below a
 // workspace with their manifest and set identity.
 //
-// The run envelope and the pin documents are read by stand-in decoders that
-// take exactly the members the cross checks look at, as compact JSON; the
-// canonical form is that compact encoding.
+// The run envelope is a real one, read by the runner's own decoder. The pin
+// documents are read by stand-in decoders that take exactly the members the
+// cross checks look at, as compact JSON; their canonical form is that
+// compact encoding.
 #include <sys/stat.h>
 
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -19,6 +21,7 @@
 #include "base/testing/testing.hpp"
 #include "eda_artifacts/layout_ir/layout_ir.hpp"
 #include "eda_artifacts/logic_netlist.hpp"
+#include "eda_artifacts/physical_run.hpp"
 #include "physical_local_runner/output_set_manifest.hpp"
 #include "physical_local_runner/readback/output_set_readback.hpp"
 
@@ -104,9 +107,7 @@ inline rb::Decoded<rb::RunEnvelopeFacts> decode_envelope(quor_base::ByteView byt
     hook = nullptr;
     run();
   }
-  auto d = decode_facts<rb::RunEnvelopeFacts>(bytes);
-  if (d && d->facts.run_kind.empty()) return std::unexpected(rb::DocumentFault::Invalid);
-  return d;
+  return rb::output_set_document_decoders().run_envelope(bytes);
 }
 inline rb::Decoded<rb::PlacedPinAccessFacts> decode_pin_access(quor_base::ByteView bytes, const lir::LayoutIrV0&) {
   return decode_facts<rb::PlacedPinAccessFacts>(bytes);
@@ -261,8 +262,16 @@ struct SetDocuments {
   std::optional<rb::PinTrackAccessQualificationFacts> pin_track;
 };
 
-inline rb::RunArtifactRefFacts input(std::string role, std::string sha256) {
-  return {"input-" + role, std::move(role), "schema-of-input", std::move(sha256)};
+// An input of the run kind's envelope with the schema the kind fixes.
+inline rb::RunArtifactRefFacts input(std::string role, std::string sha256, std::string_view run_kind = {}) {
+  std::string schema = "logic-netlist-2";
+  if (const auto* kind = quor_eda_artifacts::find_physical_run_kind(run_kind)) {
+    if (role == "physical_request") schema = "physical-implementation-request.v0";
+    if (role == "constraints") schema = std::string(kind->constraints);
+    if (role == "library") schema = std::string(kind->library);
+    if (role == "process_target") schema = std::string(kind->process_target);
+  }
+  return {"input-" + role, std::move(role), std::move(schema), std::move(sha256)};
 }
 
 inline rb::RunEnvelopeFacts envelope_for(const SetDocuments& d, const std::string& layout_sha256) {
@@ -274,15 +283,40 @@ inline rb::RunEnvelopeFacts envelope_for(const SetDocuments& d, const std::strin
   e.requested_resources = kResources;
   e.producer = {"physical-local-runner-" + std::string(kRunnerVersion), d.stem + "-" + std::string(kRunnerVersion),
                 d.policy};
-  e.inputs = {input("physical_request", std::string(64, '5')),
-              input("logic_netlist", d.layout.input_logic.content_sha256),
-              input("constraints", std::string(64, '6')), input("library", std::string(64, '7')),
-              input("process_target", std::string(64, '8'))};
+  e.inputs = {input("physical_request", std::string(64, '5'), d.run_kind),
+              input("logic_netlist", d.layout.input_logic.content_sha256, d.run_kind),
+              input("constraints", std::string(64, '6'), d.run_kind), input("library", std::string(64, '7'), d.run_kind),
+              input("process_target", std::string(64, '8'), d.run_kind)};
   e.output = {"physical-layout-ir", "layout_ir", "layout-ir-0", layout_sha256};
   return e;
 }
 
 inline std::string layout_bytes(const lir::LayoutIrV0& layout) { return *layout.canonical_json_bytes(); }
+
+// The run envelope document the facts come from, and its file bytes.
+inline quor_eda_artifacts::PhysicalRunEnvelopeV0 envelope_document(const rb::RunEnvelopeFacts& e) {
+  namespace ea = quor_eda_artifacts;
+  auto ref = [](const rb::RunArtifactRefFacts& r) {
+    return ea::PhysicalRunArtifactRefV0{r.artifact_id, r.role, r.artifact_schema, r.sha256};
+  };
+  ea::PhysicalRunEnvelopeV0 doc;
+  doc.schema = std::string(ea::kPhysicalRunEnvelopeSchemaV0);
+  doc.run_kind = e.run_kind;
+  doc.job_id = "job-1";
+  doc.job_sha256 = e.job_sha256;
+  doc.operation_contract_id = e.operation_contract_id;
+  doc.deterministic_seed = e.deterministic_seed;
+  doc.requested_resources = e.requested_resources;
+  doc.producer = {e.producer.runner_build_id, e.producer.engine_build_id, e.producer.numeric_policy_id};
+  for (const auto& in : e.inputs) doc.inputs.push_back(ref(in));
+  doc.output = ref(e.output);
+  return doc;
+}
+inline std::string envelope_bytes(const rb::RunEnvelopeFacts& e) {
+  auto bytes = envelope_document(e).canonical_json_bytes();
+  if (!bytes) throw std::runtime_error("fixture envelope does not validate: " + bytes.error().message());
+  return *bytes;
+}
 
 inline SetDocuments unit_site_documents(std::string job = kJob) {
   SetDocuments d;
@@ -351,7 +385,7 @@ inline pr::PhysicalLocalOutputManifestEntryV0 entry(std::size_t i, std::string_v
 inline SetFiles files_of(const SetDocuments& d) {
   SetFiles f;
   f.layout = layout_bytes(d.layout);
-  f.envelope = quor_json::to_compact(d.envelope);
+  f.envelope = envelope_bytes(d.envelope);
   if (d.pin_access) f.pin_access = quor_json::to_compact(*d.pin_access);
   if (d.pin_track) f.pin_track = quor_json::to_compact(*d.pin_track);
   f.manifest.schema = "tessavirn.physical.local-output-set.v0";

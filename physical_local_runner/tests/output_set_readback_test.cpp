@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/testing/testing.hpp"
 #include "physical_local_runner/tests/output_set_fixture.hpp"
 
 namespace {
@@ -185,6 +186,15 @@ TEST(OutputSetReadback, EachDamagedSetFailsWithItsKind) {
          f.rewrite_manifest();
        },
        nullptr, ReadbackError::InvalidRunEnvelope},
+      {"a run envelope of an unknown run kind",
+       [](fx::SetFiles& f) {
+         auto e = *quor_eda_artifacts::PhysicalRunEnvelopeV0::read_json(f.envelope);
+         e.run_kind = "synthetic_unit_site_placement.v9";
+         f.envelope = quor_json::to_compact(e);
+         f.manifest.outputs[1] = fx::entry(1, f.envelope);
+         f.rewrite_manifest();
+       },
+       nullptr, ReadbackError::InvalidRunEnvelope},
       {"a run envelope with blanks",
        [](fx::SetFiles& f) {
          f.envelope = " " + f.envelope;
@@ -210,9 +220,9 @@ TEST(OutputSetReadback, EachDamagedSetFailsWithItsKind) {
        nullptr, ReadbackError::NonCanonicalLayoutIr},
       {"an envelope of another job",
        [](fx::SetFiles& f) {
-         auto e = *quor_json::read<rb::RunEnvelopeFacts>(f.envelope);
+         auto e = *quor_eda_artifacts::PhysicalRunEnvelopeV0::read_json(f.envelope);
          e.job_sha256 = std::string(64, 'e');
-         f.envelope = quor_json::to_compact(e);
+         f.envelope = *e.canonical_json_bytes();
          f.manifest.outputs[1] = fx::entry(1, f.envelope);
          f.rewrite_manifest();
        },
@@ -337,6 +347,59 @@ TEST(OutputSetReadback, AFileGrownAfterItsSnapshotIsChanged) {
   EXPECT_EQ(pinned->read_bounded().error(), ReadbackError::Changed);
   auto small = rb::PinnedOutputFile::open(set->get(), "layout-ir.json", 8);
   EXPECT_EQ(small.error(), ReadbackError::LimitExceeded);
+}
+
+}  // namespace
+
+namespace {
+
+// The readback and committed-identities commands over a hand-written set:
+// the summary, one damaged variant per category, and the identity list.
+TEST(ReadbackCommands, PrintTheSummaryOrTheCategoryOfTheDamage) {
+  const auto docs = fx::unit_site_documents();
+  ReadbackRun run(fx::files_of(docs));
+  auto expected = rb::read_physical_local_output_set_summary(run.ws.path(), run.files.job, run.files.set_sha256());
+  ASSERT_TRUE(expected) << static_cast<int>(expected.error());
+  const std::vector<std::string> args{"readback",     "--workspace-root", run.ws.path(), "--job-sha256",
+                                      run.files.job, "--set-sha256",     run.files.set_sha256()};
+  auto printed = quor_testing::run_program("quor-physical-runner", args);
+  ASSERT_EQ(printed.status, 0) << printed.err;
+  EXPECT_EQ(printed.out, quor_json::to_compact(*expected) + "\n");
+
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& set_dir)> damage;
+    int status;
+    std::string category;
+  };
+  const std::vector<Case> cases = {
+      {"a changed envelope byte",
+       [](const std::string& d) {
+         std::string bytes = read_file(d + "physical-run-envelope.json");
+         bytes[bytes.size() - 2] = ']';
+         write_file(d + "physical-run-envelope.json", bytes);
+       },
+       30, "readback_digest_mismatch"},
+      {"a longer layout",
+       [](const std::string& d) { write_file(d + "layout-ir.json", read_file(d + "layout-ir.json") + " "); }, 29,
+       "readback_size_mismatch"},
+      {"an extra file", [](const std::string& d) { write_file(d + "extra", ""); }, 25, "readback_inexact_file_set"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReadbackRun damaged(fx::files_of(docs));
+    c.damage(damaged.set_dir);
+    auto r = quor_testing::run_program(
+        "quor-physical-runner", {"readback", "--workspace-root", damaged.ws.path(), "--job-sha256",
+                                 damaged.files.job, "--set-sha256", damaged.files.set_sha256()});
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_NE(r.err.find("\"category\":\"" + c.category + "\""), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+  auto missing = quor_testing::run_program("quor-physical-runner",
+                                           {"readback", "--workspace-root", run.ws.path(), "--job-sha256",
+                                            std::string(64, 'c'), "--set-sha256", run.files.set_sha256()});
+  EXPECT_EQ(missing.status, 23);
 }
 
 }  // namespace
