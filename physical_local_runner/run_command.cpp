@@ -1,11 +1,16 @@
 #include "physical_local_runner/run_command.hpp"
 
+#include "physical_local_runner/artifact_followup/artifact_followup.hpp"
+#include "physical_local_runner/artifact_store/artifact_store.hpp"
 #include "physical_local_runner/bounded_io.hpp"
 #include "physical_local_runner/cli_capabilities.hpp"
+#include "physical_local_runner/committed_identity/closure_identity.hpp"
+#include "physical_local_runner/committed_identity/physical_identity.hpp"
 #include "physical_local_runner/command_handlers.hpp"
 #include "physical_local_runner/engine_results.hpp"
 #include "physical_local_runner/implementation_job.hpp"
 #include "physical_local_runner/job_admission.hpp"
+#include "physical_local_runner/readback/output_set_readback.hpp"
 #include "physical_local_runner/readback/root_pinning.hpp"
 #include "physical_local_runner/stage_worker.hpp"
 #include "physical_local_runner/operation/dispatcher.hpp"
@@ -38,8 +43,25 @@ Result run_single_word(const PhysicalLocalRunnerCommand& command, int in, int ou
 
 // The workspace operations behind `readback` and `committed-identities`: the
 // output-set readback with its summary, and the committed identity listing.
-// An operation that is not wired leaves its command unavailable.
-operation::OperationBackends workspace_operations() { return {}; }
+// The readback needs the decoders of every document a set may hold; without
+// them the command is not available. The listing works without them as
+// long as no identity has to be re-verified.
+operation::OperationBackends workspace_operations() {
+  operation::OperationBackends backends;
+  if (readback::output_set_document_decoders().complete()) {
+    backends.readback_summary = [](const quor_base::Bytes& root, std::string_view job, std::string_view set) {
+      return readback::read_physical_local_output_set_summary(root, job, set);
+    };
+  }
+  backends.committed_identity_list =
+      [](const quor_base::Bytes& root) -> std::expected<operation::CommittedIdentityListDocument,
+                                                        PhysicalLocalRunnerError> {
+    auto list = committed_identity::list_physical_local_committed_identities(root);
+    if (!list) return std::unexpected(list.error());
+    return operation::CommittedIdentityListDocument{quor_json::to_compact(*list)};
+  };
+  return backends;
+}
 
 Result run_workspace_operation(const PhysicalLocalRunnerCommand& command, int out) {
   const operation::OperationBackends backends = workspace_operations();
@@ -70,16 +92,103 @@ ec::EngineResultV1 run_routed_layout_ir_materialization(const ec::EngineJobV1& j
 }
 
 // Publishes the committed identity of a succeeded implementation or route
-// evidence closure below the pinned root; the committed identity records
-// plug in here. Until they do, no such result is reported as committed.
+// evidence closure below the pinned root. The entry itself is not printed.
 std::expected<void, PhysicalLocalRunnerError> commit_succeeded_identity(PhysicalJobOperation op, int root_fd,
                                                                         const ec::EngineJobV1& job,
                                                                         const ec::EngineResultV1& result) {
-  (void)op;
-  (void)root_fd;
-  (void)job;
-  (void)result;
-  return std::unexpected(PhysicalLocalRunnerError::CommittedIdentityUnsupportedPlatform);
+  if (op == PhysicalJobOperation::RouteEvidenceClosure) {
+    auto entry = committed_identity::commit_succeeded_route_evidence_closure_identity(root_fd, job, result);
+    if (!entry) return std::unexpected(entry.error());
+    return {};
+  }
+  auto entry = committed_identity::commit_succeeded_result_identity(root_fd, job, result);
+  if (!entry) return std::unexpected(entry.error());
+  return {};
+}
+
+// The closure identity list, and one closure entry read back: the entry
+// given on standard input must be the committed one.
+Result run_closure_identities(const PhysicalLocalRunnerCommand& command, int out) {
+  auto list = committed_identity::list_physical_route_evidence_closure_committed_identities(command.workspace_root);
+  if (!list) return std::unexpected(list.error());
+  return from(write_record_line(out, *list));
+}
+
+Result run_closure_identity(const PhysicalLocalRunnerCommand& command, int in, int out) {
+  auto bytes = read_bounded(in, kCommittedIdentityEntryLimit);
+  if (!bytes) return std::unexpected(bytes.error());
+  auto given = quor_json::read<committed_identity::PhysicalRouteEvidenceClosureCommittedIdentityEntryV0>(*bytes);
+  if (!given) return std::unexpected(PhysicalLocalRunnerError::CommittedIdentityInvalidRecord);
+  auto entry =
+      committed_identity::read_physical_route_evidence_closure_committed_identity(command.workspace_root, *given);
+  if (!entry) return std::unexpected(entry.error());
+  return from(write_record_line(out, *entry));
+}
+
+// Conflicting bytes and failed file operations are output failures; every
+// other refusal of the store is the job's.
+PhysicalLocalRunnerError map_physical_artifact_store_error(const artifact_store::PhysicalArtifactStoreError& e) {
+  using K = artifact_store::PhysicalArtifactStoreErrorKind;
+  switch (e.kind) {
+    case K::DigestCollision:
+    case K::Io: return PhysicalLocalRunnerError::OutputIo;
+    case K::InvalidWorkspace:
+    case K::Symlink:
+    case K::NonRegularFile:
+    case K::NonDirectory:
+    case K::ResultTooLarge:
+    case K::InvalidResult:
+    case K::InvalidManifest:
+    case K::EntryNotFound:
+    case K::Json: return PhysicalLocalRunnerError::InvalidJob;
+  }
+  return PhysicalLocalRunnerError::InvalidJob;
+}
+
+// `artifact store|list|show`: one store operation, its answer on one line.
+Result run_artifact(const PhysicalLocalRunnerCommand& command, int in, int out) {
+  using artifact_store::PhysicalArtifactStore;
+  quor_base::Bytes text;
+  if (command.kind == CommandKind::ArtifactStore) {
+    auto read = read_physical_artifact_result(command.source, in);
+    if (!read) return std::unexpected(read.error());
+    text = std::move(*read);
+  }
+  auto store = PhysicalArtifactStore::open(command.workspace_root);
+  if (!store) return std::unexpected(map_physical_artifact_store_error(store.error()));
+  switch (command.kind) {
+    case CommandKind::ArtifactStore: {
+      auto manifest = store->store_result_json(text);
+      if (!manifest) return std::unexpected(map_physical_artifact_store_error(manifest.error()));
+      return from(write_record_line(out, *manifest));
+    }
+    case CommandKind::ArtifactList: {
+      auto manifests = store->list();
+      if (!manifests) return std::unexpected(map_physical_artifact_store_error(manifests.error()));
+      return from(write_record_line(out, *manifests));
+    }
+    default: {
+      auto bytes = store->load_result_json(command.entry_id);
+      if (!bytes) return std::unexpected(map_physical_artifact_store_error(bytes.error()));
+      return from(write_json_line(out, *bytes));
+    }
+  }
+}
+
+// A follow-up on a stored entry. Its failure text is not shown: every
+// refusal is the job's, except an operation this build does not carry.
+Result run_artifact_followup(const PhysicalLocalRunnerCommand& command, int out) {
+  namespace af = artifact_followup;
+  auto request = af::artifact_followup_request_v1(static_cast<af::PhysicalArtifactFollowupOperationV1>(command.followup),
+                                                  command.entry_id);
+  auto result = af::execute_artifact_followup_v1(command.workspace_root, std::move(request));
+  if (!result) {
+    if (result.error().kind == af::PhysicalArtifactFollowupErrorKind::NotBuilt) {
+      return std::unexpected(CommandUnavailable{command.word});
+    }
+    return std::unexpected(PhysicalLocalRunnerError::InvalidJob);
+  }
+  return from(write_json_line(out, af::result_json_bytes(*result)));
 }
 
 PhysicalLocalRunnerError root_error(readback::ReadbackError e) { return readback::readback_runner_error(e); }
@@ -130,14 +239,12 @@ Result run_command_inner(const PhysicalLocalRunnerCommand& command, int in, int 
     case CommandKind::Execute: return run_execute(command, in, out, executable);
     case CommandKind::Readback:
     case CommandKind::CommittedIdentities: return run_workspace_operation(command, out);
-    // Families whose backends land with their own libraries: the artifact
-    // store and its follow-ups, detailed routing from stored global routes,
-    // the route evidence readbacks, the routed layout IR verifications and
-    // the route evidence closure identities.
-    case CommandKind::ArtifactFollowup:
+    // Families whose backends land with their own libraries: detailed routing from stored global routes,
+    // the route evidence readbacks and the routed layout IR verifications.
     case CommandKind::ArtifactStore:
     case CommandKind::ArtifactList:
-    case CommandKind::ArtifactShow:
+    case CommandKind::ArtifactShow: return run_artifact(command, in, out);
+    case CommandKind::ArtifactFollowup: return run_artifact_followup(command, out);
     case CommandKind::OptimizeDetailedRoute:
     case CommandKind::VerifyDetailedRoute:
     case CommandKind::BoundedRouteSearchReadback:
@@ -154,9 +261,9 @@ Result run_command_inner(const PhysicalLocalRunnerCommand& command, int in, int 
     case CommandKind::RouteEvidenceClosureReadback:
     case CommandKind::RoutedLayoutIrSemanticVerify:
     case CommandKind::RoutedLayoutIrLogicNetlistVerify:
-    case CommandKind::RoutedLayoutIrTerminalAnchorVerify:
-    case CommandKind::RouteEvidenceClosureCommittedIdentities:
-    case CommandKind::RouteEvidenceClosureCommittedIdentity: return std::unexpected(CommandUnavailable{command.word});
+    case CommandKind::RoutedLayoutIrTerminalAnchorVerify: return std::unexpected(CommandUnavailable{command.word});
+    case CommandKind::RouteEvidenceClosureCommittedIdentities: return run_closure_identities(command, out);
+    case CommandKind::RouteEvidenceClosureCommittedIdentity: return run_closure_identity(command, in, out);
     case CommandKind::PdnStripePlan:
     case CommandKind::OptimizeClockTree:
     case CommandKind::OptimizeGlobalRoute:

@@ -12,6 +12,7 @@
 
 #include "base/fs/fs.hpp"
 #include "base/hash/sha256.hpp"
+#include "base/text/text.hpp"
 
 namespace quor_base::store {
 namespace {
@@ -326,6 +327,38 @@ std::expected<std::vector<std::string>, StoreFault> PathStore::list_ids(Dir d) c
       out.push_back(std::move(n));
   }
   return out;
+}
+
+std::expected<std::vector<std::string>, StoreFault> PathStore::list_ids_strict(Dir d,
+                                                                              const StrictListing& actions) const {
+  if (auto r = recheck(); !r) return std::unexpected(r.error());
+  const Bytes& path = dir(d);
+  auto fd = fs::open_dir_path_nofollow(path);
+  if (!fd) return std::unexpected(fault(Kind::Io, path, actions.open_action, fd.error().os_error));
+  auto names = fs::list_dir_fd(fd->get());
+  if (!names) return std::unexpected(fault(Kind::Io, path, actions.read_action, names.error().os_error));
+  std::vector<std::string> out;
+  for (auto& n : *names) {
+    const Bytes entry = path_of(d, n);
+    auto st = fs::lstat_at(fd->get(), n);
+    if (!st) return std::unexpected(fault(Kind::Io, entry, actions.inspect_action, st.error().os_error));
+    if (st->is_symlink()) return std::unexpected(fault(Kind::Symlink, entry));
+    if (!st->is_regular()) return std::unexpected(fault(Kind::NotRegularFile, entry));
+    if (!text::valid_utf8(n)) return std::unexpected(fault(Kind::InvalidName, n, "name is not UTF-8"));
+    if (n.size() >= 4 && n.starts_with('.') && n.ends_with(".tmp")) continue;
+    if (!(n.size() == 69 && n.ends_with(".json") && hash::is_lower_sha256_hex(ByteView(n).substr(0, 64))))
+      return std::unexpected(fault(Kind::InvalidName, n, "unexpected name"));
+    out.push_back(std::move(n));
+  }
+  return out;
+}
+
+std::expected<void, StoreFault> PathStore::sync(Dir d) const {
+  const Bytes& path = dir(d);
+  auto fd = fs::open_dir_path_nofollow(path);
+  if (!fd) return std::unexpected(fault(Kind::Io, path, "sync directory", fd.error().os_error));
+  if (auto r = fs::fsync_fd(fd->get()); !r) return std::unexpected(fault(Kind::Io, path, "sync directory", r.error().os_error));
+  return {};
 }
 
 }  // namespace quor_base::store

@@ -101,6 +101,23 @@ class PathStore {
   // Names "<64 lowercase hex>.json" in byte order; other entries are skipped.
   std::expected<std::vector<std::string>, StoreFault> list_ids(Dir d) const;
 
+  // The fixed words a strict listing reports its I/O faults with.
+  struct StrictListing {
+    std::string_view open_action;     // the directory cannot be opened
+    std::string_view read_action;     // an entry cannot be read from it
+    std::string_view inspect_action;  // the type of an entry cannot be taken (path: the entry)
+  };
+  // After the re-check, every entry of the directory in byte order of its
+  // name: a link is Symlink, any other non-regular entry NotRegularFile (both
+  // with the entry's path); then a name that is not UTF-8 is InvalidName
+  // "name is not UTF-8", a temporary name (".", at least four bytes,
+  // ".tmp") is skipped, and any other name but "<64 lowercase hex>.json" is
+  // InvalidName "unexpected name". InvalidName carries the bare name.
+  std::expected<std::vector<std::string>, StoreFault> list_ids_strict(Dir d, const StrictListing& actions) const;
+
+  // Flushes the directory's entries to the device (Io "sync directory").
+  std::expected<void, StoreFault> sync(Dir d) const;
+
  private:
   Bytes workspace_root_, store_dir_, manifests_dir_, results_dir_;
 };

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -193,4 +194,61 @@ TEST_F(StoreTest, ListsEntryIdsInByteOrder) {
   auto ids = s->list_ids(Dir::Manifests);
   ASSERT_TRUE(ids.has_value());
   EXPECT_EQ(*ids, (std::vector<std::string>{zero, a}));
+}
+
+// The strict listing refuses what the lenient one skips; only temporary
+// files of an interrupted publication are passed over.
+TEST_F(StoreTest, StrictListingRefusesEveryOtherEntry) {
+  auto s = store::PathStore::open(root_, kRoot);
+  ASSERT_TRUE(s.has_value());
+  const store::PathStore::StrictListing actions{"list entries", "read entries", "inspect entry"};
+  const std::string dir = ".tessavirn/artifacts/rtl/manifests/";
+  const std::string a = std::string(64, 'a') + ".json";
+  const std::string zero = std::string(64, '0') + ".json";
+  write(dir + a, "{}");
+  write(dir + zero, "{}");
+  write(dir + "." + a + ".1.2.tmp", "{}");
+  write(dir + ".tmp", "{}");
+  auto ids = s->list_ids_strict(Dir::Manifests, actions);
+  ASSERT_TRUE(ids.has_value());
+  EXPECT_EQ(*ids, (std::vector<std::string>{zero, a}));
+
+  struct Case {
+    const char* name;
+    std::function<void()> add;
+    std::function<void()> remove;
+    Kind kind;
+    std::string path;
+    std::string_view action;
+  };
+  const std::string upper = std::string(64, 'A') + ".json";
+  const std::vector<Case> cases = {
+      {"upper-case digits", [&] { write(dir + upper, "{}"); }, [&] { ::unlink(p(dir + upper).c_str()); },
+       Kind::InvalidName, upper, "unexpected name"},
+      {"a note", [&] { write(dir + "notes.txt", ""); }, [&] { ::unlink(p(dir + "notes.txt").c_str()); },
+       Kind::InvalidName, "notes.txt", "unexpected name"},
+      {"a name that is not UTF-8", [&] { write(dir + "\xff.json", ""); }, [&] { ::unlink(p(dir + "\xff.json").c_str()); },
+       Kind::InvalidName, "\xff.json", "name is not UTF-8"},
+      {"a subdirectory", [&] { ::mkdir(p(dir + "sub").c_str(), 0700); }, [&] { ::rmdir(p(dir + "sub").c_str()); },
+       Kind::NotRegularFile, p(dir + "sub"), ""},
+      {"a temporary directory", [&] { ::mkdir(p(dir + ".x.tmp").c_str(), 0700); },
+       [&] { ::rmdir(p(dir + ".x.tmp").c_str()); }, Kind::NotRegularFile, p(dir + ".x.tmp"), ""},
+      {"a link", [&] { ::symlink(a.c_str(), p(dir + std::string(64, 'b') + ".json").c_str()); },
+       [&] { ::unlink(p(dir + std::string(64, 'b') + ".json").c_str()); }, Kind::Symlink,
+       p(dir + std::string(64, 'b') + ".json"), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.add();
+    auto r = s->list_ids_strict(Dir::Manifests, actions);
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error().kind, c.kind);
+    EXPECT_EQ(r.error().path, c.path);
+    EXPECT_EQ(r.error().action, c.action);
+    c.remove();
+  }
+  // The lenient listing is unchanged by all this.
+  write(dir + "notes.txt", "");
+  EXPECT_TRUE(s->list_ids(Dir::Manifests).has_value());
+  EXPECT_TRUE(s->sync(Dir::Manifests).has_value());
 }

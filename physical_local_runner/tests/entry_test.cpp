@@ -77,12 +77,14 @@ TEST(RunnerEntry, PrintsTheEngineJobCapabilities) {
 }
 
 TEST(RunnerEntry, CommandsWithoutAHandlerSayTheyAreNotAvailable) {
-  auto run = run_program("quor-physical-runner", {"artifact", "list"}, "{}");
+  const std::string id(64, 'a');
+  auto run = run_program("quor-physical-runner", {"optimize-detailed-route", "--workspace-root", "/nonexistent",
+                                                  "--entry-id", id}, "{}");
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err,
             "{\"schema\":\"tessavirn.localRunner.error.v1\",\"category\":\"usage\","
-            "\"message\":\"quor-physical-runner: artifact is not available in this build yet\"}\n");
+            "\"message\":\"quor-physical-runner: optimize-detailed-route is not available in this build yet\"}\n");
 }
 
 namespace {
