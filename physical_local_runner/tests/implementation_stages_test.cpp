@@ -255,3 +255,59 @@ TEST(ImplementationStages, TheExecuteCommandRunsEveryKindInItsWorker) {
     check_committed(ws, kind, run, *r);
   }
 }
+
+namespace {
+
+// The wired pin access stage with its second document re-spaced: it still
+// reads and validates, and its digest is recomputed to match.
+std::optional<std::vector<quor_physical_runner_bridge::PhysicalBridgeOutputV0>> spaced_pin_access(
+    const ec::EngineJobV1& job, const pr::ResolvedPhysicalInputs& in) {
+  auto out = pr::implementation_run_parts().stages[7](job, in);
+  if (!out || out->size() != 2) return out;
+  auto& doc = (*out)[1];
+  doc.bytes.insert(1, " ");
+  doc.sha256 = sha256_hex(doc.bytes);
+  return out;
+}
+
+// The wired pin-track stage, its pin access naming another seed.
+std::optional<std::vector<quor_physical_runner_bridge::PhysicalBridgeOutputV0>> reseeded_pin_access(
+    const ec::EngineJobV1& job, const pr::ResolvedPhysicalInputs& in) {
+  auto out = pr::implementation_run_parts().stages[8](job, in);
+  if (!out || out->size() != 3) return out;
+  auto doc = ea::PhysicalSyntheticPlacedStandardCellPinAccessV0::read_json((*out)[1].bytes).value();
+  doc.deterministic_seed += 1;
+  (*out)[1].bytes = doc.canonical_json_bytes().value();
+  (*out)[1].sha256 = sha256_hex((*out)[1].bytes);
+  return out;
+}
+
+}  // namespace
+
+TEST(ImplementationStages, ReturnedDocumentsAreCheckedAgainstTheInputs) {
+  struct Case {
+    const char* name;
+    Kind kind;
+    std::size_t stage;
+    pr::ImplementationRunParts::Stage replacement;
+    std::string code;
+  };
+  const std::vector<Case> cases = {
+      {"a pin access not in canonical form", Kind::PinAccess, 7, &spaced_pin_access,
+       "physical.local_runner.synthetic_standard_cell_pin_access_projection"},
+      {"a pin access of another seed", Kind::PinTrack, 8, &reseeded_pin_access,
+       "physical.local_runner.synthetic_standard_cell_pin_track_access_qualification"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    quor_testing::TempWorkspace ws;
+    const fx::Run run = fx::run(c.kind);
+    write_inputs(ws, run);
+    pr::ImplementationRunParts parts = pr::implementation_run_parts();
+    parts.stages[c.stage] = c.replacement;
+    const ec::EngineResultV1 r = pr::execute_admitted_job_with(run.job, ws.path(), parts);
+    EXPECT_EQ(r.status, ec::EngineResultStatusV1::Failed);
+    EXPECT_EQ(r.failure->code, c.code);
+    EXPECT_EQ(r.provenance.runtime_fingerprint.ends_with("-attempted"), true);
+  }
+}
