@@ -76,9 +76,10 @@ bool check_documents(const ec::EngineJobV1&, PhysicalLocalRunKind kind, const Re
 
   std::optional<ea::PhysicalSyntheticPlacedStandardCellPinAccessV0> placed;
   if (outputs.pin_access) {
-    placed = ea::PhysicalSyntheticPlacedStandardCellPinAccessV0::read_json(outputs.pin_access->bytes).value_or(
-        ea::PhysicalSyntheticPlacedStandardCellPinAccessV0{});
-    if (placed->schema.empty() || !placed->validate_against_layout(*layout)) return false;
+    auto read = ea::PhysicalSyntheticPlacedStandardCellPinAccessV0::read_json(outputs.pin_access->bytes);
+    if (!read) return false;
+    placed = std::move(*read);
+    if (!placed->validate_against_layout(*layout)) return false;
     std::string target_identity = request->process_target.content_sha256;
     if (kind == PhysicalLocalRunKind::SyntheticStandardCellPinTrackAccessQualification) {
       auto target = ea::PhysicalSyntheticTrackViaProcessTargetV0::read_json(in.bytes[4]);

@@ -17,6 +17,7 @@
 #include "eda_artifacts/physical_run.hpp"
 #include "physical_local_runner/implementation_job.hpp"
 #include "physical_local_runner/implementation_run.hpp"
+#include "physical_local_runner/readback/output_set_readback.hpp"
 #include "physical_runner_bridge/tests/placement_fixture.hpp"
 
 namespace ec = quor_engine_contracts;
@@ -151,6 +152,15 @@ void check_committed(const quor_testing::TempWorkspace& ws, Kind kind, const fx:
     EXPECT_EQ(envelope->inputs[i].artifact_id, run.job.inputs[i].artifact_id);
   }
   EXPECT_EQ(envelope->output.sha256, sha256_hex(layout_bytes));
+
+  // The set reads back whole: manifest, identities across the documents and
+  // the placement layout checks of its run kind.
+  const std::string& uri = output(r, "layout_ir").uri;
+  const std::string job_sha = run.job.content_sha256().value();
+  const auto set_at = uri.find(job_sha) + job_sha.size() + 1;
+  const std::string set_sha = uri.substr(set_at, 64);
+  auto readback = pr::readback::read_physical_local_output_set(ws.path(), job_sha, set_sha);
+  EXPECT_TRUE(readback) << static_cast<int>(readback.error());
 
   if (kind == Kind::PinAccess || kind == Kind::PinTrack) {
     const std::string target_sha =
