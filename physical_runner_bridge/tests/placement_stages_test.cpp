@@ -439,3 +439,27 @@ TEST(PlacementStages, PinTrackQualifiesOnTheRoutingLayerIdentity) {
   EXPECT_EQ(track.instances[0].pins[0].track_ordinal, 15u);
   EXPECT_EQ(out[2].numeric_policy_id, "physical-synthetic-standard-cell-pin-track-access-qualification-exact.v0");
 }
+
+TEST(PlacementStages, ATerminalTakesTheCoreEdgeItsReservationTouches) {
+  auto t = fx::pf::io_terminal();
+  t.base.io_edge_reservations[2].bounds = {500, 800, 520, 900};  // on the core's top edge only
+  const fx::Run base = fx::run(Kind::IoTerminal);
+  const fx::Run run = fx::bind(base.bytes[1], fx::canonical(t), base.bytes[3], base.bytes[4]);
+  auto out = br::execute_synthetic_io_terminal_placement(run.job, run.inputs());
+  ASSERT_TRUE(out) << static_cast<int>(out.error().kind);
+  const auto layout = layout_of(*out);
+  ASSERT_EQ(layout.io_terminals.size(), 3u);
+  EXPECT_EQ(layout.io_terminals[0].edge, lir::LayoutIoTerminalEdgeV0::Left);
+  EXPECT_EQ(layout.io_terminals[2].edge, lir::LayoutIoTerminalEdgeV0::Top);
+  EXPECT_EQ(layout.io_terminals[2].bounds, (lir::DbuRectV0{500, 800, 520, 900}));
+}
+
+TEST(PlacementStages, APinOffEveryTrackFailsTheQualification) {
+  auto target = fx::pf::track_via_target();
+  target.track_patterns[0].origin_dbu = 3;  // m1 tracks at 3, 13, ...: the pins sit at y 150 and 120
+  const fx::Run base = fx::run(Kind::PinTrack);
+  const fx::Run run = fx::bind(base.bytes[1], base.bytes[2], base.bytes[3], fx::canonical(target));
+  auto out = br::execute_synthetic_standard_cell_pin_track_access_qualification(run.job, run.inputs());
+  ASSERT_FALSE(out);
+  EXPECT_EQ(out.error().kind, K::PinTrackAccessQualification);
+}
