@@ -2,7 +2,6 @@
 
 #include <optional>
 
-#include "base/num/checked.hpp"
 #include "physical_runner_bridge/stage_operation.hpp"
 
 namespace quor_physical_runner_bridge {
