@@ -10,6 +10,7 @@
 #include "base/testing/testing.hpp"
 #include "engine_contracts/result.hpp"
 #include "physical_local_runner/route_evidence/stage_run.hpp"
+#include "physical_local_runner/stage_worker.hpp"
 #include "physical_local_runner/tests/job_fixtures.hpp"
 #include "physical_local_runner/tests/route_evidence_fixture.hpp"
 
@@ -86,6 +87,20 @@ TEST(RouteEvidenceCommands, EveryReadbackFailureIsAnInvalidArtifact) {
       EXPECT_EQ(run.err, line);
     }
   }
+}
+
+TEST(RouteEvidenceCommands, AWorkerThatFailsIsTheStagesOwnFailedResult) {
+  quor_testing::TempWorkspace ws;
+  namespace pr = quor_physical_local_runner;
+  const ec::EngineJobV1 job = pt::closure_job();
+  ec::EngineResultV1 r = pr::execute_worker_stage(pr::WorkerStage::RouteEvidenceClosure, job, ws.path(), ws.file("missing"));
+  EXPECT_EQ(r.json_bytes(),
+            rte::failed(job, "physical.local_runner.route_evidence_closure_worker_start", rte::Outcome::NotStarted)
+                .json_bytes());
+  r = pr::execute_worker_stage(pr::WorkerStage::RouteEvidenceClosure, job, ws.path(), "/usr/bin/false");
+  EXPECT_EQ(r.failure->code, "physical.local_runner.route_evidence_closure_worker_failed");
+  EXPECT_EQ(r.provenance.runtime_fingerprint, "linux-in-process-physical-route-evidence-closure-attempted");
+  EXPECT_TRUE(r.validate_against(job));
 }
 
 }  // namespace
