@@ -24,6 +24,8 @@
 #include "eda_artifacts/physical_placement_legalization.hpp"
 #include "eda_artifacts/physical_placement_seed_grid.hpp"
 #include "physical_local_runner/command_handlers.hpp"
+#include "physical_local_runner/multi_net_congestion_cost_route.hpp"
+#include "physical_local_runner/multi_net_congestion_cost_route_verification.hpp"
 #include "physical_local_runner/multi_net_edge_capacity_route.hpp"
 #include "physical_local_runner/multi_net_edge_capacity_route_verification.hpp"
 #include "physical_local_runner/multi_net_obstacle_route.hpp"
@@ -102,10 +104,10 @@ constexpr std::array<CommandHandlerRow, 34> kRows{{
      &rewrite_handler_input<PhysicalMultiNetEdgeCapacityRouteInputV0>, &run_multi_net_edge_capacity_route_cli},
     {"multi-net-edge-capacity-route-verify", G::Verdict, E::MultiNetEdgeCapacityRouteVerifyMismatch, nullptr,
      &run_multi_net_edge_capacity_route_verify_cli},
-    {"multi-net-congestion-cost-route", G::ProductRoute, E::MultiNetCongestionCostRouteUnroutable, nullptr,
-     nullptr},
+    {"multi-net-congestion-cost-route", G::ProductRoute, E::MultiNetCongestionCostRouteUnroutable,
+     &rewrite_handler_input<PhysicalMultiNetCongestionCostRouteInputV0>, &run_multi_net_congestion_cost_route_cli},
     {"multi-net-congestion-cost-route-verify", G::Verdict, E::MultiNetCongestionCostRouteVerifyMismatch, nullptr,
-     nullptr},
+     &run_multi_net_congestion_cost_route_verify_cli},
     // The three improvement commands have no success flag: their verdict is
     // always true, and only BaselineUnroutable reaches the exit-5 category.
     {"multi-net-congestion-cost-route-improve", G::ProductRoute, E::MultiNetCongestionCostRouteImproveUnroutable,

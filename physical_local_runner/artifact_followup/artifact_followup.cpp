@@ -2,6 +2,7 @@
 
 #include "base/hash/sha256.hpp"
 #include "physical_local_runner/artifact_store/artifact_store.hpp"
+#include "physical_local_runner/multi_net_congestion_cost_route_verification.hpp"
 #include "physical_local_runner/multi_net_edge_capacity_route_verification.hpp"
 #include "physical_local_runner/multi_net_obstacle_route_bend_aware_verification.hpp"
 #include "physical_local_runner/multi_net_obstacle_route_verification.hpp"
@@ -109,7 +110,9 @@ constexpr std::array<Operation, 13> kOperations{
     &claimed_outcome_check<PhysicalMultiNetEdgeCapacityRouteV0, &read_multi_net_edge_capacity_route_json_value,
                            PhysicalMultiNetEdgeCapacityRouteVerificationInputV0,
                            PhysicalMultiNetEdgeCapacityRouteVerificationV0>,
-    nullptr,
+    &claimed_outcome_check<PhysicalMultiNetCongestionCostRouteV0, &read_multi_net_congestion_cost_route_json_value,
+                           PhysicalMultiNetCongestionCostRouteVerificationInputV0,
+                           PhysicalMultiNetCongestionCostRouteVerificationV0>,
     nullptr,
     nullptr,
     nullptr,

@@ -198,11 +198,12 @@ TEST(ArtifactFollowup, TwoOperationsOnOneMultiNetRoute) {
 // is the source's fault.
 TEST(ArtifactFollowup, OperationsNotBuiltYetAnswerAfterTheSourceCheck) {
   Workspace w;
-  const std::string congestion = w.store(rf::result("multi-net-congestion-cost-route", R"({"schema":"x"})"));
+  const std::string bounded = w.store(rf::result("multi-net-congestion-cost-route-improve-bounded", R"({"schema":"x"})"));
   const std::string manhattan = w.store(dispatched("two-pin-manhattan-route", kManhattanInput));
   const std::string bogus = w.store(rf::result("multi-net-obstacle-route", R"({"schema":"x"})"));
-  EXPECT_EQ(w.run(PhysicalArtifactFollowupOperationV1::MultiNetCongestionCostRouteVerify, congestion).error().kind,
-            EK::NotBuilt);
+  EXPECT_EQ(
+      w.run(PhysicalArtifactFollowupOperationV1::MultiNetCongestionCostRouteImproveBoundedVerify, bounded).error().kind,
+      EK::NotBuilt);
   EXPECT_EQ(w.run(PhysicalArtifactFollowupOperationV1::MultiNetCongestionCostRouteVerify, manhattan).error().kind,
             EK::InvalidSource);
   auto unreadable = w.run(PhysicalArtifactFollowupOperationV1::MultiNetRouteMetrics, bogus);
@@ -229,11 +230,11 @@ TEST(ArtifactFollowupCommands, PrintTheDocumentOrRefuse) {
   auto upper = run_program("quor-physical-runner", {"two-pin-obstacle-route-verify", "--workspace-root", w.root,
                                                     "--entry-id", std::string(64, 'A')});
   EXPECT_EQ(upper.status, 20);
-  const std::string congestion = w.store(rf::result("multi-net-congestion-cost-route", R"({"schema":"x"})"));
-  auto unbuilt = run_program("quor-physical-runner", {"multi-net-congestion-cost-route-verify", "--workspace-root",
-                                                      w.root, "--entry-id", congestion});
+  const std::string bounded = w.store(rf::result("multi-net-congestion-cost-route-improve-bounded", R"({"schema":"x"})"));
+  auto unbuilt = run_program("quor-physical-runner", {"multi-net-congestion-cost-route-improve-bounded-verify",
+                                                      "--workspace-root", w.root, "--entry-id", bounded});
   EXPECT_EQ(unbuilt.status, 2);
-  EXPECT_NE(unbuilt.err.find("multi-net-congestion-cost-route-verify is not available in this build yet"),
+  EXPECT_NE(unbuilt.err.find("multi-net-congestion-cost-route-improve-bounded-verify is not available in this build yet"),
             std::string::npos);
 }
 
