@@ -25,6 +25,10 @@
 #include "eda_artifacts/physical_placement_seed_grid.hpp"
 #include "physical_local_runner/command_handlers.hpp"
 #include "physical_local_runner/multi_net_congestion_cost_route.hpp"
+#include "physical_local_runner/multi_net_congestion_cost_route_improvement.hpp"
+#include "physical_local_runner/multi_net_congestion_cost_route_improvement_verification.hpp"
+#include "physical_local_runner/multi_net_congestion_cost_route_two_pass_improvement.hpp"
+#include "physical_local_runner/multi_net_congestion_cost_route_two_pass_improvement_verification.hpp"
 #include "physical_local_runner/multi_net_congestion_cost_route_verification.hpp"
 #include "physical_local_runner/multi_net_edge_capacity_route.hpp"
 #include "physical_local_runner/multi_net_edge_capacity_route_verification.hpp"
@@ -111,13 +115,16 @@ constexpr std::array<CommandHandlerRow, 34> kRows{{
     // The three improvement commands have no success flag: their verdict is
     // always true, and only BaselineUnroutable reaches the exit-5 category.
     {"multi-net-congestion-cost-route-improve", G::ProductRoute, E::MultiNetCongestionCostRouteImproveUnroutable,
-     nullptr, nullptr},
+     &rewrite_handler_input<PhysicalMultiNetCongestionCostRouteInputV0>, &run_multi_net_congestion_cost_route_improve_cli},
     {"multi-net-congestion-cost-route-improve-verify", G::Verdict,
-     E::MultiNetCongestionCostRouteImproveVerifyMismatch, nullptr, nullptr},
+     E::MultiNetCongestionCostRouteImproveVerifyMismatch, nullptr, &run_multi_net_congestion_cost_route_improve_verify_cli},
     {"multi-net-congestion-cost-route-improve-two-pass", G::ProductRoute,
-     E::MultiNetCongestionCostRouteImproveTwoPassUnroutable, nullptr, nullptr},
+     E::MultiNetCongestionCostRouteImproveTwoPassUnroutable,
+     &rewrite_handler_input<PhysicalMultiNetCongestionCostRouteInputV0>,
+     &run_multi_net_congestion_cost_route_improve_two_pass_cli},
     {"multi-net-congestion-cost-route-improve-two-pass-verify", G::Verdict,
-     E::MultiNetCongestionCostRouteImproveTwoPassVerifyMismatch, nullptr, nullptr},
+     E::MultiNetCongestionCostRouteImproveTwoPassVerifyMismatch, nullptr,
+     &run_multi_net_congestion_cost_route_improve_two_pass_verify_cli},
     {"multi-net-congestion-cost-route-improve-bounded", G::ProductRoute,
      E::MultiNetCongestionCostRouteImproveBoundedUnroutable, nullptr, nullptr},
     {"multi-net-congestion-cost-route-improve-bounded-verify", G::Verdict,

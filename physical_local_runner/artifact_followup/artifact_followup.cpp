@@ -2,6 +2,8 @@
 
 #include "base/hash/sha256.hpp"
 #include "physical_local_runner/artifact_store/artifact_store.hpp"
+#include "physical_local_runner/multi_net_congestion_cost_route_improvement_verification.hpp"
+#include "physical_local_runner/multi_net_congestion_cost_route_two_pass_improvement_verification.hpp"
 #include "physical_local_runner/multi_net_congestion_cost_route_verification.hpp"
 #include "physical_local_runner/multi_net_edge_capacity_route_verification.hpp"
 #include "physical_local_runner/multi_net_obstacle_route_bend_aware_verification.hpp"
@@ -94,6 +96,18 @@ FollowupResult<Value> claimed_outcome_check(const Value& payload) {
   return record->to_json_value();
 }
 
+// The improvement checks: the stored document as the claim for its own
+// route input; a failed verification is told by its message.
+template <auto read, class Input, class Record>
+FollowupResult<Value> improvement_check(const Value& payload) {
+  auto stored = read(payload);
+  if (!stored) return fail(EK::InvalidSource, stored.error().describe());
+  Input input{stored->requested_input, std::move(*stored)};
+  auto record = Record::derive(std::move(input));
+  if (!record) return fail(EK::OperationFailed, std::string(quor_base::enum_message(record.error())));
+  return record->to_json_value();
+}
+
 // The operations of this build, by member; the congestion-cost routers and
 // the placement pipeline wire theirs in here as they land.
 constexpr std::array<Operation, 13> kOperations{
@@ -113,8 +127,12 @@ constexpr std::array<Operation, 13> kOperations{
     &claimed_outcome_check<PhysicalMultiNetCongestionCostRouteV0, &read_multi_net_congestion_cost_route_json_value,
                            PhysicalMultiNetCongestionCostRouteVerificationInputV0,
                            PhysicalMultiNetCongestionCostRouteVerificationV0>,
-    nullptr,
-    nullptr,
+    &improvement_check<&read_multi_net_congestion_cost_route_improvement_json_value,
+                       PhysicalMultiNetCongestionCostRouteImprovementVerificationInputV0,
+                       PhysicalMultiNetCongestionCostRouteImprovementVerificationV0>,
+    &improvement_check<&read_multi_net_congestion_cost_route_two_pass_improvement_json_value,
+                       PhysicalMultiNetCongestionCostRouteTwoPassImprovementVerificationInputV0,
+                       PhysicalMultiNetCongestionCostRouteTwoPassImprovementVerificationV0>,
     nullptr,
     nullptr,
     nullptr,
