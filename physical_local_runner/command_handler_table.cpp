@@ -25,6 +25,8 @@
 #include "eda_artifacts/physical_placement_seed_grid.hpp"
 #include "physical_local_runner/command_handlers.hpp"
 #include "physical_local_runner/multi_net_congestion_cost_route.hpp"
+#include "physical_local_runner/multi_net_congestion_cost_route_bounded_improvement.hpp"
+#include "physical_local_runner/multi_net_congestion_cost_route_bounded_improvement_verification.hpp"
 #include "physical_local_runner/multi_net_congestion_cost_route_improvement.hpp"
 #include "physical_local_runner/multi_net_congestion_cost_route_improvement_verification.hpp"
 #include "physical_local_runner/multi_net_congestion_cost_route_two_pass_improvement.hpp"
@@ -126,9 +128,12 @@ constexpr std::array<CommandHandlerRow, 34> kRows{{
      E::MultiNetCongestionCostRouteImproveTwoPassVerifyMismatch, nullptr,
      &run_multi_net_congestion_cost_route_improve_two_pass_verify_cli},
     {"multi-net-congestion-cost-route-improve-bounded", G::ProductRoute,
-     E::MultiNetCongestionCostRouteImproveBoundedUnroutable, nullptr, nullptr},
+     E::MultiNetCongestionCostRouteImproveBoundedUnroutable,
+     &rewrite_handler_input<PhysicalMultiNetCongestionCostRouteBoundedImprovementInputV0>,
+     &run_multi_net_congestion_cost_route_improve_bounded_cli},
     {"multi-net-congestion-cost-route-improve-bounded-verify", G::Verdict,
-     E::MultiNetCongestionCostRouteImproveBoundedVerifyMismatch, nullptr, nullptr},
+     E::MultiNetCongestionCostRouteImproveBoundedVerifyMismatch, nullptr,
+     &run_multi_net_congestion_cost_route_improve_bounded_verify_cli},
 }};
 
 }  // namespace

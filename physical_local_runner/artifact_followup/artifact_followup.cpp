@@ -2,6 +2,7 @@
 
 #include "base/hash/sha256.hpp"
 #include "physical_local_runner/artifact_store/artifact_store.hpp"
+#include "physical_local_runner/multi_net_congestion_cost_route_bounded_improvement_verification.hpp"
 #include "physical_local_runner/multi_net_congestion_cost_route_improvement_verification.hpp"
 #include "physical_local_runner/multi_net_congestion_cost_route_two_pass_improvement_verification.hpp"
 #include "physical_local_runner/multi_net_congestion_cost_route_verification.hpp"
@@ -108,6 +109,18 @@ FollowupResult<Value> improvement_check(const Value& payload) {
   return record->to_json_value();
 }
 
+// The bounded check: route input and pass limit from the stored document's
+// own request.
+FollowupResult<Value> bounded_improvement_check(const Value& payload) {
+  auto stored = read_multi_net_congestion_cost_route_bounded_improvement_json_value(payload);
+  if (!stored) return fail(EK::InvalidSource, stored.error().describe());
+  PhysicalMultiNetCongestionCostRouteBoundedImprovementVerificationInputV0 input{
+      stored->requested_input.route_input, stored->requested_input.max_passes, std::move(*stored)};
+  auto record = PhysicalMultiNetCongestionCostRouteBoundedImprovementVerificationV0::derive(std::move(input));
+  if (!record) return fail(EK::OperationFailed, std::string(quor_base::enum_message(record.error())));
+  return record->to_json_value();
+}
+
 // The operations of this build, by member; the congestion-cost routers and
 // the placement pipeline wire theirs in here as they land.
 constexpr std::array<Operation, 13> kOperations{
@@ -133,7 +146,7 @@ constexpr std::array<Operation, 13> kOperations{
     &improvement_check<&read_multi_net_congestion_cost_route_two_pass_improvement_json_value,
                        PhysicalMultiNetCongestionCostRouteTwoPassImprovementVerificationInputV0,
                        PhysicalMultiNetCongestionCostRouteTwoPassImprovementVerificationV0>,
-    nullptr,
+    &bounded_improvement_check,
     nullptr,
     nullptr,
     &two_pin_manhattan_route_verify,

@@ -163,6 +163,43 @@ TEST(ArtifactFollowup, RefusesBadRequestsWrongSourcesAndMissingEntries) {
   EXPECT_EQ(missing.error().store.kind, as::PhysicalArtifactStoreErrorKind::EntryNotFound);
 }
 
+// Every congestion-cost document the runner stores verifies against its own
+// request (a bounded one with its own pass limit).
+TEST(ArtifactFollowup, VerifiesStoredCongestionCostDocuments) {
+  Workspace w;
+  const std::string input =
+      R"({"grid_bounds":[0,0,3,1],"fixed_blocked_unit_edges":[[[1,0],[1,1]],[[2,0],[2,1]]],)"
+      R"("nets":[["b",[1,0],[2,0]],["a",[0,0],[3,0]]],"default_edge_capacity":1,"edge_capacity_overrides":[]})";
+  struct Case {
+    const char* word;
+    std::string input;
+    PhysicalArtifactFollowupOperationV1 op;
+    const char* schema;
+  };
+  const std::vector<Case> cases{
+      {"multi-net-congestion-cost-route", input, PhysicalArtifactFollowupOperationV1::MultiNetCongestionCostRouteVerify,
+       "tessavirn.physical.local-multi-net-congestion-cost-route-verification.v0"},
+      {"multi-net-congestion-cost-route-improve", input,
+       PhysicalArtifactFollowupOperationV1::MultiNetCongestionCostRouteImproveVerify,
+       "tessavirn.physical.local-multi-net-congestion-cost-route-improvement-verification.v0"},
+      {"multi-net-congestion-cost-route-improve-two-pass", input,
+       PhysicalArtifactFollowupOperationV1::MultiNetCongestionCostRouteImproveTwoPassVerify,
+       "tessavirn.physical.local-multi-net-congestion-cost-route-two-pass-improvement-verification.v0"},
+      {"multi-net-congestion-cost-route-improve-bounded", R"({"route_input":)" + input + R"(,"max_passes":3})",
+       PhysicalArtifactFollowupOperationV1::MultiNetCongestionCostRouteImproveBoundedVerify,
+       "tessavirn.physical.local-multi-net-congestion-cost-route-bounded-improvement-verification.v0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.word);
+    const std::string entry = w.store(dispatched(c.word, c.input));
+    ASSERT_FALSE(entry.empty());
+    auto verify = w.run(c.op, entry);
+    ASSERT_TRUE(verify) << verify.error().message;
+    EXPECT_EQ(*verify->artifact.payload.find("verified")->as_bool(), true);
+    EXPECT_EQ(verify->artifact.artifact_schema, c.schema);
+  }
+}
+
 // Two operations on one stored multi-net route: the same source, different
 // operations, documents and request identities.
 TEST(ArtifactFollowup, TwoOperationsOnOneMultiNetRoute) {
@@ -198,12 +235,10 @@ TEST(ArtifactFollowup, TwoOperationsOnOneMultiNetRoute) {
 // is the source's fault.
 TEST(ArtifactFollowup, OperationsNotBuiltYetAnswerAfterTheSourceCheck) {
   Workspace w;
-  const std::string bounded = w.store(rf::result("multi-net-congestion-cost-route-improve-bounded", R"({"schema":"x"})"));
+  const std::string analyze = w.store(rf::result("placement-pipeline-run", R"({"schema":"x"})"));
   const std::string manhattan = w.store(dispatched("two-pin-manhattan-route", kManhattanInput));
   const std::string bogus = w.store(rf::result("multi-net-obstacle-route", R"({"schema":"x"})"));
-  EXPECT_EQ(
-      w.run(PhysicalArtifactFollowupOperationV1::MultiNetCongestionCostRouteImproveBoundedVerify, bounded).error().kind,
-      EK::NotBuilt);
+  EXPECT_EQ(w.run(PhysicalArtifactFollowupOperationV1::PlacementPipelineAnalyze, analyze).error().kind, EK::NotBuilt);
   EXPECT_EQ(w.run(PhysicalArtifactFollowupOperationV1::MultiNetCongestionCostRouteVerify, manhattan).error().kind,
             EK::InvalidSource);
   auto unreadable = w.run(PhysicalArtifactFollowupOperationV1::MultiNetRouteMetrics, bogus);
@@ -230,12 +265,11 @@ TEST(ArtifactFollowupCommands, PrintTheDocumentOrRefuse) {
   auto upper = run_program("quor-physical-runner", {"two-pin-obstacle-route-verify", "--workspace-root", w.root,
                                                     "--entry-id", std::string(64, 'A')});
   EXPECT_EQ(upper.status, 20);
-  const std::string bounded = w.store(rf::result("multi-net-congestion-cost-route-improve-bounded", R"({"schema":"x"})"));
-  auto unbuilt = run_program("quor-physical-runner", {"multi-net-congestion-cost-route-improve-bounded-verify",
-                                                      "--workspace-root", w.root, "--entry-id", bounded});
+  const std::string analyze = w.store(rf::result("placement-pipeline-run", R"({"schema":"x"})"));
+  auto unbuilt = run_program("quor-physical-runner",
+                             {"placement-pipeline-analyze", "--workspace-root", w.root, "--entry-id", analyze});
   EXPECT_EQ(unbuilt.status, 2);
-  EXPECT_NE(unbuilt.err.find("multi-net-congestion-cost-route-improve-bounded-verify is not available in this build yet"),
-            std::string::npos);
+  EXPECT_NE(unbuilt.err.find("placement-pipeline-analyze is not available in this build yet"), std::string::npos);
 }
 
 }  // namespace
