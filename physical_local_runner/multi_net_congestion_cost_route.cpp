@@ -4,6 +4,7 @@
 #include <queue>
 
 #include "physical_local_runner/detail/multi_net.hpp"
+#include "physical_local_runner/detail/rederived_document.hpp"
 
 namespace quor_physical_local_runner {
 
@@ -580,17 +581,10 @@ std::expected<PhysicalMultiNetCongestionCostRouteV0, Error> PhysicalMultiNetCong
   return doc;
 }
 
-std::expected<void, Error> PhysicalMultiNetCongestionCostRouteV0::validate() const {
-  auto derived = derive(requested_input);
-  if (!derived) return std::unexpected(derived.error());
-  if (!(*derived == *this)) return std::unexpected(Error::NonCanonicalMaterialization);
-  return {};
-}
+std::expected<void, Error> PhysicalMultiNetCongestionCostRouteV0::validate() const { return detail::validate_by_rederivation(*this); }
 
 std::expected<std::string, Error> PhysicalMultiNetCongestionCostRouteV0::canonical_json_bytes() const {
-  auto ok = validate();
-  if (!ok) return std::unexpected(ok.error());
-  return quor_json::to_compact(*this);
+  return detail::validated_compact_bytes(*this);
 }
 
 quor_json::Result<PhysicalMultiNetCongestionCostRouteV0> read_multi_net_congestion_cost_route_json_value(

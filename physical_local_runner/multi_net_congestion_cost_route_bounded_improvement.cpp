@@ -1,5 +1,7 @@
 #include "physical_local_runner/multi_net_congestion_cost_route_bounded_improvement.hpp"
 
+#include "physical_local_runner/detail/rederived_document.hpp"
+
 namespace quor_physical_local_runner {
 
 namespace {
@@ -180,17 +182,10 @@ std::expected<Doc, Error> Doc::derive(Input input) {
   return bounded_improvement::run_chain(std::move(input), false);
 }
 
-std::expected<void, Error> Doc::validate() const {
-  auto derived = derive(requested_input);
-  if (!derived) return std::unexpected(derived.error());
-  if (!(*derived == *this)) return std::unexpected(Error::NonCanonicalMaterialization);
-  return {};
-}
+std::expected<void, Error> Doc::validate() const { return detail::validate_by_rederivation(*this); }
 
 std::expected<std::string, Error> Doc::canonical_json_bytes() const {
-  auto ok = validate();
-  if (!ok) return std::unexpected(ok.error());
-  return quor_json::to_compact(*this);
+  return detail::validated_compact_bytes(*this);
 }
 
 quor_json::Result<Doc> read_multi_net_congestion_cost_route_bounded_improvement_json_value(
