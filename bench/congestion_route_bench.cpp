@@ -50,7 +50,7 @@ void BM_CongestionCostRoute(benchmark::State& state) {
   }
   report(state, expansions);
 }
-BENCHMARK(BM_CongestionCostRoute)->Arg(3)->Arg(10)->Arg(30)->Arg(60)->Complexity(benchmark::oN)
+BENCHMARK(BM_CongestionCostRoute)->Arg(3)->Arg(7)->Arg(14)->Arg(21)->Complexity(benchmark::oN)
     ->Unit(benchmark::kMillisecond);
 
 void BM_CongestionCostRouteVerification(benchmark::State& state) {
@@ -71,7 +71,7 @@ void BM_CongestionCostRouteVerification(benchmark::State& state) {
   }
   report(state, doc->aggregate_expanded_state_count);
 }
-BENCHMARK(BM_CongestionCostRouteVerification)->Arg(3)->Arg(10)->Arg(30)->Arg(60)->Complexity(benchmark::oN)
+BENCHMARK(BM_CongestionCostRouteVerification)->Arg(3)->Arg(7)->Arg(14)->Arg(21)->Complexity(benchmark::oN)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
