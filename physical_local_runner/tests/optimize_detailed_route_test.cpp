@@ -28,6 +28,12 @@ using quor_testing::run_program;
 
 namespace {
 
+quor_testing::RunOptions in_dir(const std::string& dir) {
+  quor_testing::RunOptions o;
+  o.cwd = dir;
+  return o;
+}
+
 const std::string kRules =
     R"({"deterministic_seed":5,"tracks_per_corridor":2,"minimum_track_spacing":2,"via_sites_per_transition":1,"max_repair_iterations":2,"max_ripup_nets_per_iteration":8,"lef":null,"def":null,"real_layer_geometry":null,"foundry_drc_rules":[],"antenna_rules":[],"signal_integrity_constraints":[],"timing_constraints":[],"signoff_requested":false})";
 
@@ -222,7 +228,7 @@ TEST(DetailedRouteCommand, PrintsTheCommandResultAndRefusesBadSources) {
   // The result is storable as it stands.
   EXPECT_NE(store(ws, *direct), entry);
   auto through_quor = run_program("quor", {"physical", "optimize-detailed-route", "--entry-id", entry}, kRules,
-                                  quor_testing::RunOptions{.cwd = ws.path()});
+                                  in_dir(ws.path()));
   EXPECT_EQ(through_quor.status, 0) << through_quor.err;
   EXPECT_EQ(through_quor.out, r.out);
 
