@@ -7,6 +7,7 @@
 
 #include "base/hash/sha256.hpp"
 #include "base/testing/testing.hpp"
+#include "physical_local_runner/optimize_global_route.hpp"
 #include "physical_local_runner/runner_error.hpp"
 
 namespace pr = quor_physical_local_runner;
@@ -221,4 +222,39 @@ TEST(OptimizeGlobalRouteCommand, QuorPhysicalReachesTheRunner) {
   auto refused = run_program("quor", {"physical", "optimize-global-route"}, bad, in_workspace);
   EXPECT_EQ(refused.status, pr::exit_code(E::InvalidJob));
   EXPECT_EQ(refused.out, "");
+}
+
+TEST(OptimizeGlobalRouteCommand, WalledInPinAndSeededOrdersThroughTheCommand) {
+  // Net b's second pin (1,1,0) has every edge blocked.
+  auto replace_once = [](std::string& s, const std::string& from, const std::string& to) {
+    const auto at = s.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    s.replace(at, from.size(), to);
+  };
+  std::string walled = example_input(10, 3);
+  replace_once(walled, R"({"x":0,"y":0,"layer":0},{"x":1,"y":0,"layer":0}]}])",
+               R"({"x":0,"y":0,"layer":0},{"x":1,"y":1,"layer":0}]}])");
+  replace_once(walled, R"("obstacles":[])",
+               R"("obstacles":[)" + edge({0, 1, 0}, {1, 1, 0}) + "," + edge({1, 0, 0}, {1, 1, 0}) + "," +
+                   edge({1, 1, 0}, {1, 1, 1}) + "]");
+  auto r = runner(walled);
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto in = quor_json::read<pr::PhysicalOptimizeGlobalRouteInputV1>(walled);
+  ASSERT_TRUE(in.has_value());
+  auto derived = pr::PhysicalOptimizeGlobalRouteV1::derive(*in, "0.1.0");
+  ASSERT_TRUE(derived.has_value());
+  EXPECT_EQ(r.out, *derived->canonical_json_bytes() + "\n");
+  EXPECT_NE(r.out.find(R"("unrouted_net_ids":["b"])"), std::string::npos);
+  EXPECT_NE(r.out.find(R"({"net_id":"b","connected":false,"edges":[],"planar_wirelength_units":0,"via_count":0,"touching_overflow_units":0,"route_sha256":")" +
+                       sha256_hex("[]") + "\"}"),
+            std::string::npos);
+  EXPECT_NE(r.out.find(R"("iterations_executed":3,"selected_iteration":0)"), std::string::npos);
+
+  // Seed 0 routes n1, n3, n2; seed 1 puts clk before rst.
+  std::string three = example_input(10, 1);
+  replace_once(three, kTwoNets,
+                R"([{"net_id":"n2","pins":[[0,1,0],[1,1,0]]},{"net_id":"n1","pins":[[0,0,0],[1,0,0]]},{"net_id":"n3","pins":[[0,0,1],[1,0,1]]}])");
+  auto ordered = runner(three);
+  ASSERT_EQ(ordered.status, 0) << ordered.err;
+  EXPECT_NE(ordered.out.find(R"("net_order":["n1","n3","n2"])"), std::string::npos);
 }

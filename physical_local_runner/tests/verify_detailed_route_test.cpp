@@ -261,3 +261,116 @@ TEST(VerifyDetailedRoute, RefusesBadSourcesAndBindings) {
   EXPECT_EQ(std::get<vdr::SourceMismatch>(direct.error()).reason, "entry is not an exact optimize-detailed-route receipt");
   expect_failure(verify(f.ws.path(), std::string(64, 'b'), "", true), E::InvalidJob);
 }
+
+namespace {
+
+using P = pr::PhysicalGlobalRoutePointV1;
+using Edge = pr::PhysicalGlobalRouteEdgeV1;
+using Assignment = odr::PhysicalDetailedRouteEdgeAssignmentV1;
+using K = pr::PhysicalGlobalRouteEdgeKindV1;
+
+pr::PhysicalOptimizedGlobalNetRouteV1 global_net(std::string id, std::vector<Edge> edges) {
+  pr::PhysicalOptimizedGlobalNetRouteV1 r;
+  r.net_id = std::move(id);
+  r.connected = true;
+  r.edges = std::move(edges);
+  return r;
+}
+
+odr::PhysicalDetailedNetRouteV1 detailed_net(std::string id, std::vector<Assignment> assignments) {
+  odr::PhysicalDetailedNetRouteV1 r;
+  r.net_id = std::move(id);
+  r.source_global_route_connected = true;
+  r.assignments = std::move(assignments);
+  r.assignment_sha256 = json::content_sha256(r.assignments);
+  for (const auto& a : r.assignments) (a.kind == K::Via ? r.via_count : r.planar_wirelength_units) += 1;
+  return r;
+}
+
+std::vector<std::string> codes_of(const std::vector<vdr::PhysicalVerifyDetailedRouteEvidenceV1>& list) {
+  std::vector<std::string> out;
+  for (const auto& e : list) out.push_back(e.code + "|" + e.expected + "|" + e.actual);
+  return out;
+}
+
+}  // namespace
+
+TEST(VerifyDetailedRoute, FindingCatalogueOnAHandMadeRoute) {
+  const Edge h{P{0, 0, 0}, P{1, 0, 0}};
+  const Edge v{P{0, 0, 0}, P{0, 0, 1}};
+  const Edge wide{P{0, 0, 0}, P{2, 0, 0}};
+  const Edge unlisted{P{0, 1, 0}, P{1, 1, 0}};
+  pr::PhysicalOptimizeGlobalRouteV1 g;
+  g.input.grid = {4, 3, 2};
+  g.routes = {global_net("a", {h, v}), global_net("b", {h}), global_net("c", {h, wide}), global_net("d", {unlisted}),
+              global_net("m", {})};
+  for (const Edge& e : {h, v}) {
+    pr::PhysicalOptimizedGlobalEdgeUsageV1 u;
+    u.edge = e;
+    u.capacity = 5;
+    g.edge_usage.push_back(u);
+  }
+  Rules rules = *json::read<Rules>(rules_text(1));  // 2 tracks, 1 via site
+  odr::PhysicalOptimizeDetailedRouteV1 d;
+  d.rules = rules;
+  d.routes = {
+      detailed_net("a", {{h, K::Horizontal, 0, std::nullopt}, {v, K::Via, 0, 0}}),
+      detailed_net("b", {{h, K::Vertical, 0, std::nullopt}}),
+      detailed_net("c", {{h, K::Horizontal, 2, std::nullopt}, {wide, K::Horizontal, std::nullopt, std::nullopt}}),
+      detailed_net("d", {{unlisted, K::Horizontal, 1, std::nullopt}}),
+      detailed_net("x", {{h, K::Horizontal, 1, std::nullopt}}),
+  };
+  const op::PhysicalCommandResultV1 receipt;
+  const std::string detailed_entry(64, 'd');
+  const std::string global_entry(64, 'e');
+  const vdr::VerifyInputs in{detailed_entry, receipt, d, global_entry, receipt, g};
+  auto report = vdr::verify_assignments(in, rules, vdr::rule_binding::ExplicitRules{rules}, "", "");
+  ASSERT_TRUE(report.has_value());
+  EXPECT_EQ(report->summary.assignment_count, 7u);
+  EXPECT_EQ(codes_of(report->violations.off_grid),
+            (std::vector<std::string>{
+                "invalid_planar_track_assignment|trackIndex in [0,2) and viaSiteIndex absent|trackIndex=Some(2),viaSiteIndex=None",
+                "off_grid_or_non_unit_edge|one in-bounds abstract unit grid corridor|" + json::to_compact(wide)}));
+  EXPECT_EQ(codes_of(report->violations.via),
+            (std::vector<std::string>{
+                "invalid_via_site_assignment|viaSiteIndex in [0,1) and trackIndex absent|trackIndex=Some(0),viaSiteIndex=Some(0)"}));
+  // a and b share track 0 on h; c's out-of-range track 2 still takes part.
+  EXPECT_EQ(codes_of(report->violations.shorts),
+            (std::vector<std::string>{"planar_track_short|distinct planar tracks|shared track 0"}));
+  EXPECT_EQ(report->violations.shorts[0].net_ids, (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(codes_of(report->violations.capacity),
+            (std::vector<std::string>{"effective_edge_capacity|usage <= 2|usage=3,overflow=1",
+                                      "effective_edge_capacity|usage <= 0|usage=1,overflow=1"}));
+  std::vector<std::string> mismatch_codes;
+  for (const auto& e : report->source_binding_mismatches) mismatch_codes.push_back(e.code);
+  EXPECT_EQ(mismatch_codes,
+            (std::vector<std::string>{"detailed.provenance.source_entry_id", "detailed.provenance.source_envelope_sha256",
+                                      "source_global_route_rematerialized", "assignment_edge_kind",
+                                      "route.c.planar_wirelength_units", "unknown_detailed_route_net_id", "missing_detailed_route_net_id",
+                                      "assignment_edge_global_capacity_binding", "claimed_violations_sha256",
+                                      "metrics_sha256", "selected_objective_sha256"}));
+  const auto& kind = report->source_binding_mismatches[3];
+  EXPECT_EQ(kind.net_ids, (std::vector<std::string>{"b"}));
+  EXPECT_EQ(kind.expected, "Horizontal");
+  EXPECT_EQ(kind.actual, "Vertical");
+  EXPECT_EQ(kind.slots, (std::vector<std::uint8_t>{0}));
+  EXPECT_FALSE(report->summary.verified);
+
+  // Bounds: 33 routes, or 4097 assignments.
+  odr::PhysicalOptimizeDetailedRouteV1 many = d;
+  many.routes.resize(33);
+  EXPECT_TRUE(std::holds_alternative<vdr::LimitExceeded>(
+      vdr::verify_assignments({in.detailed_entry_id, receipt, many, in.global_entry_id, receipt, g}, rules,
+                              vdr::rule_binding::ExplicitRules{rules}, "", "")
+          .error()));
+  odr::PhysicalOptimizeDetailedRouteV1 big = d;
+  big.routes[0].assignments.resize(4097 - 5);
+  EXPECT_TRUE(std::holds_alternative<vdr::LimitExceeded>(
+      vdr::verify_assignments({in.detailed_entry_id, receipt, big, in.global_entry_id, receipt, g}, rules,
+                              vdr::rule_binding::ExplicitRules{rules}, "", "")
+          .error()));
+  big.routes[0].assignments.resize(4096 - 5);
+  EXPECT_TRUE(vdr::verify_assignments({in.detailed_entry_id, receipt, big, in.global_entry_id, receipt, g}, rules,
+                                      vdr::rule_binding::ExplicitRules{rules}, "", "")
+                  .has_value());
+}
