@@ -121,8 +121,15 @@ TEST(GlobalRouteRecords, ReaderMessages) {
        "unknown field `schema`, expected one of `grid`, `layers`, `deterministic_seed`, `nets`, `obstacles`, "
        "`capacity_overrides`, `cost_overrides`, `negotiation`, `lef`, `def`, `drc_rules`, `detailed_geometry`, "
        "`timing_constraints`, `signal_integrity_constraints`, `antenna_rules`, `signoff_requested` at line 1 column 9"},
-      {input("[1,2,3,4,5,6,7,8,9,10,11,12,13,14,15]").substr(0, 13), "invalid type:"},
+      {input(R"([[2,2,2],[],0,[],[],[],[],[1,1,1],null,null,[],null,[],[],[]])"),
+       "invalid length 15, expected struct PhysicalOptimizeGlobalRouteInputV1 with 16 elements at line 1 column 61"},
+      {input(R"({"deterministic_seed":-1})"), "invalid value: integer `-1`, expected u64 at line 1 column 24"},
+      {input(R"({"drc_rules":null})"), "invalid type: null, expected a sequence at line 1 column 17"},
   };
+  auto seventeen = json::parse_value(R"([[2,2,2],[],0,[],[],[],[],[1,1,1],null,null,[],null,[],[],[],false,1])");
+  auto long_array = json::read_value<Input>(*seventeen);
+  ASSERT_FALSE(long_array.has_value());
+  EXPECT_EQ(long_array.error().message, "invalid length 17, expected fewer elements in array");
   for (const auto& [got, want] : rows) EXPECT_EQ(got, want);
 }
 
