@@ -260,3 +260,74 @@ TEST(DetailedRouteCommand, PrintsTheCommandResultAndRefusesBadSources) {
   EXPECT_TRUE(std::holds_alternative<odr::SourceMismatch>(tampered_direct.error()));
   expect_failure(optimize(ws.path(), tampered_entry, kRules), E::InvalidJob);
 }
+
+namespace {
+
+// A point and an edge as the stored (byte-ordered) text writes them.
+std::string sorted_point(int x, int y, int l) {
+  return R"({"layer":)" + std::to_string(l) + R"(,"x":)" + std::to_string(x) + R"(,"y":)" + std::to_string(y) + "}";
+}
+
+std::string sorted_route(const std::string& id, const std::string& declared_assignment,
+                         const std::string& sorted_assignment, int planar, int vias) {
+  return R"({"assignment_sha256":")" + sha256_hex("[" + declared_assignment + "]") + R"(","assignments":[)" +
+         sorted_assignment + R"(],"net_id":")" + id + R"(","planar_wirelength_units":)" + std::to_string(planar) +
+         R"(,"source_global_route_connected":true,"via_count":)" + std::to_string(vias) + "}";
+}
+
+}  // namespace
+
+TEST(DetailedRouteCommand, CleanRoutePrintsTheExactCommandResult) {
+  quor_testing::TempWorkspace ws;
+  const op::PhysicalCommandResultV1 receipt = global_receipt();
+  const std::string entry = store(ws, receipt);
+  std::string rules_text = kRules;
+  rules_text.replace(rules_text.find(R"("minimum_track_spacing":2)"), 25, R"("minimum_track_spacing":1)");
+
+  const int pa = preferred(5, 0, "a", 2);
+  const int pb = 1 - pa;
+  const std::string h_sorted = R"({"end":)" + sorted_point(1, 0, 0) + R"(,"start":)" + sorted_point(0, 0, 0) + "}";
+  const std::string v_sorted = R"({"end":)" + sorted_point(0, 1, 1) + R"(,"start":)" + sorted_point(0, 1, 0) + "}";
+  auto planar = [&](int track) {
+    return std::pair{R"({"edge":)" + kDirect + R"(,"kind":"horizontal","track_index":)" + std::to_string(track) +
+                         R"(,"via_site_index":null})",
+                     R"({"edge":)" + h_sorted + R"(,"kind":"horizontal","track_index":)" + std::to_string(track) +
+                         R"(,"via_site_index":null})"};
+  };
+  const auto [a_declared, a_sorted] = planar(pa);
+  const auto [b_declared, b_sorted] = planar(pb);
+  const std::string c_declared = R"({"edge":)" + kVia + R"(,"kind":"via","track_index":null,"via_site_index":0})";
+  const std::string c_sorted = R"({"edge":)" + v_sorted + R"(,"kind":"via","track_index":null,"via_site_index":0})";
+  const std::string objective =
+      R"({"capacity_overflow_units":0,"off_grid_violation_count":0,"source_unrouted_net_count":0,"spacing_violation_count":0,"total_planar_wirelength_units":2,"total_via_count":1,"unresolved_short_count":0,"via_violation_count":0})";
+  const std::string payload =
+      R"({"algorithm_id":"bounded_deterministic_abstract_corridor_track_via_assignment_with_local_repair","algorithm_version":"1","authority":{"antenna_authority":false,"bounded_partial_detailed_router":true,"bounded_ripup_and_local_repair":true,"deterministic_track_and_via_assignment":true,"foundry_drc_authority":false,"lef_def_layer_geometry_authority":false,"production_detailed_router":false,"signal_integrity_authority":false,"signoff_authority":false,"timing_authority":false,"trusted_global_route_artifact_only":true},"initial_objective":)" +
+      objective +
+      R"(,"metrics":{"assigned_planar_edge_count":2,"assigned_via_count":1,"capacity_overflow_units":0,"capacity_violation_count":0,"off_grid_violation_count":0,"routed_net_count":3,"source_unrouted_net_count":0,"spacing_violation_count":0,"total_planar_wirelength_units":2,"total_via_count":1,"unassigned_edge_count":0,"unresolved_short_count":0,"via_violation_count":0},"objective_order":["source_unrouted_net_count","unresolved_short_count","spacing_violation_count","off_grid_violation_count","via_violation_count","capacity_overflow_units","total_planar_wirelength_units","total_via_count"],"provenance":{"deterministic":true,"deterministic_seed":5,"engine":"physical","engine_version":"0.1.0","external_process_used":false,"implementation":"bounded_deterministic_abstract_corridor_track_via_assignment_with_local_repair","network_used":false,"repair_iterations_executed":0,"source_artifact_schema":"tessavirn.physical.optimize-global-route.v1","source_content_sha256":")" +
+      receipt.artifact.content_sha256 + R"(","source_entry_id":")" + entry + R"(","source_envelope_sha256":")" + entry +
+      R"(","source_global_route_rematerialized":true,"source_operation_id":"tessavirn.physical.cli.optimize-global-route.v1"},"repair_iterations":[],"routes":[)" +
+      sorted_route("a", a_declared, a_sorted, 1, 0) + "," + sorted_route("b", b_declared, b_sorted, 1, 0) + "," +
+      sorted_route("c", c_declared, c_sorted, 0, 1) +
+      R"(],"rules":{"antenna_rules":[],"def":null,"deterministic_seed":5,"foundry_drc_rules":[],"lef":null,"max_repair_iterations":2,"max_ripup_nets_per_iteration":8,"minimum_track_spacing":1,"real_layer_geometry":null,"signal_integrity_constraints":[],"signoff_requested":false,"timing_constraints":[],"tracks_per_corridor":2,"via_sites_per_transition":1},"schema":"tessavirn.physical.optimize-detailed-route.v1","scope":"trusted_persisted_bounded_global_route_abstract_tracks_and_via_sites","selected_objective":)" +
+      objective + R"(,"source_entry_id":")" + entry +
+      R"(","source_unrouted_net_ids":[],"violations":{"capacity_violations":[],"off_grid_violations":[],"spacing_violations":[],"unresolved_shorts":[],"via_violations":[]}})";
+  const std::string content = sha256_hex(payload);
+  const std::string request =
+      R"({"schema":"tessavirn.physical.optimize-detailed-route.request.v1","version":1,"source_entry_id":")" + entry +
+      R"(","rules":)" + rules_text + "}";
+  const std::string expected =
+      R"({"schema":"tessavirn.physical.command-result.v1","version":1,"operationId":"tessavirn.physical.cli.optimize-detailed-route.v1","command":"optimize-detailed-route","inputSchema":"tessavirn.physical.optimize-detailed-route.request.v1","artifact":{"artifactId":"physical-command:optimize-detailed-route:)" +
+      content +
+      R"(","artifactSchema":"tessavirn.physical.optimize-detailed-route.v1","mediaType":"application/json","contentSha256":")" +
+      content + R"(","sizeBytes":)" + std::to_string(payload.size()) +
+      R"(,"executionSemantics":"Deterministic bounded partial abstract track/via assignment derived only from a revalidated persisted global-route receipt; unresolved violations are exact and no LEF/DEF, foundry DRC, antenna, SI, timing, production detailed-router, or signoff authority is claimed.","payload":)" +
+      payload +
+      R"(},"provenance":{"contractVersion":1,"engine":"physical","engineVersion":"0.1.0","implementation":"quor_physical_local_runner::optimize_detailed_route::execute_optimize_detailed_route_v1","operationId":"tessavirn.physical.cli.optimize-detailed-route.v1","requestSha256":")" +
+      sha256_hex(request) +
+      R"(","deterministic":true,"workspaceReadUsed":true,"networkUsed":false,"externalProcessUsed":false,"optimizationAuthority":false,"signoffAuthority":false}})"
+      "\n";
+  auto r = optimize(ws.path(), entry, rules_text);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, expected);
+}
