@@ -58,10 +58,12 @@ struct Fixture {
   std::string clean_entry;
   std::string spacing_entry;
   op::PhysicalCommandResultV1 clean;
+  op::PhysicalCommandResultV1 global;
 
   Fixture() {
     auto g = op::execute_command_v1_for_cli(op::physical_command_request_v1({"optimize-global-route", kGlobalInput}));
-    global_entry = store(ws, g->result);
+    global = g->result;
+    global_entry = store(ws, global);
     auto c = odr::execute_optimize_detailed_route_v1(ws.path(), global_entry, *json::read<Rules>(rules_text(1)));
     clean = *c;
     clean_entry = store(ws, clean);
@@ -373,4 +375,56 @@ TEST(VerifyDetailedRoute, FindingCatalogueOnAHandMadeRoute) {
   EXPECT_TRUE(vdr::verify_assignments({in.detailed_entry_id, receipt, big, in.global_entry_id, receipt, g}, rules,
                                       vdr::rule_binding::ExplicitRules{rules}, "", "")
                   .has_value());
+}
+
+TEST(VerifyDetailedRoute, SourceBoundRunPrintsTheExactCommandResult) {
+  Fixture f;
+  quor_base::det::LeBytes item;
+  item.raw("a").u16(0).u16(0).u8(0).u16(1).u16(0).u8(0);
+  const int pa = quor_base::det::seeded_digest(5, 0, item.bytes())[0] % 2;
+  const std::string h = R"({"start":{"x":0,"y":0,"layer":0},"end":{"x":1,"y":0,"layer":0}})";
+  const std::string v = R"({"start":{"x":0,"y":1,"layer":0},"end":{"x":0,"y":1,"layer":1}})";
+  const std::string occupancy = R"([{"net_id":"a","edge":)" + h + R"(,"kind_rank":0,"slot":)" + std::to_string(pa) +
+                                R"(},{"net_id":"b","edge":)" + h + R"(,"kind_rank":0,"slot":)" +
+                                std::to_string(1 - pa) + R"(},{"net_id":"c","edge":)" + v +
+                                R"(,"kind_rank":2,"slot":0}])";
+  const std::string violations = sha256_hex(
+      R"({"unresolved_shorts":[],"spacing_violations":[],"off_grid_violations":[],"via_violations":[],"capacity_violations":[]})");
+  const std::string rules = sha256_hex(rules_text(1));
+  const std::string id = "independent_bounded_abstract_track_via_occupancy_verifier";
+  const std::string payload =
+      R"({"authority":{"antenna_authority":false,"bounded_abstract_verifier":true,"claimed_violation_arrays_trusted":false,"foundry_drc_authority":false,"independent_occupancy_reconstruction":true,"lef_def_authority":false,"production_detailed_route_verifier":false,"signal_integrity_authority":false,"signoff_authority":false,"timing_authority":false,"trusted_persisted_artifacts_only":true},"provenance":{"applied_rules_sha256":")" +
+      rules + R"(","claimed_violation_arrays_trusted":false,"claimed_violations_sha256":")" + violations +
+      R"(","deterministic":true,"engine":"physical","engine_version":"0.1.0","external_process_used":false,"implementation":"quor_physical_local_runner::verify_detailed_route::verify_assignments","network_used":false,"reconstructed_occupancy_sha256":")" +
+      sha256_hex(occupancy) + R"(","reconstructed_violations_sha256":")" + violations +
+      R"(","source_detailed_route_content_sha256":")" + f.clean.artifact.content_sha256 +
+      R"(","source_detailed_route_entry_id":")" + f.clean_entry + R"(","source_global_route_content_sha256":")" +
+      f.global.artifact.content_sha256 + R"(","source_global_route_entry_id":")" + f.global_entry +
+      R"(","source_global_route_rematerialized":true,"source_rules_sha256":")" + rules + R"(","verifier_id":")" + id +
+      R"(","verifier_version":"1","workspace_read_used":true},"rules":{"antenna_rules":[],"def":null,"deterministic_seed":5,"foundry_drc_rules":[],"lef":null,"max_repair_iterations":2,"max_ripup_nets_per_iteration":8,"minimum_track_spacing":1,"real_layer_geometry":null,"signal_integrity_constraints":[],"signoff_requested":false,"timing_constraints":[],"tracks_per_corridor":2,"via_sites_per_transition":1},"rules_binding":{"mode":"source_bound_rules_digest","source_rules_sha256":")" +
+      rules +
+      R"("},"schema":"tessavirn.physical.verify-detailed-route.v1","scope":"trusted_persisted_abstract_detailed_route_track_via_spacing_capacity_verification","source_binding_mismatches":[],"source_entry_id":")" +
+      f.clean_entry + R"(","source_global_route_entry_id":")" + f.global_entry +
+      R"(","summary":{"assignment_count":3,"capacity_count":0,"off_grid_count":0,"short_count":0,"source_binding_mismatch_count":0,"spacing_count":0,"verified":true,"via_count":0},"verifier_id":")" +
+      id + R"(","verifier_version":"1","violations":{"capacity":[],"off_grid":[],"shorts":[],"spacing":[],"via":[]}})";
+  const std::string content = sha256_hex(payload);
+  const std::string request =
+      R"({"schema":"tessavirn.physical.verify-detailed-route.request.v1","version":1,"source_entry_id":")" +
+      f.clean_entry + R"(","rules_binding":{"mode":"source_bound_rules_digest","source_rules_sha256":")" + rules +
+      R"("}})";
+  const std::string expected =
+      R"({"schema":"tessavirn.physical.command-result.v1","version":1,"operationId":"tessavirn.physical.cli.verify-detailed-route.v1","command":"verify-detailed-route","inputSchema":"tessavirn.physical.verify-detailed-route.request.v1","artifact":{"artifactId":"physical-command:verify-detailed-route:)" +
+      content +
+      R"(","artifactSchema":"tessavirn.physical.verify-detailed-route.v1","mediaType":"application/json","contentSha256":")" +
+      content + R"(","sizeBytes":)" + std::to_string(payload.size()) +
+      R"(,"executionSemantics":"Independent bounded reconstruction of abstract track/via occupancy from revalidated persisted detailed-route and global-route receipts; claimed violation arrays are not trusted, and no foundry DRC, LEF/DEF, antenna, SI, timing, production-router, or signoff authority is claimed.","payload":)" +
+      payload +
+      R"(},"provenance":{"contractVersion":1,"engine":"physical","engineVersion":"0.1.0","implementation":"quor_physical_local_runner::verify_detailed_route::execute_verify_detailed_route_v1","operationId":"tessavirn.physical.cli.verify-detailed-route.v1","requestSha256":")" +
+      sha256_hex(request) +
+      R"(","deterministic":true,"workspaceReadUsed":true,"networkUsed":false,"externalProcessUsed":false,"optimizationAuthority":false,"signoffAuthority":false}})"
+      "\n";
+  auto r = verify(f.ws.path(), f.clean_entry, "", true);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, expected);
 }
