@@ -41,6 +41,7 @@
 #include "physical_local_runner/multi_net_route_metrics.hpp"
 #include "physical_local_runner/multi_net_uniform_capacity_route.hpp"
 #include "physical_local_runner/multi_net_uniform_capacity_route_verification.hpp"
+#include "physical_local_runner/optimize_global_route.hpp"
 #include "physical_local_runner/placement_document_commands.hpp"
 #include "physical_local_runner/single_clock_tree_input.hpp"
 #include "physical_local_runner/two_pin_manhattan_route.hpp"
@@ -62,7 +63,8 @@ constexpr std::array<CommandHandlerRow, 34> kRows{{
     {"pdn-stripe-plan", G::Product, E::Usage,
      &rewrite_handler_input<quor_eda_artifacts::PhysicalSyntheticPdnStripePlanInputV0>, &run_pdn_stripe_plan_cli},
     {"optimize-clock-tree", G::Product, E::Usage, nullptr, nullptr},
-    {"optimize-global-route", G::Product, E::Usage, nullptr, nullptr},
+    {"optimize-global-route", G::Product, E::Usage, &rewrite_handler_input<PhysicalOptimizeGlobalRouteInputV1>,
+     &run_optimize_global_route_cli},
     {"optimize-placement", G::Product, E::Usage, nullptr, nullptr},
     {"placement-legalize", G::Product, E::Usage,
      &rewrite_handler_input<quor_eda_artifacts::PhysicalSyntheticPlacementLegalizationInputV0>,
