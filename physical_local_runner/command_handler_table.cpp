@@ -33,6 +33,8 @@
 #include "physical_local_runner/multi_net_route_metrics.hpp"
 #include "physical_local_runner/multi_net_uniform_capacity_route.hpp"
 #include "physical_local_runner/multi_net_uniform_capacity_route_verification.hpp"
+#include "physical_local_runner/optimize_clock_tree.hpp"
+#include "physical_local_runner/optimize_placement.hpp"
 #include "physical_local_runner/placement_document_commands.hpp"
 #include "physical_local_runner/single_clock_tree_input.hpp"
 #include "physical_local_runner/two_pin_manhattan_route.hpp"
@@ -53,9 +55,11 @@ constexpr std::array<CommandHandlerRow, 34> kRows{{
     // word, group, exit-5 category, typed input record, computation
     {"pdn-stripe-plan", G::Product, E::Usage,
      &rewrite_handler_input<quor_eda_artifacts::PhysicalSyntheticPdnStripePlanInputV0>, &run_pdn_stripe_plan_cli},
-    {"optimize-clock-tree", G::Product, E::Usage, nullptr, nullptr},
+    {"optimize-clock-tree", G::Product, E::Usage, &rewrite_handler_input<PhysicalOptimizeClockTreeInputV1>,
+     &run_optimize_clock_tree_cli},
     {"optimize-global-route", G::Product, E::Usage, nullptr, nullptr},
-    {"optimize-placement", G::Product, E::Usage, nullptr, nullptr},
+    {"optimize-placement", G::Product, E::Usage, &rewrite_handler_input<PhysicalOptimizePlacementInputV1>,
+     &run_optimize_placement_cli},
     {"placement-legalize", G::Product, E::Usage,
      &rewrite_handler_input<quor_eda_artifacts::PhysicalSyntheticPlacementLegalizationInputV0>,
      &run_placement_legalize_cli},
