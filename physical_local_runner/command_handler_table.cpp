@@ -36,6 +36,9 @@
 #include "physical_local_runner/optimize_clock_tree.hpp"
 #include "physical_local_runner/optimize_placement.hpp"
 #include "physical_local_runner/placement_document_commands.hpp"
+#include "physical_local_runner/placement_pipeline_analysis.hpp"
+#include "physical_local_runner/placement_pipeline_manifest.hpp"
+#include "physical_local_runner/placement_pipeline_run.hpp"
 #include "physical_local_runner/single_clock_tree_input.hpp"
 #include "physical_local_runner/two_pin_manhattan_route.hpp"
 #include "physical_local_runner/two_pin_manhattan_route_congestion.hpp"
@@ -64,12 +67,16 @@ constexpr std::array<CommandHandlerRow, 34> kRows{{
      &rewrite_handler_input<quor_eda_artifacts::PhysicalSyntheticPlacementLegalizationInputV0>,
      &run_placement_legalize_cli},
     // Prints the analysis of a canonical run document.
-    {"placement-pipeline-analyze", G::PlacementCheck, E::Usage, nullptr, nullptr},
-    {"placement-pipeline-manifest", G::Product, E::Usage, nullptr, nullptr},
-    {"placement-pipeline-run", G::Product, E::Usage, nullptr, nullptr},
+    {"placement-pipeline-analyze", G::PlacementCheck, E::Usage, nullptr, &run_placement_pipeline_analyze_cli},
+    {"placement-pipeline-manifest", G::Product, E::Usage,
+     &rewrite_handler_input<quor_eda_artifacts::PhysicalSyntheticPlacementSeedGridInputV0>,
+     &run_placement_pipeline_manifest_cli},
+    {"placement-pipeline-run", G::Product, E::Usage,
+     &rewrite_handler_input<quor_eda_artifacts::PhysicalSyntheticPlacementSeedGridInputV0>,
+     &run_placement_pipeline_run_cli},
     // Echoes a manifest that is exactly its canonical bytes and one LF: the
     // computation returns the canonical bytes after comparing them.
-    {"placement-pipeline-verify", G::PlacementCheck, E::Usage, nullptr, nullptr},
+    {"placement-pipeline-verify", G::PlacementCheck, E::Usage, nullptr, &run_placement_pipeline_verify_cli},
     {"placement-seed-grid", G::Product, E::Usage,
      &rewrite_handler_input<quor_eda_artifacts::PhysicalSyntheticPlacementSeedGridInputV0>,
      &run_placement_seed_grid_cli},
