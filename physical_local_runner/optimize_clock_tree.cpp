@@ -4,6 +4,7 @@
 #include <limits>
 #include <unordered_set>
 
+#include "base/det/det.hpp"
 #include "base/hash/sha256.hpp"
 #include "base/num/checked.hpp"
 #include "base/text/text.hpp"
@@ -333,9 +334,8 @@ std::strong_ordering compare_clock_sinks_along_axis(const PhysicalOptimizeClockT
   const auto second = along_x ? sa.point.y <=> sb.point.y : sa.point.x <=> sb.point.x;
   if (second != 0) return second;
   // Only sinks at one point pay for the hash.
-  const std::uint64_t basis = quor_base::hash::kFnvOffsetBasis ^ input.deterministic_seed;
-  const std::uint64_t ha = quor_base::hash::fnv1a64(sa.terminal_id, basis);
-  const std::uint64_t hb = quor_base::hash::fnv1a64(sb.terminal_id, basis);
+  const std::uint64_t ha = quor_base::det::fnv1a64_seeded(sa.terminal_id, input.deterministic_seed);
+  const std::uint64_t hb = quor_base::det::fnv1a64_seeded(sb.terminal_id, input.deterministic_seed);
   if (ha != hb) return ha <=> hb;
   return sa.terminal_id <=> sb.terminal_id;
 }

@@ -4,7 +4,7 @@
 #include <limits>
 #include <unordered_set>
 
-#include "base/hash/sha256.hpp"
+#include "base/det/det.hpp"
 #include "base/num/checked.hpp"
 #include "base/text/text.hpp"
 #include "physical_local_runner/two_pin_manhattan_route.hpp"
@@ -185,13 +185,9 @@ namespace optimize_placement {
 
 std::uint64_t candidate_tie_hash(std::uint64_t seed, std::string_view instance_id, std::uint32_t column,
                                  std::uint32_t row) {
-  char le[8];
-  for (int i = 0; i < 4; ++i) {
-    le[i] = static_cast<char>((column >> (8 * i)) & 0xff);
-    le[4 + i] = static_cast<char>((row >> (8 * i)) & 0xff);
-  }
-  const std::uint64_t h = quor_base::hash::fnv1a64(instance_id, quor_base::hash::kFnvOffsetBasis ^ seed);
-  return quor_base::hash::fnv1a64(std::string_view(le, 8), h);
+  quor_base::det::LeBytes key;
+  key.raw(instance_id).u32(column).u32(row);
+  return quor_base::det::fnv1a64_seeded(key.bytes(), seed);
 }
 
 std::expected<PhysicalOptimizePlacementMetricsV1, Error> metrics(const PhysicalOptimizePlacementInputV1& input,
