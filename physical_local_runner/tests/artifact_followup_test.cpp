@@ -278,6 +278,15 @@ TEST(ArtifactFollowupCommands, PrintTheDocumentOrRefuse) {
   auto upper = run_program("quor-physical-runner", {"two-pin-obstacle-route-verify", "--workspace-root", w.root,
                                                     "--entry-id", std::string(64, 'A')});
   EXPECT_EQ(upper.status, 20);
+  // The pipeline's follow-up words read the stored entry, not standard input.
+  const std::string run_entry = w.store(dispatched(
+      "placement-pipeline-run", R"({"core":[0,0,20,10],"site_width_dbu":10,"row_height_dbu":10,"instances":[["a",1,1]]})"));
+  auto analysis = run_program("quor-physical-runner",
+                              {"placement-pipeline-analyze", "--workspace-root", w.root, "--entry-id", run_entry});
+  ASSERT_EQ(analysis.status, 0) << analysis.err;
+  EXPECT_EQ(analysis.out,
+            af::result_json_bytes(*w.run(PhysicalArtifactFollowupOperationV1::PlacementPipelineAnalyze, run_entry)) +
+                "\n");
   const std::string congestion = w.store(rf::result("multi-net-congestion-cost-route", R"({"schema":"x"})"));
   auto unbuilt = run_program("quor-physical-runner", {"multi-net-congestion-cost-route-verify", "--workspace-root",
                                                       w.root, "--entry-id", congestion});
