@@ -59,20 +59,23 @@ LibertyResult<std::vector<LibertyToken>> Lexer::run() {
       t.kind = LibertyTokenKind::Quoted;
       std::size_t j = i + 1;
       for (;;) {
+        // Copy the plain run up to the next byte that needs a decision.
+        std::size_t k = j;
+        while (k < n && in[k] != '"' && in[k] != '\\' && in[k] != '\n' && in[k] != '\r') ++k;
+        if (t.text.size() + (k - j) > kMaxWordBytes) {
+          return std::unexpected(fail("quoted string exceeds the bounded limit", i));
+        }
+        t.text.append(in.substr(j, k - j));
+        j = k;
         if (j >= n) return std::unexpected(fail("unterminated quoted string", i));
         const char b = in[j];
         if (b == '"') break;
         if (b == '\n' || b == '\r') return std::unexpected(fail("multiline quoted string is unsupported", i));
-        if (b == '\\') {
-          if (j + 1 >= n) return std::unexpected(fail("unterminated quoted string", i));
-          const char e = in[j + 1];
-          if (e != '"' && e != '\\') return std::unexpected(fail("unsupported quoted-string escape", j + 1));
-          t.text += e;
-          j += 2;
-        } else {
-          t.text += b;
-          ++j;
-        }
+        if (j + 1 >= n) return std::unexpected(fail("unterminated quoted string", i));
+        const char e = in[j + 1];
+        if (e != '"' && e != '\\') return std::unexpected(fail("unsupported quoted-string escape", j + 1));
+        t.text += e;
+        j += 2;
         if (t.text.size() > kMaxWordBytes) return std::unexpected(fail("quoted string exceeds the bounded limit", i));
       }
       i = j + 1;

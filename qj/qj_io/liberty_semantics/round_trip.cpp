@@ -272,8 +272,9 @@ LibertyResult<LibertySemanticCanonicalVerificationV1> verify_liberty_semantic_ro
     const LibertySemanticModelV1& model) {
   auto canonical = canonical_model(model);
   if (!canonical) return std::unexpected(std::move(canonical.error()));
-  auto text = export_canonical_liberty_subset_v1(*canonical);
-  if (!text) return std::unexpected(std::move(text.error()));
+  // The model is canonical from here on: writing and digesting it need not
+  // validate it again.
+  const auto text = std::make_optional(canonical_liberty_text(*canonical));
   auto reparsed = parse_liberty_semantic_subset_v1(*text);
   if (!reparsed) return std::unexpected(std::move(reparsed.error()));
   if (!LibertySemanticModelV1::equals(*reparsed, *canonical)) {
@@ -285,10 +286,8 @@ LibertyResult<LibertySemanticCanonicalVerificationV1> verify_liberty_semantic_ro
   if (!(*reread == model_inventory(*canonical))) {
     return std::unexpected(Err::of(LibertySemanticErrorKind::AggregateReadbackMismatch));
   }
-  auto semantic = semantic_sha256(*canonical);
-  if (!semantic) return std::unexpected(std::move(semantic.error()));
   LibertySemanticCanonicalVerificationV1 v;
-  v.semantic_sha256 = std::move(*semantic);
+  v.semantic_sha256 = canonical_model_sha256(*canonical);
   v.canonical_liberty_sha256 = sha256_hex(*text);
   v.canonical_byte_length = text->size();
   std::string inventory_json;

@@ -96,37 +96,64 @@ std::string_view trim_white_space(std::string_view text) {
   return text.substr(begin, end - begin);
 }
 
-LibertyResult<std::string> normalize_decimal(std::string_view text, bool positive, std::string_view label) {
+namespace {
+
+// The canonical parts of a decimal text as views into it: the integer part
+// without leading zeros (empty for zero) and the fraction without trailing
+// zeros. Fails with the normalisation message.
+struct DecimalParts {
+  std::string_view integer;
+  std::string_view fraction;
+};
+
+LibertyResult<DecimalParts> decimal_parts(std::string_view text, bool positive, std::string_view label) {
   if (text.empty() || text.size() > kMaxDecimalBytes) {
     return std::unexpected(Err::invalid(label_text(label, " must be a bounded non-negative decimal")));
   }
   const auto points = std::count(text.begin(), text.end(), '.');
   if (points > 1) return std::unexpected(Err::invalid(label_text(label, " must be a bounded non-negative decimal")));
-  std::string_view integer = text;
-  std::string_view fraction;
+  DecimalParts p{text, {}};
   if (points == 1) {
     const auto at = text.find('.');
-    integer = text.substr(0, at);
-    fraction = text.substr(at + 1);
+    p.integer = text.substr(0, at);
+    p.fraction = text.substr(at + 1);
   }
-  if ((integer.empty() && fraction.empty()) || !all_digits(integer) || !all_digits(fraction)) {
+  if ((p.integer.empty() && p.fraction.empty()) || !all_digits(p.integer) || !all_digits(p.fraction)) {
     return std::unexpected(Err::invalid(label_text(label, " must be a plain non-negative decimal")));
   }
-  while (!integer.empty() && integer.front() == '0') integer.remove_prefix(1);
-  while (!fraction.empty() && fraction.back() == '0') fraction.remove_suffix(1);
-  std::string out = integer.empty() ? std::string("0") : std::string(integer);
-  if (!fraction.empty()) {
-    out += '.';
-    out += fraction;
+  while (!p.integer.empty() && p.integer.front() == '0') p.integer.remove_prefix(1);
+  while (!p.fraction.empty() && p.fraction.back() == '0') p.fraction.remove_suffix(1);
+  if (positive && p.integer.empty() && p.fraction.empty()) {
+    return std::unexpected(Err::invalid(label_text(label, " must be positive")));
   }
-  if (positive && out == "0") return std::unexpected(Err::invalid(label_text(label, " must be positive")));
+  return p;
+}
+
+}  // namespace
+
+LibertyResult<std::string> normalize_decimal(std::string_view text, bool positive, std::string_view label) {
+  auto p = decimal_parts(text, positive, label);
+  if (!p) return std::unexpected(std::move(p.error()));
+  std::string out = p->integer.empty() ? std::string("0") : std::string(p->integer);
+  if (!p->fraction.empty()) {
+    out += '.';
+    out += p->fraction;
+  }
   return out;
 }
 
 LibertyResult<void> validate_decimal(std::string_view text, bool positive, std::string_view label) {
-  auto n = normalize_decimal(text, positive, label);
-  if (!n) return std::unexpected(std::move(n.error()));
-  if (*n != text) return std::unexpected(Err::invalid(label_text(label, " is not canonical")));
+  auto p = decimal_parts(text, positive, label);
+  if (!p) return std::unexpected(std::move(p.error()));
+  // Canonical: the text is the integer part ("0" when empty), then the point
+  // and fraction only when the fraction is not empty.
+  const std::string_view integer = p->integer.empty() ? std::string_view("0") : p->integer;
+  const bool canonical = p->fraction.empty()
+                             ? text == integer
+                             : text.size() == integer.size() + 1 + p->fraction.size() &&
+                                   text.substr(0, integer.size()) == integer && text[integer.size()] == '.' &&
+                                   text.substr(integer.size() + 1) == p->fraction;
+  if (!canonical) return std::unexpected(Err::invalid(label_text(label, " is not canonical")));
   return {};
 }
 
@@ -325,10 +352,14 @@ LibertyResult<LibertySemanticModelV1> canonical_model(const LibertySemanticModel
 LibertyResult<std::string> semantic_sha256(const LibertySemanticModelV1& model) {
   auto canonical = canonical_model(model);
   if (!canonical) return std::unexpected(std::move(canonical.error()));
+  return canonical_model_sha256(*canonical);
+}
+
+std::string canonical_model_sha256(const LibertySemanticModelV1& canonical) {
   // An in-memory buffer cannot fail, so the serialization error does not
   // arise on this road.
   std::string json;
-  canonical->write_json(json);
+  canonical.write_json(json);
   return sha256_hex(json);
 }
 

@@ -34,6 +34,8 @@ inline constexpr std::uint64_t kMaxModelTotal = 262144;  // pins, timing arcs, t
 [[nodiscard]] LibertyResult<void> check_len(std::uint64_t timing_arc_total);
 [[nodiscard]] LibertyResult<LibertySemanticModelV1> canonical_model(const LibertySemanticModelV1& model);
 [[nodiscard]] LibertyResult<std::string> semantic_sha256(const LibertySemanticModelV1& model);
+// The digest of a model that `canonical_model` has already returned.
+[[nodiscard]] std::string canonical_model_sha256(const LibertySemanticModelV1& canonical);
 
 // The text without the Unicode white space around it.
 [[nodiscard]] std::string_view trim_white_space(std::string_view text);

@@ -68,7 +68,10 @@ void line(std::string& out, std::size_t depth, std::string_view text) {
 LibertyResult<std::string> export_canonical_liberty_subset_v1(const LibertySemanticModelV1& model) {
   auto canonical = canonical_model(model);
   if (!canonical) return std::unexpected(std::move(canonical.error()));
-  const auto& m = *canonical;
+  return canonical_liberty_text(*canonical);
+}
+
+std::string canonical_liberty_text(const LibertySemanticModelV1& m) {
   std::string out;
   line(out, 0, "library(" + m.library_name + ") {");
   line(out, 1, "time_unit : \"" + std::string(time_unit_text(m.time_unit)) + "\";");

@@ -10,6 +10,9 @@
 namespace qj_io::liberty_semantics {
 
 [[nodiscard]] LibertyResult<std::string> export_canonical_liberty_subset_v1(const LibertySemanticModelV1& model);
+// The text of a model that `canonical_model` has already returned; it is
+// not validated again.
+[[nodiscard]] std::string canonical_liberty_text(const LibertySemanticModelV1& canonical);
 
 // Appends two spaces per depth, the text and one line feed.
 void line(std::string& out, std::size_t depth, std::string_view text);
