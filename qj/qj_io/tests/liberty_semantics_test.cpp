@@ -26,6 +26,22 @@ std::string data(std::string_view name) {
   return s.str();
 }
 
+TEST(LibertyError, DisplayTexts) {
+  using E = ls::LibertySemanticError;
+  using K = LibertySemanticErrorKind;
+  const std::pair<E, std::string> cases[] = {
+      {E::of(K::EmptyInput), "Liberty semantic input is empty"},
+      {E::of(K::InputTooLarge), "Liberty semantic input exceeds 67108864 bytes"},
+      {E::parse("expected name", 12), "Liberty semantic parse error at byte 12: expected name"},
+      {E::invalid("unsupported schema"), "invalid Liberty semantic model: unsupported schema"},
+      {E{K::Serialization, "sink closed", 0}, "Liberty semantic serialization failed: sink closed"},
+      {E::of(K::CanonicalReparseMismatch), "canonical Liberty semantic reparse did not match the typed model"},
+      {E::of(K::AggregateReadbackMismatch),
+       "canonical Liberty aggregate inventory readback did not match the typed model"},
+  };
+  for (const auto& [e, text] : cases) EXPECT_EQ(e.display(), text);
+}
+
 // ------------------------------------------------------------ functions
 
 TEST(LibertyBoolean, CanonicalTextsAndRefusals) {
