@@ -161,6 +161,10 @@ TEST(LibertyProgram, OutsideTheSubsetFallsBackToTheCatalogue) {
   TempWorkspace ws;
   const std::string excerpt = data("liberty_pdk_excerpt.lib");
   ws.write("pdk.lib", excerpt);
+  const auto refused = ls::parse_liberty_semantic_subset_v1(excerpt);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error(), ls::LibertySemanticError::parse("unsupported library construct `delay_model`",
+                                                             excerpt.find("delay_model")));
   auto r = inspect(ws, "pdk.lib");
   ASSERT_EQ(r.status, 0) << r.err;
   // An absent block leaves no trace in the receipt.
