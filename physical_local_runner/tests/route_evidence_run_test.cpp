@@ -98,6 +98,16 @@ TEST(RouteEvidenceRun, AJobOfNoStageIsAnsweredAsTheSummaryStage) {
   EXPECT_TRUE(r.validate_against(job));
 }
 
+TEST(RouteEvidenceRun, AJobWithoutIdentityIsAnsweredWithZeros) {
+  StageRun run;
+  const ec::EngineJobV1 job = edited(screening_job(), [](auto& j) { j.job_id.clear(); });
+  ASSERT_FALSE(job.content_sha256());
+  const ec::EngineResultV1 r = run(job);
+  EXPECT_EQ(code_of(r), "physical.local_runner.route_congestion_screening_input");
+  EXPECT_EQ(r.provenance.job_sha256, std::string(64, '0'));
+  EXPECT_EQ(r.provenance.runtime_fingerprint, "linux-in-process-physical-route-congestion-screening-not_started");
+}
+
 TEST(RouteEvidenceRun, APastDeadlineIsCancelledBeforeAnyInputIsRead) {
   StageRun run;
   const ec::EngineJobV1 job = edited(screening_job(), [](auto& j) { j.cancellation.deadline_unix_ms = 1; });
