@@ -287,7 +287,9 @@ TEST(ArtifactFollowup, OperationsNotBuiltYetAnswerAfterTheSourceCheck) {
   const std::string analyze = w.store(rf::result("placement-pipeline-run", R"({"schema":"x"})"));
   const std::string manhattan = w.store(dispatched("two-pin-manhattan-route", kManhattanInput));
   const std::string bogus = w.store(rf::result("multi-net-obstacle-route", R"({"schema":"x"})"));
-  EXPECT_EQ(w.run(PhysicalArtifactFollowupOperationV1::PlacementPipelineAnalyze, analyze).error().kind, EK::NotBuilt);
+  // The analysis is built now: a stored run that is no run is the source's fault.
+  EXPECT_EQ(w.run(PhysicalArtifactFollowupOperationV1::PlacementPipelineAnalyze, analyze).error().kind,
+            EK::InvalidSource);
   EXPECT_EQ(w.run(PhysicalArtifactFollowupOperationV1::MultiNetCongestionCostRouteVerify, manhattan).error().kind,
             EK::InvalidSource);
   auto unreadable = w.run(PhysicalArtifactFollowupOperationV1::MultiNetRouteMetrics, bogus);
