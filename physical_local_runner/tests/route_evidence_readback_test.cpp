@@ -178,8 +178,8 @@ TEST(RouteEvidenceReadback, OnlyThePolicyReadbackTakesTheCurrentDirectory) {
 struct Damage {
   const char* name;
   E expected;
-  std::function<void(HandSet&)> before;
-  std::function<void(const quor_testing::TempWorkspace&, const std::string& dir, const HandSet&)> after;
+  std::function<void(HandSet&)> before{};
+  std::function<void(const quor_testing::TempWorkspace&, const std::string& dir, const HandSet&)> after{};
   K kind = K::RouteCongestionScreening;
 };
 
