@@ -1,13 +1,14 @@
-// Per-format inventory checks of the receipt store. The key-set checks and
-// the GDS revisions run here; the checks that must re-derive an inventory
-// with a format library (SDC, OASIS and the semantic Liberty revision)
-// answer no while that library is not part of this build, since a receipt
-// that cannot be re-derived is not accepted on its word. The LEF and DEF
-// semantic revisions are re-derived in lef_def_validators.cpp.
+// Per-format inventory checks of the receipt store. The key-set checks, the
+// GDS revisions and the SDC constraint set run here; the checks that must
+// re-derive an inventory with a format library not part of this build
+// (OASIS and the semantic Liberty revision) answer no, since a receipt that
+// cannot be re-derived is not accepted on its word. The LEF and DEF semantic
+// revisions are re-derived in lef_def_validators.cpp.
 #include <charconv>
 #include <cmath>
 
 #include "base/json/number.hpp"
+#include "qj/qj_io/eda_artifact_inspect/inspect.hpp"
 #include "qj/qj_io/eda_artifact_inspect_store/store.hpp"
 #include "qj/qj_io/gds/validators.hpp"
 
@@ -143,6 +144,18 @@ bool oasis_keys(const ins::CountMap& c, const ins::PropertyMap& p) {
 
 }  // namespace
 
+bool validate_sdc_inventory(const ins::EdaArtifactNormalizedSummaryV1& s) {
+  if (!s.sdc_constraints) return false;
+  auto canonical = sdc::export_canonical_sdc_subset_v1(*s.sdc_constraints);
+  if (!canonical) return false;
+  if (!exact_keys(s.properties, {"subset", "time_unit", "canonical_sdc_sha256", "canonical_round_trip"})) return false;
+  // The count map is compared whole: same keys, same values.
+  if (s.counts != ins::sdc_constraint_counts(*s.sdc_constraints, canonical->size())) return false;
+  const auto& p = s.properties;
+  return p.at("subset") == sdc::kSubsetId && p.at("time_unit") == "decimal_ns_exact_to_fs" &&
+         p.at("canonical_sdc_sha256") == sdc::sdc_subset_sha256(*canonical) && p.at("canonical_round_trip") == "verified";
+}
+
 bool validate_inventory_keys(const ins::EdaArtifactInspectResultV1& r) {
   const auto& s = r.normalized_summary;
   const auto& c = s.counts;
@@ -153,7 +166,7 @@ bool validate_inventory_keys(const ins::EdaArtifactInspectResultV1& r) {
     case Fmt::DefArtifact:
       return transport_keys(c, p);
     case Fmt::Sdc:
-      return false;  // re-derivation needs the SDC library
+      return validate_sdc_inventory(s);
     case Fmt::SdcLegacy:
       return sdc_legacy_keys(c, p);
     case Fmt::Liberty:
