@@ -3,11 +3,10 @@
 // with one message; no partial design is returned.
 #include "qj/qj_io/spef/spef.hpp"
 
-#include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <set>
 
+#include "qj/qj_io/text/number.hpp"
 #include "qj/qj_io/text/white_space.hpp"
 
 namespace qj_io::spef {
@@ -57,57 +56,14 @@ Tokens split(std::string_view line) {
   return out;
 }
 
-bool iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (x != b[i]) return false;
-  }
-  return true;
-}
-
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-// A decimal literal correctly rounded to binary64, or inf, infinity and nan
-// in any letter case (which then fail the callers' range checks).
 Step<double> parse_number(std::string_view token) {
-  if (token.empty()) return std::unexpected(fail("invalid numeric token : cannot parse float from empty string"));
-  auto invalid = [&] { return std::unexpected(fail("invalid numeric token " + std::string(token) + ": invalid float literal")); };
-  std::string_view body = token;
-  bool negative = false;
-  if (body.front() == '+' || body.front() == '-') {
-    negative = body.front() == '-';
-    body.remove_prefix(1);
-  }
-  if (iequals(body, "inf") || iequals(body, "infinity")) return negative ? -HUGE_VAL : HUGE_VAL;
-  if (iequals(body, "nan")) return negative ? -std::nan("") : std::nan("");
-  std::size_t i = 0, int_digits = 0, frac_digits = 0;
-  while (i < body.size() && is_digit(body[i])) ++i, ++int_digits;
-  if (i < body.size() && body[i] == '.') {
-    ++i;
-    while (i < body.size() && is_digit(body[i])) ++i, ++frac_digits;
-  }
-  if (int_digits + frac_digits == 0) return invalid();
-  if (i < body.size() && (body[i] == 'e' || body[i] == 'E')) {
-    ++i;
-    if (i < body.size() && (body[i] == '+' || body[i] == '-')) ++i;
-    std::size_t exp_digits = 0;
-    while (i < body.size() && is_digit(body[i])) ++i, ++exp_digits;
-    if (exp_digits == 0) return invalid();
-  }
-  if (i != body.size()) return invalid();
-  double v = 0.0;
-  auto [ptr, ec] = std::from_chars(body.data(), body.data() + body.size(), v, std::chars_format::general);
-  if (ec == std::errc::result_out_of_range) {
-    // Overflow and underflow: strtod gives infinity, a subnormal or zero,
-    // correctly rounded.
-    const std::string copy(body);
-    v = std::strtod(copy.c_str(), nullptr);
-  } else if (ec != std::errc() || ptr != body.data() + body.size()) {
-    return invalid();
-  }
-  return negative ? -v : v;
+  auto v = qj_io::text::parse_f64(token);
+  if (v) return *v;
+  if (v.error() == qj_io::text::FloatTokenError::Empty)
+    return std::unexpected(fail("invalid numeric token : cannot parse float from empty string"));
+  return std::unexpected(fail("invalid numeric token " + std::string(token) + ": invalid float literal"));
 }
 
 Step<std::uint64_t> parse_index(std::string_view token) {
