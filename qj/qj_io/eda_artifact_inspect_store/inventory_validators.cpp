@@ -1,9 +1,9 @@
 // Per-format inventory checks of the receipt store. The key-set checks, the
-// GDS revisions and the SDC constraint set run here; the checks that must
-// re-derive an inventory with a format library not part of this build
-// (OASIS and the semantic Liberty revision) answer no, since a receipt that
-// cannot be re-derived is not accepted on its word. The LEF and DEF semantic
-// revisions are re-derived in lef_def_validators.cpp.
+// GDS revisions, the SDC constraint set and the OASIS summary and model run
+// here; the semantic Liberty revision, whose library is not part of this
+// build, answers no, since a receipt that cannot be re-derived is not
+// accepted on its word. The LEF and DEF semantic revisions are re-derived in
+// lef_def_validators.cpp.
 #include <charconv>
 #include <cmath>
 
@@ -110,7 +110,7 @@ bool legacy_def(const ins::CountMap& c, const ins::PropertyMap& p) {
                        "routed_segment_authority", "version", "database_units_per_micron"});
 }
 
-// The OASIS key sets; the value checks belong to the OASIS library.
+// The OASIS key sets; the values are judged by the OASIS library's checks.
 bool oasis_keys(const ins::CountMap& c, const ins::PropertyMap& p) {
   if (!c.contains("framed_record_count") || !c.contains("name_table_offset_count")) return false;
   static constexpr std::string_view kCounts[] = {
@@ -186,8 +186,10 @@ bool validate_inventory_keys(const ins::EdaArtifactInspectResultV1& r) {
                                                          s.gds_reference_transform_inventory, r.input.byte_length);
       return legacy_gds(c, p);
     case Fmt::Oasis:
-      // The summary and model checks need the OASIS library.
-      return oasis_keys(c, p) && false;
+      if (!oasis_keys(c, p) || !oasis_semantics::validate_oasis_summary_v1(s.name, c, p, s.oasis_semantics.has_value()))
+        return false;
+      return !s.oasis_semantics || oasis_semantics::validate_oasis_semantic_dto_v1(*s.oasis_semantics,
+                                                                                   r.input.byte_length, s.name, c, p);
     case Fmt::Lef:
       if (s.lef_semantics) return validate_lef_inventory(s, r.input.sha256);
       return legacy_lef(c, p);
