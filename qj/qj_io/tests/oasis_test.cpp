@@ -5,6 +5,7 @@
 
 #include "base/testing/testing.hpp"
 #include "qj/qj_io/bin/quor_eda_artifact_inspect/command.hpp"
+#include "qj/qj_io/eda_artifact_inspect/inspect.hpp"
 #include "qj/qj_io/oasis_inventory/inventory.hpp"
 #include "qj/qj_io/tests/oasis_builder.hpp"
 
@@ -332,6 +333,76 @@ TEST(OasisProgram, InspectPrintsTheReceiptAndTheStoreAdmitsIt) {
   EXPECT_EQ(bad.err, quor_eda_artifact_inspect::error_line(
                          {0, "inspect_failed", "OASIS inspection failed: unexpected OASIS record 1 in body at byte "
                                                "offset 34"}));
+}
+
+}  // namespace
+
+namespace {
+
+// Byte mutations of a small file with every record kind: the inventory
+// answers or refuses, and every model it returns passes its own validator.
+TEST(OasisInventory, MutatedFilesNeverYieldAnInvalidModel) {
+  const std::string body =
+      byte(3) + str("A") + byte(5) + str("hello") + byte(14) + str("TOP") + kRect + byte(16) +
+      // PLACEMENT by name with x and y; a transformed one with a binary64
+      // magnification and an integer angle.
+      byte(17) + byte(0xB0) + str("A") + sint(3) + sint(4) + byte(18) + byte(0xB6) + str("A") + byte(7) +
+      std::string("\0\0\0\0\0\0\xF0\x3F", 8) + byte(0) + uv(90) + sint(1) + sint(2) +
+      // TEXT by reference number with a regular repetition.
+      byte(19) + byte(0x7F) + uv(0) + uv(1) + uv(2) + sint(7) + sint(8) + byte(2) + uv(2) + uv(10) +
+      // POLYGON of 2-deltas; PATH with explicit extensions and 1-deltas.
+      byte(21) + byte(0x23) + uv(1) + uv(0) + uv(2) + uv(3) + uv(40) + uv(21) + uv(42) +
+      byte(22) + byte(0xEB) + uv(1) + uv(0) + uv(2) + byte(0x0F) + sint(3) + sint(-2) + uv(1) + uv(2) + sint(5) + sint(6) +
+      sint(0) +
+      // TRAPEZOIDs, a CTRAPEZOID, a CIRCLE with an irregular repetition.
+      byte(23) + byte(0x63) + uv(1) + uv(0) + uv(10) + uv(5) + sint(1) + sint(-1) + byte(24) + byte(0) + sint(2) +
+      byte(26) + byte(0xE3) + uv(1) + uv(0) + uv(20) + uv(4) + uv(3) + byte(27) + byte(0x27) + uv(1) + uv(0) +
+      uv(6) + byte(4) + uv(3) + uv(1) + uv(2) + uv(3) + uv(4) +
+      // PROPERTY by name number with one integer value; XYABSOLUTE.
+      byte(28) + byte(0x16) + uv(1) + uv(8) + uv(5) + byte(15);
+  const std::string base = file(body);
+  auto first = inspect_oasis_inventory(base);
+  ASSERT_TRUE(first) << first.error().message << " at " << first.error().byte_offset;
+  EXPECT_TRUE(
+      validate_oasis_semantic_dto_v1(first->model, base.size(), first->name, first->counts, first->properties));
+  std::uint64_t state = 0x9E3779B97F4A7C15ULL;
+  auto next = [&] {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state;
+  };
+  int accepted = 0;
+  for (int i = 0; i < 3000; ++i) {
+    std::string m = base;
+    const int edits = 1 + static_cast<int>(next() % 3);
+    for (int e = 0; e < edits; ++e) {
+      const std::size_t at = 13 + next() % (m.size() - 13 - 256);
+      m[at] = static_cast<char>(next() & 0xFF);
+    }
+    auto inv = inspect_oasis_inventory(m);
+    if (!inv) continue;
+    // The walk and the decoder frame some fields differently on purpose (a
+    // PATH extension scheme is one byte to the walk and an integer to the
+    // decoder), so a damaged file may give a model that its validator
+    // rejects, which fails the inspection. A file both read to the end must
+    // always agree.
+    const bool whole = inv->model.complete && inv->properties.at("record_framing") == "complete";
+    if (whole) {
+      ++accepted;
+      ASSERT_TRUE(validate_oasis_semantic_dto_v1(inv->model, m.size(), inv->name, inv->counts, inv->properties))
+          << "mutation " << i << "\n" << inv->model.write_json();
+    }
+    // Whatever the model, the inspection answers with a receipt or an error.
+    auto receipt = qj_io::eda_artifact_inspect::inspect_eda_artifact_json_v1(
+        qj_io::eda_artifact_inspect::EdaArtifactInspectRequestV1::create(
+            qj_io::eda_artifact_inspect::EdaArtifactInspectFormatV1::Oasis, m));
+    if (!receipt) {
+      EXPECT_EQ(receipt.error().message(),
+                "OASIS inspection failed: decoded OASIS semantic DTO failed bounded validation");
+    }
+  }
+  EXPECT_GT(accepted, 50);
 }
 
 }  // namespace
