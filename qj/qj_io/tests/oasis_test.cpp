@@ -3,6 +3,7 @@
 // validator, and the inspector's receipts.
 #include <gtest/gtest.h>
 
+#include "base/hash/sha256.hpp"
 #include "base/testing/testing.hpp"
 #include "qj/qj_io/bin/quor_eda_artifact_inspect/command.hpp"
 #include "qj/qj_io/eda_artifact_inspect/inspect.hpp"
@@ -403,6 +404,62 @@ TEST(OasisInventory, MutatedFilesNeverYieldAnInvalidModel) {
     }
   }
   EXPECT_GT(accepted, 50);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(OasisProgram, EmptyBodyReceiptExactly) {
+  quor_testing::TempWorkspace ws;
+  const std::string bytes = file("");
+  ws.write("e.oas", bytes);
+  const std::string input_sha = quor_base::hash::sha256_hex(bytes);
+  std::string request = "{\"schema\":\"eda.artifact-inspect.request.v1\",\"format\":\"oasis\",\"input_bytes\":[";
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (i) request += ",";
+    request += std::to_string(static_cast<unsigned char>(bytes[i]));
+  }
+  request += "]}";
+  const std::string expected =
+      "{\"schema\":\"eda.artifact-inspect.result.v1\",\"operation_id\":\"eda.artifact-inspect.v1\",\"version\":1,"
+      "\"format\":\"oasis\",\"input\":{\"sha256\":\"" + input_sha + "\",\"byte_length\":" +
+      std::to_string(bytes.size()) +
+      "},\"normalized_summary\":{\"summary_kind\":\"oasis_bounded_inventory\",\"name\":null,"
+      "\"referenced_content_sha256\":null,\"counts\":{\"framed_record_count\":2,\"name_table_offset_count\":0},"
+      "\"properties\":{\"coordinate_mode\":\"not_observed\",\"decompression\":\"not_performed\",\"drc\":"
+      "\"not_performed\",\"end_record\":\"present\",\"end_validation_scheme\":\"none\",\"format_validation\":"
+      "\"not_performed\",\"geometry_semantics\":\"exact_bounded\",\"inventory_coverage\":\"complete\",\"magic\":"
+      "\"present\",\"placement_semantics\":\"exact_bounded\",\"record_framing\":\"complete\","
+      "\"semantic_record_bodies\":\"decoded_bounded_subset\",\"signoff\":\"not_performed\",\"subset\":"
+      "\"bounded_record_inventory_and_semantics\",\"table_offsets\":\"start\",\"text_semantics\":\"exact_bounded\","
+      "\"unit\":\"1000\",\"vendor_extensions\":\"not_interpreted\",\"version\":\"1.0\",\"write_export\":"
+      "\"not_supported\"},\"oasis_semantics\":{\"schema\":\"tessavirn.eda.oasis-bounded-semantics.v1\",\"complete\":"
+      "true,\"records_decoded\":0,\"limits\":{\"max_cells\":4096,\"max_records\":250000,\"max_elements\":250000,"
+      "\"max_points_per_list\":250000,\"max_repetition_offsets\":250000,\"max_exact_json_integer\":"
+      "9007199254740991},\"diagnostics\":[],\"text_count\":0,\"cells\":[]}},\"diagnostics\":[{\"severity\":"
+      "\"warning\",\"code\":\"oasis_bounded_inventory_only\",\"message\":\"OASIS magic, START/END framing, bounded "
+      "record inventory, and exact bounded CELL hierarchy, placement, TEXTSTRING/TEXT, point-list, repetition, "
+      "rectangle, polygon, path, trapezoid, ctrapezoid, and circle semantics; no CBLOCK decompression, extension "
+      "semantics, full format validation, DRC, signoff, write, export, OpenAccess, or vendor authority.\"}],"
+      "\"parser\":{\"engine\":\"qj_io\",\"engine_version\":\"0.1.0\",\"parser_id\":\"quor-oasis-bounded-inventory\","
+      "\"parser_version\":\"oasis-inventory-r2\",\"implementation_source\":\"qj/qj_io/oasis_inventory\","
+      "\"request_sha256\":\"" + quor_base::hash::sha256_hex(request) + "\",\"input_sha256\":\"" + input_sha +
+      "\"},\"authority\":{\"read_only\":true,\"semantic_authority\":false,\"semantic_authority_level\":"
+      "\"partial_bounded\",\"signoff_authority\":false,\"write_supported\":false,\"export_supported\":false,"
+      "\"vendor_semantics_supported\":false,\"distribution_authority\":false}}\n";
+  quor_testing::RunOptions o;
+  o.cwd = ws.path();
+  auto r = quor_testing::run_program("quor-eda-artifact-inspect",
+                                     {"inspect", "--workspace-root", ".", "--format", "oasis", "--input", "e.oas"}, {},
+                                     o);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, expected);
+  o.env.push_back({"QUOR_ALLOW_UNSIGNED_LOCAL_ENGINES", "1"});
+  auto quor = quor_testing::run_program("quor", {"eda", "inspect", "--project", ws.path(), "--format", "oasis", "e.oas"},
+                                        {}, o);
+  EXPECT_EQ(quor.status, 0) << quor.err;
+  EXPECT_EQ(quor.out, expected);
 }
 
 }  // namespace
