@@ -3,6 +3,7 @@
 // its own with other rules, and the two deliberately share nothing.
 #include "qj/qj_io/oasis_inventory/inventory.hpp"
 
+#include <array>
 #include <charconv>
 #include <cstring>
 
@@ -273,12 +274,47 @@ Skip skip_repetition_if(Cursor& c, std::uint8_t info, std::uint8_t mask, U recor
   }
 }
 
+enum class Count : std::uint8_t {
+  Body, FramedBody, Pad, CellName, TextString, PropertyName, PropertyString, LayerName, CellDefinition, XyAbsolute, XyRelative, Placement, PlacementTransform, Text, Geometry, Rectangle, Polygon, Path, Trapezoid, Ctrapezoid, Circle, Property, RepeatedProperty, PropertyValue, Cblock, Extension,
+};
+constexpr std::size_t kCountKinds = 26;
+constexpr std::string_view kCountNames[kCountKinds] = {
+    "body_record_count",
+    "framed_body_record_count",
+    "pad_record_count",
+    "cell_name_count",
+    "text_string_count",
+    "property_name_count",
+    "property_string_count",
+    "layer_name_count",
+    "cell_definition_count",
+    "xy_absolute_record_count",
+    "xy_relative_record_count",
+    "placement_record_count",
+    "placement_transform_record_count",
+    "text_record_count",
+    "geometry_record_count",
+    "rectangle_record_count",
+    "polygon_record_count",
+    "path_record_count",
+    "trapezoid_record_count",
+    "ctrapezoid_record_count",
+    "circle_record_count",
+    "property_record_count",
+    "repeated_property_record_count",
+    "property_value_count",
+    "cblock_count",
+    "extension_record_count",
+};
+
 enum class Numbering : std::uint8_t { None, Implicit, Explicit };
 
 struct BodyInventory {
   std::optional<U> first_element_offset;
   std::vector<OasisInventoryDiagnostic> diagnostics;
-  std::map<std::string, U> counts;
+  // Counts by kind; a kind is reported only once it was met.
+  std::array<U, kCountKinds> values{};
+  std::array<bool, kCountKinds> present{};
   oasis_semantics::NameTable cell_names;
   oasis_semantics::NameTable text_strings;
   U next_cell_name = 0;
@@ -290,12 +326,30 @@ struct BodyInventory {
   Numbering cell_numbering = Numbering::None;
   Numbering text_numbering = Numbering::None;
 
-  R<void> increment(std::string_view name, U cap, U offset) {
-    U& c = counts[std::string(name)];
+  R<void> increment(Count kind, U cap, U offset) {
+    const auto i = static_cast<std::size_t>(kind);
+    U& c = values[i];
+    present[i] = true;
     if (c == UINT64_MAX) return std::unexpected(fail("OASIS count overflow", offset));
-    if (c >= cap) return std::unexpected(fail("OASIS " + std::string(name) + " exceeds " + std::to_string(cap), offset));
+    if (c >= cap)
+      return std::unexpected(fail("OASIS " + std::string(kCountNames[i]) + " exceeds " + std::to_string(cap), offset));
     ++c;
     return {};
+  }
+  U& value(Count kind) {
+    present[static_cast<std::size_t>(kind)] = true;
+    return values[static_cast<std::size_t>(kind)];
+  }
+  std::optional<U> get(Count kind) const {
+    const auto i = static_cast<std::size_t>(kind);
+    return present[i] ? std::optional<U>(values[i]) : std::nullopt;
+  }
+  std::map<std::string, U> counts() const {
+    std::map<std::string, U> out;
+    for (std::size_t i = 0; i < kCountKinds; ++i) {
+      if (present[i]) out.emplace(kCountNames[i], values[i]);
+    }
+    return out;
   }
 };
 
@@ -348,7 +402,7 @@ R<void> Walk::numbered(U id, U r, bool cell) {
   }
   if (!table.emplace(number, std::move(*text)).second)
     return std::unexpected(fail("duplicate " + kind + " ID " + std::to_string(number), r));
-  return inv_.increment(cell ? "cell_name_count" : "text_string_count", 200000, r);
+  return inv_.increment(cell ? Count::CellName : Count::TextString, 200000, r);
 }
 
 R<void> Walk::property(U r) {
@@ -392,8 +446,8 @@ R<void> Walk::property(U r) {
       return std::unexpected(fail("unsupported OASIS PROPERTY value type " + std::to_string(*type), type_at));
     }
   }
-  QJ_TRY(inv_.increment("property_record_count", 200000, r));
-  U& values = inv_.counts["property_value_count"];
+  QJ_TRY(inv_.increment(Count::Property, 200000, r));
+  U& values = inv_.value(Count::PropertyValue);
   U next = 0;
   if (__builtin_add_overflow(values, count, &next)) return std::unexpected(fail("OASIS count overflow", r));
   if (next > 1000000) return std::unexpected(fail("OASIS property_value_count exceeds 1000000", r));
@@ -404,16 +458,14 @@ R<void> Walk::property(U r) {
 Walk::Step Walk::element(U id, U r) {
   if (!inv_.first_element_offset) inv_.first_element_offset = r;
   if (id == 17 || id == 18) {
-    QJ_TRY(inv_.increment("placement_record_count", 1000000, r));
-    if (id == 18) QJ_TRY(inv_.increment("placement_transform_record_count", 1000000, r));
+    QJ_TRY(inv_.increment(Count::Placement, 1000000, r));
+    if (id == 18) QJ_TRY(inv_.increment(Count::PlacementTransform, 1000000, r));
   } else if (id == 19) {
-    QJ_TRY(inv_.increment("text_record_count", 1000000, r));
+    QJ_TRY(inv_.increment(Count::Text, 1000000, r));
   } else {
-    QJ_TRY(inv_.increment("geometry_record_count", 1000000, r));
-    static constexpr std::string_view kKinds[] = {"rectangle_record_count", "polygon_record_count",
-                                                  "path_record_count",      "trapezoid_record_count",
-                                                  "trapezoid_record_count", "trapezoid_record_count",
-                                                  "ctrapezoid_record_count", "circle_record_count"};
+    QJ_TRY(inv_.increment(Count::Geometry, 1000000, r));
+    static constexpr Count kKinds[] = {Count::Rectangle, Count::Polygon,   Count::Path,       Count::Trapezoid,
+                                       Count::Trapezoid, Count::Trapezoid, Count::Ctrapezoid, Count::Circle};
     QJ_TRY(inv_.increment(kKinds[id - 20], 1000000, r));
   }
   auto info_r = c_.read_byte();
@@ -503,7 +555,7 @@ Walk::Step Walk::cblock(U r) {
   if (*uncompressed > 67108864 || *compressed > 67108864)
     return std::unexpected(fail("OASIS CBLOCK size exceeds bounded inspector limit", r));
   QJ_TRY(c_.read_fixed(*compressed));
-  QJ_TRY(inv_.increment("cblock_count", 200000, r));
+  QJ_TRY(inv_.increment(Count::Cblock, 200000, r));
   inv_.diagnostics.push_back({"oasis_cblock_not_decompressed",
                               "Inventory stopped after framing CBLOCK compression type " + std::to_string(*type) +
                                   "; compressed contents were not decompressed or inventoried.",
@@ -518,7 +570,7 @@ Walk::Step Walk::record(U id, U r) {
   using D = std::optional<OasisInventoryDiagnostic>;
   switch (id) {
     case 0:
-      QJ_TRY(inv_.increment("pad_record_count", 1000000, r));
+      QJ_TRY(inv_.increment(Count::Pad, 1000000, r));
       return D{};
     case 1:
     case 2:
@@ -535,28 +587,28 @@ Walk::Step Walk::record(U id, U r) {
     case 8:
       QJ_TRY(c_.read_name_string());
       if (id == 8) QJ_TRY(c_.skip_uints(1));
-      QJ_TRY(inv_.increment("property_name_count", 200000, r));
+      QJ_TRY(inv_.increment(Count::PropertyName, 200000, r));
       return D{};
     case 9:
     case 10:
       QJ_TRY(c_.read_byte_string(1048576));
       if (id == 10) QJ_TRY(c_.skip_uints(1));
-      QJ_TRY(inv_.increment("property_string_count", 200000, r));
+      QJ_TRY(inv_.increment(Count::PropertyString, 200000, r));
       return D{};
     case 11:
     case 12:
       QJ_TRY(c_.read_name_string());
       QJ_TRY(read_interval(c_));
       QJ_TRY(read_interval(c_));
-      QJ_TRY(inv_.increment("layer_name_count", 200000, r));
+      QJ_TRY(inv_.increment(Count::LayerName, 200000, r));
       return D{};
     case 13:
       QJ_TRY(c_.skip_uints(1));
-      QJ_TRY(inv_.increment("cell_definition_count", 200000, r));
+      QJ_TRY(inv_.increment(Count::CellDefinition, 200000, r));
       return D{};
     case 14:
       QJ_TRY(c_.read_name_string());
-      QJ_TRY(inv_.increment("cell_definition_count", 200000, r));
+      QJ_TRY(inv_.increment(Count::CellDefinition, 200000, r));
       return D{};
     case 15:
     case 16: {
@@ -564,21 +616,21 @@ Walk::Step Walk::record(U id, U r) {
       if (seen == UINT64_MAX)
         return std::unexpected(fail(id == 15 ? "XYABSOLUTE count overflow" : "XYRELATIVE count overflow", r));
       ++seen;
-      QJ_TRY(inv_.increment(id == 15 ? "xy_absolute_record_count" : "xy_relative_record_count", 1000000, r));
+      QJ_TRY(inv_.increment(id == 15 ? Count::XyAbsolute : Count::XyRelative, 1000000, r));
       return D{};
     }
     case 28:
       QJ_TRY(property(r));
       return D{};
     case 29:
-      QJ_TRY(inv_.increment("property_record_count", 200000, r));
-      QJ_TRY(inv_.increment("repeated_property_record_count", 200000, r));
+      QJ_TRY(inv_.increment(Count::Property, 200000, r));
+      QJ_TRY(inv_.increment(Count::RepeatedProperty, 200000, r));
       return D{};
     case 30:
     case 31:
     case 32:
     case 33:
-      QJ_TRY(inv_.increment("extension_record_count", 200000, r));
+      QJ_TRY(inv_.increment(Count::Extension, 200000, r));
       return D(OasisInventoryDiagnostic{"oasis_inventory_stopped_at_extension_record",
                                         "Inventory stopped before unsupported OASIS extension record " +
                                             std::to_string(id) +
@@ -598,7 +650,7 @@ Walk::Step Walk::record(U id, U r) {
 R<BodyInventory> Walk::run() {
   while (c_.pos() < end_) {
     const U r = c_.pos();
-    QJ_TRY(inv_.increment("body_record_count", 999998, r));
+    QJ_TRY(inv_.increment(Count::Body, 999998, r));
     auto id = c_.read_uint();
     if (!id) return std::unexpected(std::move(id.error()));
     auto step = record(*id, r);
@@ -609,7 +661,7 @@ R<BodyInventory> Walk::run() {
       inv_.coverage_complete = false;
       break;
     }
-    QJ_TRY(inv_.increment("framed_body_record_count", 999998, r));
+    QJ_TRY(inv_.increment(Count::FramedBody, 999998, r));
     if (cblock_seen_) break;
   }
   return std::move(inv_);
@@ -769,14 +821,14 @@ std::expected<OasisInventory, OasisInventoryError> inspect_oasis_inventory(std::
     if (!walked) return std::unexpected(std::move(walked.error()));
     body = std::move(*walked);
   }
-  auto cells = body.counts.find("cell_definition_count");
-  if (cells != body.counts.end() && cells->second > 64)
+  std::map<std::string, U> counts = body.counts();
+  if (body.get(Count::CellDefinition).value_or(0) > 64)
     body.diagnostics.push_back({"oasis_cell_inventory_sample_truncated",
                                 "Cell inventory sample is limited to 64 entries.", body_start});
-  const U framed_body = body.counts.contains("framed_body_record_count") ? body.counts["framed_body_record_count"] : 0;
+  const U framed_body = body.get(Count::FramedBody).value_or(0);
   if (framed_body > UINT64_MAX - 2) return std::unexpected(fail("OASIS framed record count overflow", body_start));
-  body.counts["framed_record_count"] = framed_body + 2;
-  body.counts["name_table_offset_count"] = table_offsets;
+  counts["framed_record_count"] = framed_body + 2;
+  counts["name_table_offset_count"] = table_offsets;
   const std::string mode = body.xy_absolute == 0 && body.xy_relative == 0 ? "not_observed"
                            : body.xy_absolute == 0                      ? "relative_only"
                            : body.xy_relative == 0                      ? "absolute_only"
@@ -800,7 +852,7 @@ std::expected<OasisInventory, OasisInventoryError> inspect_oasis_inventory(std::
   if (!model) return std::unexpected(fail(model.error().message, model.error().byte_offset));
   out.model = std::move(*model);
   if (auto v = charge_retained(retained, 23, body_start); !v) return std::unexpected(std::move(v.error()));
-  for (const auto& [k, _] : body.counts) {
+  for (const auto& [k, _] : counts) {
     if (auto v = charge_retained(retained, k.size(), body_start); !v) return std::unexpected(std::move(v.error()));
   }
   for (const auto& cell : out.model.cells) {
@@ -811,7 +863,7 @@ std::expected<OasisInventory, OasisInventoryError> inspect_oasis_inventory(std::
       break;
     }
   }
-  out.counts = std::move(body.counts);
+  out.counts = std::move(counts);
   const bool complete = body.framing_complete;
   const std::pair<std::string_view, std::string> properties[] = {
       {"subset", "bounded_record_inventory_and_semantics"},
