@@ -2,6 +2,7 @@
 // inventory and its stops, the bounded semantic decode and the document
 // validator, and the inspector's receipts.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "base/hash/sha256.hpp"
 #include "base/testing/testing.hpp"
@@ -460,6 +461,67 @@ TEST(OasisProgram, EmptyBodyReceiptExactly) {
                                         {}, o);
   EXPECT_EQ(quor.status, 0) << quor.err;
   EXPECT_EQ(quor.out, expected);
+}
+
+}  // namespace
+
+namespace {
+
+// Files written by KLayout (when it is installed), without CBLOCKs, strict
+// and not: they inspect whole, their models validate, and the store admits
+// the receipts. KLayout pads END with a long zero-valued length.
+TEST(OasisProgram, KlayoutFilesInspectWhole) {
+  const char* candidates[] = {"/usr/bin/klayout", "/usr/local/bin/klayout"};
+  std::string klayout;
+  for (const char* c : candidates) {
+    if (::access(c, X_OK) == 0) klayout = c;
+  }
+  if (klayout.empty()) GTEST_SKIP() << "klayout is not installed";
+  quor_testing::TempWorkspace ws;
+  ws.write("make.py",
+           "import pya\n"
+           "ly = pya.Layout()\n"
+           "top = ly.create_cell('TOP')\n"
+           "sub = ly.create_cell('SUB')\n"
+           "l1 = ly.layer(1, 0)\n"
+           "sub.shapes(l1).insert(pya.Box(0, 0, 100, 200))\n"
+           "top.shapes(l1).insert(pya.Polygon([pya.Point(0, 0), pya.Point(100, 0), pya.Point(50, 80)]))\n"
+           "top.shapes(l1).insert(pya.Path([pya.Point(0, 0), pya.Point(500, 0), pya.Point(500, 300)], 20))\n"
+           "top.shapes(l1).insert(pya.Text('hello', pya.Trans(pya.Point(10, 20))))\n"
+           "top.insert(pya.CellInstArray(sub.cell_index(), pya.Trans(pya.Point(0, 2000)), pya.Vector(300, 0), "
+           "pya.Vector(0, 400), 3, 2))\n"
+           "top.insert(pya.CellInstArray(sub.cell_index(), pya.ICplxTrans(1.5, 30, False, pya.Vector(-700, 10))))\n"
+           "for name, strict in [('plain.oas', False), ('strict.oas', True)]:\n"
+           "    o = pya.SaveLayoutOptions()\n"
+           "    o.format = 'OASIS'\n"
+           "    o.oasis_write_cblocks = False\n"
+           "    o.oasis_compression_level = 0\n"
+           "    o.oasis_strict_mode = strict\n"
+           "    ly.write(name, o)\n");
+  quor_testing::RunOptions o;
+  o.cwd = ws.path();
+  auto made = quor_testing::run_path(klayout, {"-b", "-r", "make.py"}, {}, o);
+  ASSERT_EQ(made.status, 0) << made.err;
+  for (const char* name : {"plain.oas", "strict.oas"}) {
+    SCOPED_TRACE(name);
+    auto r = quor_testing::run_program("quor-eda-artifact-inspect",
+                                       {"inspect", "--workspace-root", ".", "--format", "oasis", "--input", name}, {},
+                                       o);
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto receipt = qj_io::eda_artifact_inspect::EdaArtifactInspectResultV1::read_json(r.out);
+    ASSERT_TRUE(receipt);
+    const auto& s = receipt->normalized_summary;
+    ASSERT_TRUE(s.oasis_semantics);
+    EXPECT_TRUE(s.oasis_semantics->complete);
+    EXPECT_EQ(s.properties.at("record_framing"), "complete");
+    EXPECT_EQ(s.counts.at("placement_record_count"), 2u);
+    EXPECT_EQ(s.counts.at("text_record_count"), 1u);
+    ws.write(std::string(name) + ".json", r.out);
+    auto stored = quor_testing::run_program(
+        "quor-eda-artifact-inspect", {"artifact", "store", "--workspace", ".", "--input", std::string(name) + ".json"},
+        {}, o);
+    EXPECT_EQ(stored.status, 0) << stored.err;
+  }
 }
 
 }  // namespace
