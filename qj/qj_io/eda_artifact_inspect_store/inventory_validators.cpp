@@ -1,9 +1,8 @@
 // Per-format inventory checks of the receipt store. The key-set checks, the
 // GDS revisions, the SDC constraint set and the OASIS summary and model run
-// here; the semantic Liberty revision, whose library is not part of this
-// build, answers no, since a receipt that cannot be re-derived is not
-// accepted on its word. The LEF and DEF semantic revisions are re-derived in
-// lef_def_validators.cpp.
+// here; the semantic revisions of LEF, DEF and Liberty are re-derived with
+// their libraries in their own files. A receipt that cannot be re-derived is
+// not accepted on its word.
 #include <charconv>
 #include <cmath>
 
@@ -170,7 +169,7 @@ bool validate_inventory_keys(const ins::EdaArtifactInspectResultV1& r) {
     case Fmt::SdcLegacy:
       return sdc_legacy_keys(c, p);
     case Fmt::Liberty:
-      if (s.liberty_semantics) return false;  // re-derivation needs the Liberty library
+      if (s.liberty_semantics) return validate_liberty_inventory(s, r.input.sha256);
       return legacy_liberty(c, p);
     case Fmt::Spef:
       return spef_keys(c, p);
