@@ -65,7 +65,7 @@ NetDemandResult<std::uint32_t> demand_ordinal_of(const std::vector<PhysicalSynth
 
 // The document-wide uniqueness of endpoints, demand ordinals and cell pins.
 struct Seen {
-  std::unordered_set<EndpointKey, EndpointKeyHash> endpoints;
+  EndpointSet endpoints;
   std::unordered_set<std::uint32_t> ordinals;
   std::unordered_set<std::uint64_t> cell_pins;
 };
@@ -75,7 +75,7 @@ NetDemandResult<void> check_endpoint(const Endpoint& e, bool sink, Seen& seen) {
     const bool output = d->logic_pin == Pin::Output;
     if (d->demand_ordinal > kMaxDemandOrdinal || output == sink) return fail(Kind::InvalidPinDemandEndpoint);
     const std::uint64_t pair = (std::uint64_t{d->logic_cell} << 8) | static_cast<std::uint8_t>(d->logic_pin);
-    const bool fresh_endpoint = seen.endpoints.insert(endpoint_key(e)).second;
+    const bool fresh_endpoint = seen.endpoints.insert(endpoint_key(e));
     const bool fresh_ordinal = seen.ordinals.insert(d->demand_ordinal).second;
     const bool fresh_pair = seen.cell_pins.insert(pair).second;
     if (!fresh_endpoint || !fresh_ordinal || !fresh_pair) return fail(Kind::DuplicateEndpoint);
@@ -83,7 +83,7 @@ NetDemandResult<void> check_endpoint(const Endpoint& e, bool sink, Seen& seen) {
   }
   const auto& t = std::get<net_demand_endpoint::TopPort>(e);
   if (!layout_ir::is_layout_identifier(t.port_name)) return fail(Kind::InvalidText, "endpoint.port_name");
-  if (!seen.endpoints.insert(endpoint_key(e)).second) return fail(Kind::DuplicateEndpoint);
+  if (!seen.endpoints.insert(endpoint_key(e))) return fail(Kind::DuplicateEndpoint);
   return {};
 }
 
@@ -113,9 +113,42 @@ EndpointKey endpoint_key(const Endpoint& e) {
 }
 
 std::size_t EndpointKeyHash::operator()(const EndpointKey& k) const noexcept {
-  std::size_t h = std::hash<std::string_view>{}(k.port_name);
-  const std::uint64_t mix = (std::uint64_t{k.a} << 32) ^ (std::uint64_t{k.b} << 8) ^ k.pin ^ (k.top_port ? 1u : 0u);
-  return h ^ (std::hash<std::uint64_t>{}(mix) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
+  std::uint64_t x = std::hash<std::string_view>{}(k.port_name);
+  x ^= (std::uint64_t{k.a} << 32) ^ (std::uint64_t{k.b} << 9) ^ (std::uint64_t{k.pin} << 1) ^ (k.top_port ? 1u : 0u);
+  // splitmix64's finalizer: every input bit reaches the low bits the table uses.
+  x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
+  x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
+  return static_cast<std::size_t>(x ^ (x >> 31));
+}
+
+void EndpointSet::reserve(std::size_t n) {
+  keys_.reserve(n);
+  std::size_t slots = 16;
+  while (slots < 2 * n) slots *= 2;
+  if (slots > slots_.size()) grow(slots);
+}
+
+void EndpointSet::grow(std::size_t slots) {
+  slots_.assign(slots, 0);
+  const std::size_t mask = slots - 1;
+  for (std::size_t k = 0; k < keys_.size(); ++k) {
+    std::size_t i = EndpointKeyHash{}(keys_[k]) & mask;
+    while (slots_[i] != 0) i = (i + 1) & mask;
+    slots_[i] = static_cast<std::uint32_t>(k + 1);
+  }
+}
+
+bool EndpointSet::insert(const EndpointKey& key) {
+  if (2 * (keys_.size() + 1) > slots_.size()) grow(std::max<std::size_t>(16, 2 * slots_.size()));
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t i = EndpointKeyHash{}(key) & mask;
+  while (slots_[i] != 0) {
+    if (keys_[slots_[i] - 1] == key) return false;
+    i = (i + 1) & mask;
+  }
+  keys_.push_back(key);
+  slots_[i] = static_cast<std::uint32_t>(keys_.size());
+  return true;
 }
 
 quor_json::Result<Endpoint> read_endpoint_json(quor_base::ByteView bytes) { return quor_json::read<Endpoint>(bytes); }
@@ -275,6 +308,10 @@ NetDemandResult<void> Doc::validate() const {
   }
   if (commodities.size() > kMaxCommodities) return fail(Kind::TooManyCommodities);
   Seen seen;
+  const std::size_t room = bounded_endpoint_count(commodities, kMaxEndpoints);
+  seen.endpoints.reserve(room);
+  seen.ordinals.reserve(std::min<std::size_t>(room, kMaxDemandOrdinal + 1));
+  seen.cell_pins.reserve(std::min<std::size_t>(room, kMaxDemandOrdinal + 1));
   std::uint64_t count = 0;
   for (std::size_t i = 0; i < commodities.size(); ++i) {
     const auto& c = commodities[i];

@@ -93,6 +93,33 @@ struct EndpointKeyHash {
   std::size_t operator()(const EndpointKey& k) const noexcept;
 };
 
+// A set of endpoint keys in one flat open-addressed table: a validation
+// of a quarter million endpoints allocates twice instead of once per key.
+class EndpointSet {
+ public:
+  void reserve(std::size_t n);
+  // False when an equal key is already present.
+  bool insert(const EndpointKey& key);
+
+ private:
+  void grow(std::size_t slots);
+  std::vector<std::uint32_t> slots_;  // 1 + position in keys_, or 0 for empty
+  std::vector<EndpointKey> keys_;
+};
+
+// The number of drivers and sinks of `commodities`, counted up to just
+// past `limit`: the size for the uniqueness sets of a validation that stops
+// at the limit.
+template <class Commodities>
+std::size_t bounded_endpoint_count(const Commodities& commodities, std::size_t limit) {
+  std::size_t n = 0;
+  for (const auto& c : commodities) {
+    n += 1 + c.sinks.size();
+    if (n > limit) return limit + 1;
+  }
+  return n;
+}
+
 struct PhysicalNetDemandCommodityGraphProducerV0 {
   std::string id;
   std::string version;

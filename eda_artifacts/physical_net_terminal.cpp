@@ -162,7 +162,7 @@ std::string Error::message() const {
 }
 
 NetTerminalResult<void> validate_anchor(const Anchor& anchor, bool sink, AnchorSeen& seen) {
-  if (!seen.endpoints.insert(physical_net_demand::endpoint_key(anchor.endpoint)).second) {
+  if (!seen.endpoints.insert(physical_net_demand::endpoint_key(anchor.endpoint))) {
     return fail(Kind::DuplicateEndpoint);
   }
   if (anchor.endpoint.index() != anchor.geometry.index()) return fail(Kind::InvalidAnchorGeometry);
@@ -280,6 +280,7 @@ NetTerminalResult<void> Doc::validate() const {
   }
   if (commodities.size() > kMaxCommodities) return fail(Kind::TooManyCommodities);
   AnchorSeen seen;
+  seen.reserve(physical_net_demand::bounded_endpoint_count(commodities, kMaxAnchors));
   std::uint64_t count = 0;
   for (std::size_t i = 0; i < commodities.size(); ++i) {
     const auto& c = commodities[i];

@@ -5,6 +5,7 @@
 // pin rectangle of its IO pad, a cell pin on the access point of its pin
 // demand. Derived from an unrouted layout IR, the route demand track graph
 // and the commodity graph, which it names by identity.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <expected>
@@ -173,9 +174,16 @@ struct PhysicalSyntheticNetTerminalAnchorGraphV0 {
 
 // The uniqueness sets that validate shares across the whole document.
 struct AnchorSeen {
-  std::unordered_set<physical_net_demand::EndpointKey, physical_net_demand::EndpointKeyHash> endpoints;
+  physical_net_demand::EndpointSet endpoints;
   std::unordered_set<std::uint32_t> ordinals;
   std::unordered_set<std::uint64_t> cell_pins;
+
+  // Room for `n` endpoints; pin demands are at most 16384.
+  void reserve(std::size_t n) {
+    endpoints.reserve(n);
+    ordinals.reserve(std::min<std::size_t>(n, 16384));
+    cell_pins.reserve(std::min<std::size_t>(n, 16384));
+  }
 };
 [[nodiscard]] NetTerminalResult<void> validate_anchor(const PhysicalSyntheticNetTerminalAnchorV0& anchor, bool sink,
                                                       AnchorSeen& seen);

@@ -243,7 +243,7 @@ RouteSearchProblemResult<Domain> expected_terminal_domain(const TrackGraph& g,
 }
 
 RouteSearchProblemResult<void> validate_terminal_domain(const Domain& domain, bool sink, TerminalSeen& seen) {
-  if (!seen.endpoints.insert(physical_net_demand::endpoint_key(domain.endpoint)).second) {
+  if (!seen.endpoints.insert(physical_net_demand::endpoint_key(domain.endpoint))) {
     return fail(Kind::DuplicateTerminalEndpoint);
   }
   if (const auto* d = std::get_if<ep::PinDemand>(&domain.endpoint)) {
@@ -302,6 +302,7 @@ RouteSearchProblemResult<void> Doc::validate() const {
   if (auto v = validate_blockages(routing_blockages); !v) return v;
   if (commodities.size() > kMaxCommodities) return fail(Kind::TooManyCommodities);
   TerminalSeen seen;
+  seen.reserve(physical_net_demand::bounded_endpoint_count(commodities, kMaxTerminalDomains));
   std::uint64_t count = 0;
   auto grow = [&count]() -> RouteSearchProblemResult<void> {
     if (count >= kMaxTerminalDomains) return fail(Kind::TooManyTerminalDomains);
