@@ -288,3 +288,19 @@ TEST(NetDemandCommodityGraph, DocumentReading) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(NetDemandCommodityGraph, EndpointSetGrowsAndRefusesRepeats) {
+  std::vector<quor_eda_artifacts::physical_net_demand::PhysicalSyntheticNetDemandEndpointV0> endpoints;
+  for (std::uint32_t i = 0; i < 1000; ++i) {
+    endpoints.push_back(nd::top_port_endpoint("p" + std::to_string(i % 7), i));
+    endpoints.push_back(nd::pin_demand_endpoint(i, i / 3, static_cast<lir::LogicPinV0>(i % 9)));
+  }
+  nd::EndpointSet set;  // no reserve: grows as it goes
+  for (const auto& e : endpoints) EXPECT_TRUE(set.insert(nd::endpoint_key(e)));
+  for (const auto& e : endpoints) EXPECT_FALSE(set.insert(nd::endpoint_key(e)));
+  EXPECT_TRUE(set.insert(nd::endpoint_key(nd::top_port_endpoint("p0", 1))));  // name and bit differ in pairing
+}
+
+}  // namespace
