@@ -495,9 +495,9 @@ SearchResultResult<std::string> Doc::canonical_json_bytes() const {
 }
 
 SearchResultResult<std::string> Doc::content_sha256() const {
-  auto bytes = canonical_json_bytes();
-  if (!bytes) return std::unexpected(std::move(bytes.error()));
-  return quor_eda_artifacts::hash_bytes(*bytes);
+  // The canonical bytes, hashed while they are written.
+  if (auto v = validate(); !v) return std::unexpected(std::move(v.error()));
+  return quor_json::content_sha256(*this);
 }
 
 }  // namespace quor_eda_artifacts::physical_bounded_route_search_result

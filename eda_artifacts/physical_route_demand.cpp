@@ -295,9 +295,9 @@ RouteDemandResult<std::string> Doc::canonical_json_bytes() const {
 }
 
 RouteDemandResult<std::string> Doc::content_sha256() const {
-  auto bytes = canonical_json_bytes();
-  if (!bytes) return std::unexpected(std::move(bytes.error()));
-  return hash_bytes(*bytes);
+  // The canonical bytes, hashed while they are written.
+  if (auto v = validate(); !v) return std::unexpected(std::move(v.error()));
+  return quor_json::content_sha256(*this);
 }
 
 }  // namespace quor_eda_artifacts::physical_route_demand

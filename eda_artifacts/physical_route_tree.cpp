@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <limits>
 #include <map>
-#include <set>
 
 #include "eda_artifacts/content_identity.hpp"
 #include "eda_artifacts/detail/physical_rules.hpp"
@@ -52,17 +51,6 @@ std::unexpected<Error> fail_input(br::PhysicalBoundedRouteSearchResultErrorKind 
 }
 
 bool is_text(std::string_view s) { return layout_ir::is_layout_identifier(s); }
-
-struct StateLess {
-  bool operator()(const State* a, const State* b) const { return br::compare_states(*a, *b) < 0; }
-};
-struct StepLess {
-  bool operator()(const std::pair<const State*, const State*>& a,
-                  const std::pair<const State*, const State*>& b) const {
-    if (auto c = br::compare_states(*a.first, *b.first); c != 0) return c < 0;
-    return br::compare_states(*a.second, *b.second) < 0;
-  }
-};
 
 // Does the transition lead from p to c?
 RouteTreeResult<void> check_edge(const State& p, const State& c, const Transition& t) {
@@ -112,76 +100,109 @@ RouteTreeResult<Identities> identities(const PhysicalSyntheticRouteSearchProblem
   return out;
 }
 
-// One net's witnesses merged into a tree.
+// One net's witnesses merged into a tree. The distinct states are found by
+// one sort of all the net's states, so every later check works on node
+// ordinals in flat arrays; the checks still run witness by witness, step
+// by step, so the first failure is the one the merge order meets first.
 RouteTreeResult<Net> merge_net(std::uint32_t logic_net, const PhysicalSyntheticNetDemandEndpointV0& driver,
                                const std::vector<const br::PhysicalSyntheticRouteConnectionWitnessV0*>& witnesses) {
   const auto not_a_tree = [logic_net] { return fail_net(Kind::WitnessesNotATree, logic_net); };
   if (witnesses.front()->path.states.empty()) return not_a_tree();
   const State& root = witnesses.front()->path.states.front();
-  std::set<const State*, StateLess> nodes;
-  std::map<const State*, const State*, StateLess> parent;
-  std::map<std::pair<const State*, const State*>, const Transition*, StepLess> steps;
-  std::vector<std::pair<const PhysicalSyntheticNetDemandEndpointV0*, const State*>> sinks;
-  std::set<const State*, StateLess> visited;
+
+  // Every state of every witness, numbered by its distinct value in state order.
+  std::vector<const State*> all;
   for (const auto* w : witnesses) {
+    for (const auto& st : w->path.states) all.push_back(&st);
+  }
+  std::vector<std::uint32_t> order(all.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::uint32_t x, std::uint32_t y) { return br::compare_states(*all[x], *all[y]) < 0; });
+  std::vector<std::uint32_t> node_of(all.size());
+  std::vector<const State*> distinct;
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    if (i == 0 || *all[order[i]] != *all[order[i - 1]]) {
+      if (distinct.size() > std::numeric_limits<std::uint32_t>::max()) return fail(Kind::CountOverflow);
+      distinct.push_back(all[order[i]]);
+    }
+    node_of[order[i]] = static_cast<std::uint32_t>(distinct.size() - 1);
+  }
+  const std::size_t n = distinct.size();
+  constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+  std::vector<std::uint32_t> parent(n, kNone);
+  std::vector<const Transition*> step_into(n, nullptr);  // the transition of the one edge into each node
+  std::vector<std::uint32_t> stamp(n, kNone);            // the witness that last visited each node
+  std::vector<std::uint8_t> reached(n, 0);               // merged so far
+  std::size_t merged = 0;
+  std::uint32_t root_node = kNone;
+  std::vector<std::pair<const PhysicalSyntheticNetDemandEndpointV0*, std::uint32_t>> sinks;
+  std::size_t base = 0;
+  for (std::size_t wi = 0; wi < witnesses.size(); ++wi) {
+    const auto* w = witnesses[wi];
     const auto& states = w->path.states;
     const auto& transitions = w->path.transitions;
     if (states.empty() || states.front() != root) return fail_net(Kind::WitnessRootMismatch, logic_net);
-    visited.clear();
-    for (const auto& s : states) {
-      if (!visited.insert(&s).second) return not_a_tree();
-      nodes.insert(&s);
+    for (std::size_t i = 0; i < states.size(); ++i) {
+      const std::uint32_t v = node_of[base + i];
+      if (stamp[v] == wi) return not_a_tree();
+      stamp[v] = static_cast<std::uint32_t>(wi);
+      if (!reached[v]) {
+        reached[v] = 1;
+        ++merged;
+      }
     }
+    if (root_node == kNone) root_node = node_of[base];
     const std::size_t k = std::min(transitions.size(), states.size() - 1);
     for (std::size_t i = 0; i < k; ++i) {
-      const State* p = &states[i];
-      const State* c = &states[i + 1];
-      if (*c == root) return not_a_tree();
-      auto [at, fresh] = parent.emplace(c, p);
-      if (!fresh && *at->second != *p) return not_a_tree();
-      auto [step, new_step] = steps.emplace(std::pair{p, c}, &transitions[i]);
-      if (!new_step && *step->second != transitions[i]) return not_a_tree();
+      const std::uint32_t p = node_of[base + i];
+      const std::uint32_t c = node_of[base + i + 1];
+      if (c == root_node) return not_a_tree();
+      if (parent[c] == kNone) {
+        parent[c] = p;
+        step_into[c] = &transitions[i];
+      } else if (parent[c] != p || *step_into[c] != transitions[i]) {
+        return not_a_tree();
+      }
     }
-    sinks.emplace_back(&w->sink, &states.back());
+    sinks.emplace_back(&w->sink, node_of[base + states.size() - 1]);
+    base += states.size();
   }
-  if (parent.contains(&root)) return not_a_tree();
-  if (parent.size() + 1 != nodes.size() || steps.size() + 1 != nodes.size()) return not_a_tree();
+  std::size_t edges = 0;
+  for (std::size_t v = 0; v < n; ++v) {
+    if (v == root_node) {
+      if (parent[v] != kNone) return not_a_tree();
+    } else if (parent[v] == kNone) {
+      return not_a_tree();
+    } else {
+      ++edges;
+    }
+  }
+  if (edges + 1 != n || merged != n) return not_a_tree();
 
   Net net;
   net.logic_net = logic_net;
   net.driver = driver;
-  std::map<const State*, std::uint32_t, StateLess> ordinal;
-  net.nodes.reserve(nodes.size());
-  for (const State* s : nodes) {
-    if (net.nodes.size() > std::numeric_limits<std::uint32_t>::max()) return fail(Kind::CountOverflow);
-    const auto i = static_cast<std::uint32_t>(net.nodes.size());
-    ordinal.emplace(s, i);
-    net.nodes.push_back({i, *s});
+  net.root_node_ordinal = root_node;
+  net.nodes.reserve(n);
+  for (std::size_t v = 0; v < n; ++v) net.nodes.push_back({static_cast<std::uint32_t>(v), *distinct[v]});
+  // Edges by (parent, child): children taken in ascending order, placed by
+  // a counting sort on the parent.
+  std::vector<std::uint32_t> slot(n + 1, 0);
+  for (std::size_t v = 0; v < n; ++v) {
+    if (parent[v] != kNone) ++slot[parent[v] + 1];
   }
-  auto ordinal_of = [&](const State* s) -> std::optional<std::uint32_t> {
-    const auto it = ordinal.find(s);
-    if (it == ordinal.end()) return std::nullopt;
-    return it->second;
-  };
-  net.root_node_ordinal = *ordinal_of(&root);
-  net.edges.reserve(steps.size());
-  for (const auto& [key, t] : steps) {
-    const auto p = ordinal_of(key.first);
-    const auto c = ordinal_of(key.second);
-    if (!p || !c) return not_a_tree();
-    net.edges.push_back({*p, *c, *t});
+  for (std::size_t v = 0; v < n; ++v) slot[v + 1] += slot[v];
+  std::vector<std::uint32_t> child_at(edges);
+  for (std::size_t v = 0; v < n; ++v) {
+    if (parent[v] != kNone) child_at[slot[parent[v]]++] = static_cast<std::uint32_t>(v);
   }
-  std::stable_sort(net.edges.begin(), net.edges.end(), [](const auto& a, const auto& b) {
-    return std::pair{a.parent_node_ordinal, a.child_node_ordinal} < std::pair{b.parent_node_ordinal, b.child_node_ordinal};
-  });
+  net.edges.reserve(edges);
+  for (const std::uint32_t v : child_at) net.edges.push_back({parent[v], v, *step_into[v]});
   net.sink_attachments.reserve(sinks.size());
-  for (const auto& [sink, at] : sinks) {
-    const auto o = ordinal_of(at);
-    if (!o) return not_a_tree();
-    net.sink_attachments.push_back({*sink, *o});
-  }
-  std::stable_sort(net.sink_attachments.begin(), net.sink_attachments.end(), [](const auto& a, const auto& b) {
-    return physical_net_demand::compare_endpoints(a.sink, b.sink) < 0;
+  for (const auto& [sink, at] : sinks) net.sink_attachments.push_back({*sink, at});
+  std::stable_sort(net.sink_attachments.begin(), net.sink_attachments.end(), [](const auto& x, const auto& y) {
+    return physical_net_demand::compare_endpoints(x.sink, y.sink) < 0;
   });
   if (auto v = validate_net_tree(net); !v) return std::unexpected(std::move(v.error()));
   return net;
@@ -375,9 +396,9 @@ RouteTreeResult<std::string> Doc::canonical_json_bytes() const {
 }
 
 RouteTreeResult<std::string> Doc::content_sha256() const {
-  auto bytes = canonical_json_bytes();
-  if (!bytes) return std::unexpected(std::move(bytes.error()));
-  return quor_eda_artifacts::hash_bytes(*bytes);
+  // The canonical bytes, hashed while they are written.
+  if (auto v = validate(); !v) return std::unexpected(std::move(v.error()));
+  return quor_json::content_sha256(*this);
 }
 
 }  // namespace quor_eda_artifacts::physical_route_tree
