@@ -7,7 +7,9 @@
 
 #include <string>
 
+#include "base/hash/sha256.hpp"
 #include "base/testing/testing.hpp"
+#include "eda_artifacts/tests/route_graph_fixture.hpp"
 #include "engine_contracts/result.hpp"
 #include "physical_local_runner/route_evidence/stage_run.hpp"
 #include "physical_local_runner/stage_worker.hpp"
@@ -77,7 +79,8 @@ TEST(RouteEvidenceCommands, EveryReadbackFailureIsAnInvalidArtifact) {
     SCOPED_TRACE(std::string(stage.readback_word));
     pt::HandSet set(stage.kind);
     set.write(ws);
-    // This build proves no stage document valid yet; a missing set fails the same way.
+    // The stand-in document is none of the stages' documents; a missing set
+    // fails the same way.
     for (const std::string& id : {set.set_sha256(), std::string(64, 'f')}) {
       const auto run = quor_testing::run_program(
           "quor-physical-runner",
@@ -101,6 +104,48 @@ TEST(RouteEvidenceCommands, AWorkerThatFailsIsTheStagesOwnFailedResult) {
   EXPECT_EQ(r.failure->code, "physical.local_runner.route_evidence_closure_worker_failed");
   EXPECT_EQ(r.provenance.runtime_fingerprint, "linux-in-process-physical-route-evidence-closure-attempted");
   EXPECT_TRUE(r.validate_against(job));
+}
+
+}  // namespace
+
+
+namespace {
+
+// The route graph chain of a small placed design, each document committed as
+// its stage's set and read back with the stage's own reader.
+TEST(RouteEvidenceCommands, TheRouteGraphChainReadsBackThroughTheCommands) {
+  const auto chain = route_graph_fixture::chain();
+  const std::vector<std::pair<K, std::string>> documents{
+      {K::RouteDemandTrackGraphProjection, chain.track_graph.canonical_json_bytes().value()},
+      {K::NetDemandCommodityGraphProjection, chain.commodity_graph.canonical_json_bytes().value()},
+      {K::NetTerminalAnchorGraphProjection, chain.anchor_graph.canonical_json_bytes().value()},
+      {K::RouteSearchProblemProjection, chain.problem.canonical_json_bytes().value()},
+      {K::RouteSearchPolicyMaterialization, chain.policy.canonical_json_bytes().value()},
+  };
+  for (const auto& [kind, bytes] : documents) {
+    const auto& stage = rte::stage_of(kind);
+    SCOPED_TRACE(std::string(stage.readback_word));
+    quor_testing::TempWorkspace ws;
+    pt::HandSet set(kind);
+    set.artifact = bytes;
+    set.manifest = rte::stage_manifest(kind, set.job, quor_base::hash::sha256_hex(bytes), bytes.size());
+    set.write(ws);
+    const auto run = quor_testing::run_program(
+        "quor-physical-runner", {std::string(stage.readback_word), "--workspace-root", ws.path(), "--job-sha256",
+                                 set.job, "--set-sha256", set.set_sha256()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, R"({"job_sha256":")" + set.job + R"(","set_sha256":")" + set.set_sha256() +
+                           R"(","manifest":)" + set.manifest_bytes() + R"(,")" + std::string(stage.record_key) +
+                           R"(":)" + bytes + "}\n");
+    // The same document under another stage's reader is refused.
+    const K other = kind == K::RouteSearchPolicyMaterialization ? K::RouteDemandTrackGraphProjection
+                                                                 : K::RouteSearchPolicyMaterialization;
+    EXPECT_EQ(rte::validate_artifact(other, bytes, rte::route_evidence_documents()).error(),
+              rte::RouteEvidenceReadbackError::InvalidArtifact);
+    // A valid document written with white space around it is not canonical.
+    EXPECT_EQ(rte::validate_artifact(kind, " " + bytes, rte::route_evidence_documents()).error(),
+              rte::RouteEvidenceReadbackError::NoncanonicalArtifact);
+  }
 }
 
 }  // namespace
