@@ -41,7 +41,13 @@
 #include "physical_local_runner/multi_net_route_metrics.hpp"
 #include "physical_local_runner/multi_net_uniform_capacity_route.hpp"
 #include "physical_local_runner/multi_net_uniform_capacity_route_verification.hpp"
+#include "physical_local_runner/optimize_clock_tree.hpp"
+#include "physical_local_runner/optimize_global_route.hpp"
+#include "physical_local_runner/optimize_placement.hpp"
 #include "physical_local_runner/placement_document_commands.hpp"
+#include "physical_local_runner/placement_pipeline_analysis.hpp"
+#include "physical_local_runner/placement_pipeline_manifest.hpp"
+#include "physical_local_runner/placement_pipeline_run.hpp"
 #include "physical_local_runner/single_clock_tree_input.hpp"
 #include "physical_local_runner/two_pin_manhattan_route.hpp"
 #include "physical_local_runner/two_pin_manhattan_route_congestion.hpp"
@@ -61,19 +67,26 @@ constexpr std::array<CommandHandlerRow, 34> kRows{{
     // word, group, exit-5 category, typed input record, computation
     {"pdn-stripe-plan", G::Product, E::Usage,
      &rewrite_handler_input<quor_eda_artifacts::PhysicalSyntheticPdnStripePlanInputV0>, &run_pdn_stripe_plan_cli},
-    {"optimize-clock-tree", G::Product, E::Usage, nullptr, nullptr},
-    {"optimize-global-route", G::Product, E::Usage, nullptr, nullptr},
-    {"optimize-placement", G::Product, E::Usage, nullptr, nullptr},
+    {"optimize-clock-tree", G::Product, E::Usage, &rewrite_handler_input<PhysicalOptimizeClockTreeInputV1>,
+     &run_optimize_clock_tree_cli},
+    {"optimize-global-route", G::Product, E::Usage, &rewrite_handler_input<PhysicalOptimizeGlobalRouteInputV1>,
+     &run_optimize_global_route_cli},
+    {"optimize-placement", G::Product, E::Usage, &rewrite_handler_input<PhysicalOptimizePlacementInputV1>,
+     &run_optimize_placement_cli},
     {"placement-legalize", G::Product, E::Usage,
      &rewrite_handler_input<quor_eda_artifacts::PhysicalSyntheticPlacementLegalizationInputV0>,
      &run_placement_legalize_cli},
     // Prints the analysis of a canonical run document.
-    {"placement-pipeline-analyze", G::PlacementCheck, E::Usage, nullptr, nullptr},
-    {"placement-pipeline-manifest", G::Product, E::Usage, nullptr, nullptr},
-    {"placement-pipeline-run", G::Product, E::Usage, nullptr, nullptr},
+    {"placement-pipeline-analyze", G::PlacementCheck, E::Usage, nullptr, &run_placement_pipeline_analyze_cli},
+    {"placement-pipeline-manifest", G::Product, E::Usage,
+     &rewrite_handler_input<quor_eda_artifacts::PhysicalSyntheticPlacementSeedGridInputV0>,
+     &run_placement_pipeline_manifest_cli},
+    {"placement-pipeline-run", G::Product, E::Usage,
+     &rewrite_handler_input<quor_eda_artifacts::PhysicalSyntheticPlacementSeedGridInputV0>,
+     &run_placement_pipeline_run_cli},
     // Echoes a manifest that is exactly its canonical bytes and one LF: the
     // computation returns the canonical bytes after comparing them.
-    {"placement-pipeline-verify", G::PlacementCheck, E::Usage, nullptr, nullptr},
+    {"placement-pipeline-verify", G::PlacementCheck, E::Usage, nullptr, &run_placement_pipeline_verify_cli},
     {"placement-seed-grid", G::Product, E::Usage,
      &rewrite_handler_input<quor_eda_artifacts::PhysicalSyntheticPlacementSeedGridInputV0>,
      &run_placement_seed_grid_cli},

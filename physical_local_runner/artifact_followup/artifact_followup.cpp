@@ -12,6 +12,9 @@
 #include "physical_local_runner/multi_net_route_metrics.hpp"
 #include "physical_local_runner/multi_net_uniform_capacity_route_verification.hpp"
 #include "physical_local_runner/operation/command_documents.hpp"
+#include "physical_local_runner/placement_pipeline_analysis.hpp"
+#include "physical_local_runner/placement_pipeline_manifest.hpp"
+#include "physical_local_runner/placement_pipeline_run.hpp"
 #include "physical_local_runner/two_pin_manhattan_route_verification.hpp"
 #include "physical_local_runner/two_pin_obstacle_route_verification.hpp"
 
@@ -77,6 +80,23 @@ FollowupResult<Value> two_pin_manhattan_route_verify(const Value& payload) {
   return record->to_json_value();
 }
 
+// A stored run, re-verified by re-running the pipeline, and its analysis.
+FollowupResult<Value> placement_pipeline_analyze(const Value& payload) {
+  auto run = PhysicalLocalPlacementPipelineRunV0::read_json_value(payload);
+  if (!run) return fail(EK::InvalidSource, run.error().describe());
+  auto analysis = PhysicalLocalPlacementPipelineAnalysisV0::derive(*run);
+  if (!analysis) return fail(EK::OperationFailed, analysis.error().message());
+  return analysis->to_json_value();
+}
+
+// A stored manifest, replayed; the manifest itself is the answer.
+FollowupResult<Value> placement_pipeline_verify(const Value& payload) {
+  auto manifest = PhysicalLocalPlacementPipelineManifestV0::read_json_value(payload);
+  if (!manifest) return fail(EK::InvalidSource, manifest.error().describe());
+  if (auto ok = manifest->validate(); !ok) return fail(EK::OperationFailed, ok.error().message());
+  return manifest->to_json_value();
+}
+
 FollowupResult<Value> two_pin_obstacle_route_verify(const Value& payload) {
   auto stored = read_obstacle_route_json_value(payload);
   if (!stored) return fail(EK::InvalidSource, stored.error().describe());
@@ -121,8 +141,7 @@ FollowupResult<Value> bounded_improvement_check(const Value& payload) {
   return record->to_json_value();
 }
 
-// The operations of this build, by member; the congestion-cost routers and
-// the placement pipeline wire theirs in here as they land.
+// The operations of this build, by member.
 constexpr std::array<Operation, 13> kOperations{
     &claimed_outcome_check<PhysicalMultiNetObstacleRouteV0, &read_multi_net_obstacle_route_json_value,
                            PhysicalMultiNetObstacleRouteVerificationInputV0, PhysicalMultiNetObstacleRouteVerificationV0>,
@@ -147,8 +166,8 @@ constexpr std::array<Operation, 13> kOperations{
                        PhysicalMultiNetCongestionCostRouteTwoPassImprovementVerificationInputV0,
                        PhysicalMultiNetCongestionCostRouteTwoPassImprovementVerificationV0>,
     &bounded_improvement_check,
-    nullptr,
-    nullptr,
+    &placement_pipeline_analyze,
+    &placement_pipeline_verify,
     &two_pin_manhattan_route_verify,
     &two_pin_obstacle_route_verify,
 };
