@@ -92,7 +92,23 @@ std::optional<NodeKind> Cst::is_poisoned(NodeId id) const {
 
 void Cst::reindex() {
   nearest_poison_.assign(nodes.size(), kUnindexed);
+  root_items_.clear();
+  root_designs_.clear();
+  root_indexed_ = false;
   if (nodes.empty() || root >= nodes.size()) return;
+  std::uint32_t pos = 0;
+  for (const Child& c : child_tokens(root)) {
+    if (!c.is_node()) continue;
+    const NodeKind k = node(c.id).kind;
+    if (k == NodeKind::ModuleDecl || k == NodeKind::InterfaceDecl) {
+      root_designs_.emplace_back(c.id, pos);
+    } else {
+      root_items_.push_back(RootItem{pos, c.id});
+    }
+    ++pos;
+  }
+  std::sort(root_designs_.begin(), root_designs_.end());
+  root_indexed_ = true;
   // Top-down over the tree with an explicit stack: a node inherits its
   // parent's answer unless it is a poison node itself.
   std::vector<std::pair<NodeId, NodeId>> stack{{root, kNoNode}};
@@ -106,6 +122,27 @@ void Cst::reindex() {
       if (c.is_node()) stack.emplace_back(c.id, here);
     }
   }
+}
+
+std::optional<std::vector<NodeId>> Cst::root_items_with(std::optional<NodeId> design) const {
+  if (!root_indexed_ || nearest_poison_.size() != nodes.size()) return std::nullopt;
+  std::optional<std::uint32_t> at;
+  if (design) {
+    auto it = std::lower_bound(root_designs_.begin(), root_designs_.end(), std::pair<NodeId, std::uint32_t>{*design, 0});
+    if (it != root_designs_.end() && it->first == *design) at = it->second;
+  }
+  std::vector<NodeId> out;
+  out.reserve(root_items_.size() + 1);
+  bool placed = !at;
+  for (const RootItem& r : root_items_) {
+    if (!placed && r.pos > *at) {
+      out.push_back(*design);
+      placed = true;
+    }
+    out.push_back(r.id);
+  }
+  if (!placed) out.push_back(*design);
+  return out;
 }
 
 bool Cst::has_error_node() const {

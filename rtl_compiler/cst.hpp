@@ -132,7 +132,23 @@ class Cst {
   // tree does this; code that edits a finished tree must call it again.
   void reindex();
 
+  // The root's node children in order, less its module and interface
+  // declarations, with the one declaration given (when it is a root child)
+  // put back in its place. A build for one module walks only these, so its
+  // cost does not grow with the unit's other modules. Nothing when the tree
+  // is not indexed.
+  std::optional<std::vector<NodeId>> root_items_with(std::optional<NodeId> design) const;
+
  private:
+  struct RootItem {
+    std::uint32_t pos = 0;   // among the root's node children
+    NodeId id = 0;
+  };
+  // The root's node children that are not design declarations, in order.
+  std::vector<RootItem> root_items_;
+  // The root's module and interface declarations, sorted by id.
+  std::vector<std::pair<NodeId, std::uint32_t>> root_designs_;
+  bool root_indexed_ = false;
   // Per node: the nearest poison node among it and its ancestors, kNoNode
   // when there is none; empty or shorter than `nodes` when not indexed.
   std::vector<NodeId> nearest_poison_;
