@@ -49,6 +49,7 @@ Ctx::Ctx(const sem::SemView& view, const std::vector<model::ModuleModel>& models
     : view_(view), models_(&models), loops_(&loops) {
   view_.overrides = {};
   view_.narrow_constants = false;
+  for (std::size_t i = 0; i < models.size(); ++i) model_at_.try_emplace(models[i].node, i);
   for (const model::ModuleModel& m : models) {
     for (const model::ProcBlock& p : m.procs) {
       using PK = model::ProcKind;
@@ -137,11 +138,21 @@ std::optional<std::vector<Env>> Ctx::iteration_envs(NodeId node) const {
   const cst::Cst& t = tree();
   const PSpan ns = t.node(node).span;
   std::vector<Env> base;
+  // The first model whose declaration holds the node: one of the node's
+  // ancestors, found by walking up rather than by scanning every model.
   const model::ModuleModel* owner = nullptr;
-  for (const model::ModuleModel& m : models()) {
-    if (contains(t.node(m.node).span, ns)) {
-      owner = &m;
-      break;
+  std::size_t first = models().size();
+  for (std::optional<NodeId> n = node; n; n = t.node(*n).parent_id()) {
+    if (auto it = model_at_.find(*n); it != model_at_.end() && it->second < first) first = it->second;
+  }
+  if (first < models().size()) {
+    owner = &models()[first];
+  } else {
+    for (const model::ModuleModel& m : models()) {
+      if (contains(t.node(m.node).span, ns)) {
+        owner = &m;
+        break;
+      }
     }
   }
   if (owner == nullptr) {

@@ -119,6 +119,8 @@ class Ctx {
   std::vector<InactiveIndex> inactive_index_;
   std::vector<PSpan> tree_poison_;   // Error and Unsupported nodes
   std::unordered_map<NodeId, std::uint8_t> verdicts_;
+  // Each module model's position in models(), by its declaration node.
+  std::unordered_map<NodeId, std::size_t> model_at_;
   bool unit_has_errors_ = false;
 };
 
