@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
+#include <unordered_set>
 #include <vector>
 
 #include "rtl_compiler/rules/model/tokens.hpp"
@@ -600,6 +602,7 @@ void CombLoop::judge(engine::Site<const view::ModuleView*> site, engine::Reporte
     }
     add_edges(t, pred::name_refs_in(tree, c.tokens(), c.src(), parts->second));
   }
+  std::map<std::string, std::unordered_set<NodeId>, std::less<>> guards_seen;
   for (const model::ProcBlock& p : m.procs) {
     // Clocked and other processes hold their value: they break any path.
     if (p.kind != PK::AlwaysComb && p.kind != PK::AlwaysStar) continue;
@@ -618,8 +621,13 @@ void CombLoop::judge(engine::Site<const view::ModuleView*> site, engine::Reporte
         for (std::size_t i = 1; i < lhs.size(); ++i) read_in(lhs[i]);
       }
       // The conditions, selectors and item values that guard the assignment.
+      // A guard already read for this target was read with every guard above
+      // it, so the walk up stops there: a long else-if chain or case costs
+      // one pass over its guards per target, not one per assignment.
       if (a.node != p.body) {
+        std::unordered_set<NodeId>& seen = guards_seen[t];
         for (auto up = tree.node(a.node).parent_id(); up; up = tree.node(*up).parent_id()) {
+          if (!seen.insert(*up).second) break;
           const K k = tree.node(*up).kind;
           if (k == K::IfStmt || k == K::CaseStmt || k == K::CaseItem) {
             for (NodeId e : sem::child_nodes(tree, *up)) {
