@@ -47,6 +47,10 @@ void bad_node_id() { bad_id(); }
 
 std::vector<NodeId> Cst::descendants(NodeId id) const {
   (void)node(id);
+  if (preorder_pos_.size() == nodes.size() && preorder_pos_[id] != kUnindexed) {
+    const auto first = preorder_.begin() + preorder_pos_[id];
+    return std::vector<NodeId>(first, first + subtree_size_[id]);
+  }
   std::vector<NodeId> out;
   // Most subtrees asked for are small expressions and declarations; one
   // allocation covers them. The work stack is kept per thread: this is
@@ -90,8 +94,54 @@ std::optional<NodeKind> Cst::is_poisoned(NodeId id) const {
   }
 }
 
+void Cst::index_preorder() {
+  preorder_.clear();
+  preorder_pos_.assign(nodes.size(), kUnindexed);
+  subtree_size_.assign(nodes.size(), 0);
+  preorder_.reserve(nodes.size());
+  // The parent each node was reached from, for the sizes below.
+  std::vector<NodeId> via(nodes.size(), kNoNode);
+  std::vector<NodeId> stack{root};
+  bool twice = false;
+  while (!stack.empty()) {
+    const NodeId n = stack.back();
+    stack.pop_back();
+    if (preorder_pos_[n] != kUnindexed) {
+      twice = true;
+      break;
+    }
+    preorder_pos_[n] = static_cast<std::uint32_t>(preorder_.size());
+    preorder_.push_back(n);
+    const auto kids = child_tokens(n);
+    for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
+      if (!it->is_node()) continue;
+      if (it->id >= nodes.size()) {
+        twice = true;
+        break;
+      }
+      via[it->id] = n;
+      stack.push_back(it->id);
+    }
+    if (twice) break;
+  }
+  if (twice) {
+    // Not a tree: every question walks instead.
+    preorder_.clear();
+    preorder_pos_.clear();
+    subtree_size_.clear();
+    return;
+  }
+  for (auto it = preorder_.rbegin(); it != preorder_.rend(); ++it) {
+    subtree_size_[*it] += 1;
+    if (*it != root) subtree_size_[via[*it]] += subtree_size_[*it];
+  }
+}
+
 void Cst::reindex() {
   nearest_poison_.assign(nodes.size(), kUnindexed);
+  preorder_.clear();
+  preorder_pos_.clear();
+  subtree_size_.clear();
   root_items_.clear();
   root_designs_.clear();
   root_indexed_ = false;
@@ -109,6 +159,7 @@ void Cst::reindex() {
   }
   std::sort(root_designs_.begin(), root_designs_.end());
   root_indexed_ = true;
+  index_preorder();
   // Top-down over the tree with an explicit stack: a node inherits its
   // parent's answer unless it is a poison node itself.
   std::vector<std::pair<NodeId, NodeId>> stack{{root, kNoNode}};
