@@ -508,16 +508,22 @@ void Undriven::judge(engine::Site<const view::ModuleView*> site, engine::Reporte
   for (const auto& s : m.subroutines) subs[s.name] = &s;
   // Whether a node lies below a subroutine declaration, from its parent's
   // answer (the walk is pre-order), so deep expressions cost no ancestor walks.
-  std::vector<bool> in_subroutine(tree.nodes.size(), false);
-  in_subroutine[m.node] = has_ancestor(tree, m.node, K::SubroutineDecl);
-  for (NodeId n : tree.descendants(m.node)) {
+  // Indexed from the module's lowest node id: the module's nodes, not the
+  // whole unit's, so a unit of many modules is not cleared once per module.
+  const std::vector<NodeId> below = tree.descendants(m.node);
+  const auto [lo_it, hi_it] = std::minmax_element(below.begin(), below.end());
+  const NodeId lo = *lo_it;
+  std::vector<bool> in_subroutine(static_cast<std::size_t>(*hi_it - lo) + 1, false);
+  in_subroutine[m.node - lo] = has_ancestor(tree, m.node, K::SubroutineDecl);
+  for (NodeId n : below) {
     if (n != m.node) {
       const NodeId parent = tree.node(n).parent;
-      in_subroutine[n] = tree.node(parent).kind == K::SubroutineDecl || in_subroutine[parent];
+      const bool parent_in = parent >= lo && parent - lo < in_subroutine.size() && in_subroutine[parent - lo];
+      in_subroutine[n - lo] = tree.node(parent).kind == K::SubroutineDecl || parent_in;
     }
     const K k = tree.node(n).kind;
     if (k != K::NameRef && k != K::CallExpr) continue;
-    if (in_inactive(c, tree.node(n).span) || in_subroutine[n]) continue;
+    if (in_inactive(c, tree.node(n).span) || in_subroutine[n - lo]) continue;
     if (k == K::NameRef) {
       if (roots.contains(n)) continue;
       for (std::string& r : pred::name_refs_in(tree, c.tokens(), c.src(), n)) read.insert(std::move(r));
