@@ -24,6 +24,14 @@
 #include "eda_artifacts/physical_placement_legalization.hpp"
 #include "eda_artifacts/physical_placement_seed_grid.hpp"
 #include "physical_local_runner/command_handlers.hpp"
+#include "physical_local_runner/multi_net_congestion_cost_route.hpp"
+#include "physical_local_runner/multi_net_congestion_cost_route_bounded_improvement.hpp"
+#include "physical_local_runner/multi_net_congestion_cost_route_bounded_improvement_verification.hpp"
+#include "physical_local_runner/multi_net_congestion_cost_route_improvement.hpp"
+#include "physical_local_runner/multi_net_congestion_cost_route_improvement_verification.hpp"
+#include "physical_local_runner/multi_net_congestion_cost_route_two_pass_improvement.hpp"
+#include "physical_local_runner/multi_net_congestion_cost_route_two_pass_improvement_verification.hpp"
+#include "physical_local_runner/multi_net_congestion_cost_route_verification.hpp"
 #include "physical_local_runner/multi_net_edge_capacity_route.hpp"
 #include "physical_local_runner/multi_net_edge_capacity_route_verification.hpp"
 #include "physical_local_runner/multi_net_obstacle_route.hpp"
@@ -33,7 +41,13 @@
 #include "physical_local_runner/multi_net_route_metrics.hpp"
 #include "physical_local_runner/multi_net_uniform_capacity_route.hpp"
 #include "physical_local_runner/multi_net_uniform_capacity_route_verification.hpp"
+#include "physical_local_runner/optimize_clock_tree.hpp"
+#include "physical_local_runner/optimize_global_route.hpp"
+#include "physical_local_runner/optimize_placement.hpp"
 #include "physical_local_runner/placement_document_commands.hpp"
+#include "physical_local_runner/placement_pipeline_analysis.hpp"
+#include "physical_local_runner/placement_pipeline_manifest.hpp"
+#include "physical_local_runner/placement_pipeline_run.hpp"
 #include "physical_local_runner/single_clock_tree_input.hpp"
 #include "physical_local_runner/two_pin_manhattan_route.hpp"
 #include "physical_local_runner/two_pin_manhattan_route_congestion.hpp"
@@ -53,19 +67,26 @@ constexpr std::array<CommandHandlerRow, 34> kRows{{
     // word, group, exit-5 category, typed input record, computation
     {"pdn-stripe-plan", G::Product, E::Usage,
      &rewrite_handler_input<quor_eda_artifacts::PhysicalSyntheticPdnStripePlanInputV0>, &run_pdn_stripe_plan_cli},
-    {"optimize-clock-tree", G::Product, E::Usage, nullptr, nullptr},
-    {"optimize-global-route", G::Product, E::Usage, nullptr, nullptr},
-    {"optimize-placement", G::Product, E::Usage, nullptr, nullptr},
+    {"optimize-clock-tree", G::Product, E::Usage, &rewrite_handler_input<PhysicalOptimizeClockTreeInputV1>,
+     &run_optimize_clock_tree_cli},
+    {"optimize-global-route", G::Product, E::Usage, &rewrite_handler_input<PhysicalOptimizeGlobalRouteInputV1>,
+     &run_optimize_global_route_cli},
+    {"optimize-placement", G::Product, E::Usage, &rewrite_handler_input<PhysicalOptimizePlacementInputV1>,
+     &run_optimize_placement_cli},
     {"placement-legalize", G::Product, E::Usage,
      &rewrite_handler_input<quor_eda_artifacts::PhysicalSyntheticPlacementLegalizationInputV0>,
      &run_placement_legalize_cli},
     // Prints the analysis of a canonical run document.
-    {"placement-pipeline-analyze", G::PlacementCheck, E::Usage, nullptr, nullptr},
-    {"placement-pipeline-manifest", G::Product, E::Usage, nullptr, nullptr},
-    {"placement-pipeline-run", G::Product, E::Usage, nullptr, nullptr},
+    {"placement-pipeline-analyze", G::PlacementCheck, E::Usage, nullptr, &run_placement_pipeline_analyze_cli},
+    {"placement-pipeline-manifest", G::Product, E::Usage,
+     &rewrite_handler_input<quor_eda_artifacts::PhysicalSyntheticPlacementSeedGridInputV0>,
+     &run_placement_pipeline_manifest_cli},
+    {"placement-pipeline-run", G::Product, E::Usage,
+     &rewrite_handler_input<quor_eda_artifacts::PhysicalSyntheticPlacementSeedGridInputV0>,
+     &run_placement_pipeline_run_cli},
     // Echoes a manifest that is exactly its canonical bytes and one LF: the
     // computation returns the canonical bytes after comparing them.
-    {"placement-pipeline-verify", G::PlacementCheck, E::Usage, nullptr, nullptr},
+    {"placement-pipeline-verify", G::PlacementCheck, E::Usage, nullptr, &run_placement_pipeline_verify_cli},
     {"placement-seed-grid", G::Product, E::Usage,
      &rewrite_handler_input<quor_eda_artifacts::PhysicalSyntheticPlacementSeedGridInputV0>,
      &run_placement_seed_grid_cli},
@@ -102,24 +123,30 @@ constexpr std::array<CommandHandlerRow, 34> kRows{{
      &rewrite_handler_input<PhysicalMultiNetEdgeCapacityRouteInputV0>, &run_multi_net_edge_capacity_route_cli},
     {"multi-net-edge-capacity-route-verify", G::Verdict, E::MultiNetEdgeCapacityRouteVerifyMismatch, nullptr,
      &run_multi_net_edge_capacity_route_verify_cli},
-    {"multi-net-congestion-cost-route", G::ProductRoute, E::MultiNetCongestionCostRouteUnroutable, nullptr,
-     nullptr},
+    {"multi-net-congestion-cost-route", G::ProductRoute, E::MultiNetCongestionCostRouteUnroutable,
+     &rewrite_handler_input<PhysicalMultiNetCongestionCostRouteInputV0>, &run_multi_net_congestion_cost_route_cli},
     {"multi-net-congestion-cost-route-verify", G::Verdict, E::MultiNetCongestionCostRouteVerifyMismatch, nullptr,
-     nullptr},
+     &run_multi_net_congestion_cost_route_verify_cli},
     // The three improvement commands have no success flag: their verdict is
     // always true, and only BaselineUnroutable reaches the exit-5 category.
     {"multi-net-congestion-cost-route-improve", G::ProductRoute, E::MultiNetCongestionCostRouteImproveUnroutable,
-     nullptr, nullptr},
+     &rewrite_handler_input<PhysicalMultiNetCongestionCostRouteInputV0>, &run_multi_net_congestion_cost_route_improve_cli},
     {"multi-net-congestion-cost-route-improve-verify", G::Verdict,
-     E::MultiNetCongestionCostRouteImproveVerifyMismatch, nullptr, nullptr},
+     E::MultiNetCongestionCostRouteImproveVerifyMismatch, nullptr, &run_multi_net_congestion_cost_route_improve_verify_cli},
     {"multi-net-congestion-cost-route-improve-two-pass", G::ProductRoute,
-     E::MultiNetCongestionCostRouteImproveTwoPassUnroutable, nullptr, nullptr},
+     E::MultiNetCongestionCostRouteImproveTwoPassUnroutable,
+     &rewrite_handler_input<PhysicalMultiNetCongestionCostRouteInputV0>,
+     &run_multi_net_congestion_cost_route_improve_two_pass_cli},
     {"multi-net-congestion-cost-route-improve-two-pass-verify", G::Verdict,
-     E::MultiNetCongestionCostRouteImproveTwoPassVerifyMismatch, nullptr, nullptr},
+     E::MultiNetCongestionCostRouteImproveTwoPassVerifyMismatch, nullptr,
+     &run_multi_net_congestion_cost_route_improve_two_pass_verify_cli},
     {"multi-net-congestion-cost-route-improve-bounded", G::ProductRoute,
-     E::MultiNetCongestionCostRouteImproveBoundedUnroutable, nullptr, nullptr},
+     E::MultiNetCongestionCostRouteImproveBoundedUnroutable,
+     &rewrite_handler_input<PhysicalMultiNetCongestionCostRouteBoundedImprovementInputV0>,
+     &run_multi_net_congestion_cost_route_improve_bounded_cli},
     {"multi-net-congestion-cost-route-improve-bounded-verify", G::Verdict,
-     E::MultiNetCongestionCostRouteImproveBoundedVerifyMismatch, nullptr, nullptr},
+     E::MultiNetCongestionCostRouteImproveBoundedVerifyMismatch, nullptr,
+     &run_multi_net_congestion_cost_route_improve_bounded_verify_cli},
 }};
 
 }  // namespace

@@ -49,11 +49,7 @@ bool elapsed_at_least(std::chrono::steady_clock::time_point start, std::uint64_t
   return elapsed >= std::chrono::duration<std::uint64_t, std::milli>(limit_ms);
 }
 
-const ImplementationRunParts kWiredParts{};
-
 }  // namespace
-
-const ImplementationRunParts& implementation_run_parts() { return kWiredParts; }
 
 bool deadline_elapsed(const ec::EngineJobV1& job) {
   if (!job.cancellation.deadline_unix_ms) return false;

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "physical_local_runner/detail/rederived_document.hpp"
 #include "physical_local_runner/detail/multi_net.hpp"
 #include "physical_local_runner/multi_net_uniform_capacity_route.hpp"
 
@@ -142,17 +143,12 @@ PhysicalMultiNetEdgeCapacityRouteV0::derive(PhysicalMultiNetEdgeCapacityRouteInp
 }
 
 std::expected<void, PhysicalTwoPinObstacleRouteError> PhysicalMultiNetEdgeCapacityRouteV0::validate() const {
-  auto derived = derive(requested_input);
-  if (!derived) return std::unexpected(derived.error());
-  if (!(*derived == *this)) return std::unexpected(Error::NonCanonicalMaterialization);
-  return {};
+  return detail::validate_by_rederivation(*this);
 }
 
 std::expected<std::string, PhysicalTwoPinObstacleRouteError> PhysicalMultiNetEdgeCapacityRouteV0::canonical_json_bytes()
     const {
-  auto ok = validate();
-  if (!ok) return std::unexpected(ok.error());
-  return quor_json::to_compact(*this);
+  return detail::validated_compact_bytes(*this);
 }
 
 quor_json::Result<PhysicalMultiNetEdgeCapacityRouteV0> read_multi_net_edge_capacity_route_json_value(

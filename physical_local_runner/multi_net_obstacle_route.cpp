@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "physical_local_runner/detail/rederived_document.hpp"
 #include "physical_local_runner/detail/multi_net.hpp"
 
 namespace quor_physical_local_runner {
@@ -138,17 +139,12 @@ PhysicalMultiNetObstacleRouteV0::derive(PhysicalMultiNetObstacleRouteInputV0 inp
 }
 
 std::expected<void, PhysicalMultiNetObstacleRouteError> PhysicalMultiNetObstacleRouteV0::validate() const {
-  auto derived = derive(requested_input);
-  if (!derived) return std::unexpected(derived.error());
-  if (!(*derived == *this)) return std::unexpected(Error::NonCanonicalMaterialization);
-  return {};
+  return detail::validate_by_rederivation(*this);
 }
 
 std::expected<std::string, PhysicalMultiNetObstacleRouteError> PhysicalMultiNetObstacleRouteV0::canonical_json_bytes()
     const {
-  auto ok = validate();
-  if (!ok) return std::unexpected(ok.error());
-  return quor_json::to_compact(*this);
+  return detail::validated_compact_bytes(*this);
 }
 
 quor_json::Result<PhysicalMultiNetObstacleRouteV0> read_multi_net_obstacle_route_json_value(

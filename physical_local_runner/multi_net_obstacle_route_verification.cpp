@@ -1,6 +1,8 @@
 #include "physical_local_runner/multi_net_obstacle_route_verification.hpp"
 
 #include "physical_local_runner/detail/claim_checks.hpp"
+#include "physical_local_runner/detail/multi_net_verification.hpp"
+#include "physical_local_runner/detail/rederived_document.hpp"
 
 namespace quor_physical_local_runner {
 
@@ -137,57 +139,26 @@ PhysicalMultiNetObstacleRouteVerificationV0::derive(PhysicalMultiNetObstacleRout
   }
   if (auto ok = mn::check_claimed_paths(claim.routes); !ok) return std::unexpected(ok.error());
 
-  PhysicalMultiNetObstacleRouteVerificationV0 doc;
-  doc.requested_input_sha256 = quor_json::content_sha256(input);
-  auto route = PhysicalMultiNetObstacleRouteV0::derive(input.original_input);
-  if (!route) return std::unexpected(route.error());
-  const Claim canonical = claimed_outcome_from_result(*route);
-  doc.claimed_outcome_sha256 = quor_json::content_sha256(claim);
-  doc.canonical_outcome_sha256 = quor_json::content_sha256(canonical);
-  doc.original_semantic_request_sha256 = route->semantic_request_sha256;
-  doc.verification_identity_sha256 =
-      mn::verification_identity_sha256(doc.original_semantic_request_sha256, doc.claimed_outcome_sha256);
-  auto mismatch = verify_claim(claim, canonical, *route);
-  if (!mismatch) return std::unexpected(mismatch.error());
-  if (*mismatch) doc.first_mismatch = to_record(std::move(**mismatch));
-
-  doc.schema = kMultiNetObstacleRouteVerificationSchema;
-  doc.verifier_id = "exact_sequential_capacity_one_route_rematerialization";
-  doc.verifier_version = "0";
-  doc.neighbor_order = kNeighborOrder;
-  doc.verification_scope = "local_bounded_multi_net_obstacle_route_verification";
-  doc.verification_performed = true;
-  doc.route_rematerialization_performed = true;
-  doc.routing_execution_performed = false;
-  doc.verified = !doc.first_mismatch.has_value();
-  doc.canonical_routing_succeeded = route->routing_succeeded;
-  doc.canonical_first_unroutable_net_id = route->first_unroutable_net_id;
-  doc.net_limit = mn::kNetLimit;
-  doc.fixed_blocked_unit_edge_limit = mn::kTrackedUnitEdgeLimit;
-  doc.committed_unit_edge_limit = mn::kTrackedUnitEdgeLimit;
-  doc.per_net_node_visit_limit = kObstacleRouteNodeVisitLimit;
-  doc.per_net_edge_inspection_limit = kObstacleRouteEdgeVisitLimit;
-  doc.aggregate_node_visit_limit = mn::kAggregateNodeVisitLimit;
-  doc.aggregate_edge_inspection_limit = mn::kAggregateEdgeInspectionLimit;
-  doc.aggregate_node_visit_count = route->aggregate_node_visit_count;
-  doc.aggregate_edge_inspection_count = route->aggregate_edge_inspection_count;
-  doc.requested_input = std::move(input);
-  doc.authority = {};
+  const mn::VerifierNames names{
+      kMultiNetObstacleRouteVerificationSchema,
+      "exact_sequential_capacity_one_route_rematerialization",
+      "local_bounded_multi_net_obstacle_route_verification",
+      kObstacleRouteNodeVisitLimit,
+      kObstacleRouteEdgeVisitLimit
+  };
+  auto doc = mn::rematerialized_verification<PhysicalMultiNetObstacleRouteVerificationV0, PhysicalMultiNetObstacleRouteV0>(
+      std::move(input), names, [](const auto& c, const auto& k, const auto& r) { return verify_claim(c, k, r); },
+      [](auto m) { return to_record(std::move(m)); });
   return doc;
 }
 
 std::expected<void, PhysicalTwoPinObstacleRouteError> PhysicalMultiNetObstacleRouteVerificationV0::validate() const {
-  auto derived = derive(requested_input);
-  if (!derived) return std::unexpected(derived.error());
-  if (!(*derived == *this)) return std::unexpected(Error::NonCanonicalMaterialization);
-  return {};
+  return detail::validate_by_rederivation(*this);
 }
 
 std::expected<std::string, PhysicalTwoPinObstacleRouteError>
 PhysicalMultiNetObstacleRouteVerificationV0::canonical_json_bytes() const {
-  auto ok = validate();
-  if (!ok) return std::unexpected(ok.error());
-  return quor_json::to_compact(*this);
+  return detail::validated_compact_bytes(*this);
 }
 
 std::expected<HandlerDocument, HandlerFailure> run_multi_net_obstacle_route_verify_cli(quor_base::ByteView input) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "physical_local_runner/detail/rederived_document.hpp"
 #include "physical_local_runner/detail/multi_net.hpp"
 
 namespace quor_physical_local_runner {
@@ -101,17 +102,12 @@ std::expected<PhysicalMultiNetRouteMetricsV0, PhysicalMultiNetRouteMetricsError>
 }
 
 std::expected<void, PhysicalMultiNetRouteMetricsError> PhysicalMultiNetRouteMetricsV0::validate() const {
-  auto derived = derive(requested_input);
-  if (!derived) return std::unexpected(derived.error());
-  if (!(*derived == *this)) return std::unexpected(Error::NonCanonicalMaterialization);
-  return {};
+  return detail::validate_by_rederivation(*this);
 }
 
 std::expected<std::string, PhysicalMultiNetRouteMetricsError> PhysicalMultiNetRouteMetricsV0::canonical_json_bytes()
     const {
-  auto ok = validate();
-  if (!ok) return std::unexpected(ok.error());
-  return quor_json::to_compact(*this);
+  return detail::validated_compact_bytes(*this);
 }
 
 std::expected<HandlerDocument, HandlerFailure> run_multi_net_route_metrics_cli(quor_base::ByteView input) {

@@ -1,5 +1,6 @@
 #include "physical_local_runner/multi_net_uniform_capacity_route.hpp"
 
+#include "physical_local_runner/detail/rederived_document.hpp"
 #include "physical_local_runner/detail/multi_net.hpp"
 
 namespace quor_physical_local_runner {
@@ -119,17 +120,12 @@ PhysicalMultiNetUniformCapacityRouteV0::derive(PhysicalMultiNetUniformCapacityRo
 }
 
 std::expected<void, PhysicalTwoPinObstacleRouteError> PhysicalMultiNetUniformCapacityRouteV0::validate() const {
-  auto derived = derive(requested_input);
-  if (!derived) return std::unexpected(derived.error());
-  if (!(*derived == *this)) return std::unexpected(Error::NonCanonicalMaterialization);
-  return {};
+  return detail::validate_by_rederivation(*this);
 }
 
 std::expected<std::string, PhysicalTwoPinObstacleRouteError> PhysicalMultiNetUniformCapacityRouteV0::canonical_json_bytes()
     const {
-  auto ok = validate();
-  if (!ok) return std::unexpected(ok.error());
-  return quor_json::to_compact(*this);
+  return detail::validated_compact_bytes(*this);
 }
 
 quor_json::Result<PhysicalMultiNetUniformCapacityRouteV0> read_multi_net_uniform_capacity_route_json_value(

@@ -1,6 +1,8 @@
 #include "physical_local_runner/multi_net_uniform_capacity_route_verification.hpp"
 
 #include "physical_local_runner/detail/claim_checks.hpp"
+#include "physical_local_runner/detail/multi_net_verification.hpp"
+#include "physical_local_runner/detail/rederived_document.hpp"
 
 namespace quor_physical_local_runner {
 
@@ -155,67 +157,28 @@ PhysicalMultiNetUniformCapacityRouteVerificationV0::derive(PhysicalMultiNetUnifo
   }
   if (auto ok = mn::check_claimed_paths(claim.routes); !ok) return std::unexpected(ok.error());
 
-  PhysicalMultiNetUniformCapacityRouteVerificationV0 doc;
-  doc.requested_input_sha256 = quor_json::content_sha256(input);
-  auto route = Route::derive(input.original_input);
-  if (!route) return std::unexpected(route.error());
-  const Claim canonical = claimed_outcome_from_result(*route);
-  doc.claimed_outcome_sha256 = quor_json::content_sha256(claim);
-  doc.canonical_outcome_sha256 = quor_json::content_sha256(canonical);
-  doc.original_semantic_request_sha256 = route->semantic_request_sha256;
-  doc.verification_identity_sha256 =
-      mn::verification_identity_sha256(doc.original_semantic_request_sha256, doc.claimed_outcome_sha256);
-  auto mismatch = verify_claim(claim, canonical, *route);
-  if (!mismatch) return std::unexpected(mismatch.error());
-  if (*mismatch) doc.first_mismatch = to_record(std::move(**mismatch));
-
-  doc.schema = kMultiNetUniformCapacityRouteVerificationSchema;
-  doc.verifier_id = "exact_greedy_uniform_capacity_route_rematerialization";
-  doc.verifier_version = "0";
-  doc.neighbor_order = kNeighborOrder;
-  doc.objective_order = route->objective_order;
-  doc.canonical_tie_policy = route->canonical_tie_policy;
   // This verifier's scope names the bend-aware capacity-one verification.
-  doc.verification_scope = "local_bounded_multi_net_bend_aware_obstacle_route_verification";
-  doc.verification_performed = true;
-  doc.route_rematerialization_performed = true;
-  doc.routing_execution_performed = false;
-  doc.verified = !doc.first_mismatch.has_value();
-  doc.canonical_routing_succeeded = route->routing_succeeded;
-  doc.canonical_first_unroutable_net_id = route->first_unroutable_net_id;
-  doc.net_limit = mn::kNetLimit;
-  doc.fixed_blocked_unit_edge_limit = mn::kTrackedUnitEdgeLimit;
-  doc.committed_unit_edge_limit = mn::kTrackedUnitEdgeLimit;
-  doc.per_net_node_visit_limit = kBendAwareNodeVisitLimit;
-  doc.per_net_edge_inspection_limit = kBendAwareEdgeInspectionLimit;
-  doc.per_net_expanded_state_limit = route->per_net_expanded_state_limit;
-  doc.per_net_expanded_inspection_limit = route->per_net_expanded_inspection_limit;
-  doc.aggregate_node_visit_limit = mn::kAggregateNodeVisitLimit;
-  doc.aggregate_edge_inspection_limit = mn::kAggregateEdgeInspectionLimit;
-  doc.aggregate_expanded_state_limit = mn::kAggregateExpandedStateLimit;
-  doc.aggregate_expanded_inspection_limit = mn::kAggregateExpandedInspectionLimit;
-  doc.aggregate_node_visit_count = route->aggregate_node_visit_count;
-  doc.aggregate_edge_inspection_count = route->aggregate_edge_inspection_count;
-  doc.aggregate_expanded_state_count = route->aggregate_expanded_state_count;
-  doc.aggregate_expanded_inspection_count = route->aggregate_expanded_inspection_count;
-  doc.requested_input = std::move(input);
-  doc.authority = {};
+  const mn::VerifierNames names{
+      kMultiNetUniformCapacityRouteVerificationSchema,
+      "exact_greedy_uniform_capacity_route_rematerialization",
+      "local_bounded_multi_net_bend_aware_obstacle_route_verification",
+      kBendAwareNodeVisitLimit,
+      kBendAwareEdgeInspectionLimit
+  };
+  auto doc = mn::rematerialized_verification<PhysicalMultiNetUniformCapacityRouteVerificationV0, Route>(
+      std::move(input), names, [](const auto& c, const auto& k, const auto& r) { return verify_claim(c, k, r); },
+      [](auto m) { return to_record(std::move(m)); });
   return doc;
 }
 
 std::expected<void, PhysicalTwoPinObstacleRouteError> PhysicalMultiNetUniformCapacityRouteVerificationV0::validate()
     const {
-  auto derived = derive(requested_input);
-  if (!derived) return std::unexpected(derived.error());
-  if (!(*derived == *this)) return std::unexpected(Error::NonCanonicalMaterialization);
-  return {};
+  return detail::validate_by_rederivation(*this);
 }
 
 std::expected<std::string, PhysicalTwoPinObstacleRouteError>
 PhysicalMultiNetUniformCapacityRouteVerificationV0::canonical_json_bytes() const {
-  auto ok = validate();
-  if (!ok) return std::unexpected(ok.error());
-  return quor_json::to_compact(*this);
+  return detail::validated_compact_bytes(*this);
 }
 
 std::expected<HandlerDocument, HandlerFailure> run_multi_net_uniform_capacity_route_verify_cli(quor_base::ByteView input) {

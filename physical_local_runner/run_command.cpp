@@ -15,6 +15,8 @@
 #include "physical_local_runner/stage_worker.hpp"
 #include "physical_local_runner/operation/dispatcher.hpp"
 #include "physical_local_runner/operation/operation_request.hpp"
+#include "physical_local_runner/optimize_detailed_route/optimize_detailed_route.hpp"
+#include "physical_local_runner/verify_detailed_route/verify_detailed_route.hpp"
 
 namespace quor_physical_local_runner {
 
@@ -229,6 +231,37 @@ Result run_execute(const PhysicalLocalRunnerCommand& command, int in, int out, c
   return from(write_record_line(out, result));
 }
 
+// Detailed routing of a stored global route: the rules come on standard
+// input; any failure of the command itself is an inadmissible job.
+Result run_optimize_detailed_route(const PhysicalLocalRunnerCommand& command, int in, int out) {
+  namespace odr = optimize_detailed_route;
+  auto bytes = read_bounded(in, odr::kRulesInputLimit);
+  if (!bytes) return std::unexpected(bytes.error());
+  auto rules = quor_json::read<odr::PhysicalOptimizeDetailedRouteRulesV1>(*bytes);
+  if (!rules) return std::unexpected(PhysicalLocalRunnerError::InvalidJson);
+  auto result = odr::execute_optimize_detailed_route_v1(command.workspace_root, command.entry_id, std::move(*rules));
+  if (!result) return std::unexpected(PhysicalLocalRunnerError::InvalidJob);
+  return from(write_json_line(out, operation::result_canonical_bytes(*result)));
+}
+
+// Verification of a stored detailed route: the rule binding comes on
+// standard input, or is bound to the stored rules without reading any.
+Result run_verify_detailed_route(const PhysicalLocalRunnerCommand& command, int in, int out) {
+  namespace vdr = verify_detailed_route;
+  std::expected<operation::PhysicalCommandResultV1, vdr::PhysicalVerifyDetailedRouteError> result;
+  if (command.source_bound_rules) {
+    result = vdr::execute_verify_detailed_route_source_bound_v1(command.workspace_root, command.entry_id);
+  } else {
+    auto bytes = read_bounded(in, vdr::kBindingInputLimit);
+    if (!bytes) return std::unexpected(bytes.error());
+    auto binding = quor_json::read<vdr::PhysicalVerifyDetailedRouteRuleBindingV1>(*bytes);
+    if (!binding) return std::unexpected(PhysicalLocalRunnerError::InvalidJson);
+    result = vdr::execute_verify_detailed_route_v1(command.workspace_root, command.entry_id, std::move(*binding));
+  }
+  if (!result) return std::unexpected(PhysicalLocalRunnerError::InvalidJob);
+  return from(write_json_line(out, operation::result_canonical_bytes(*result)));
+}
+
 }  // namespace
 
 Result run_command_inner(const PhysicalLocalRunnerCommand& command, int in, int out,
@@ -245,8 +278,8 @@ Result run_command_inner(const PhysicalLocalRunnerCommand& command, int in, int 
     case CommandKind::ArtifactList:
     case CommandKind::ArtifactShow: return run_artifact(command, in, out);
     case CommandKind::ArtifactFollowup: return run_artifact_followup(command, out);
-    case CommandKind::OptimizeDetailedRoute:
-    case CommandKind::VerifyDetailedRoute:
+    case CommandKind::OptimizeDetailedRoute: return run_optimize_detailed_route(command, in, out);
+    case CommandKind::VerifyDetailedRoute: return run_verify_detailed_route(command, in, out);
     case CommandKind::BoundedRouteSearchReadback:
     case CommandKind::RouteTreeMaterializationReadback:
     case CommandKind::RouteResourceAccountingReadback:

@@ -6,6 +6,7 @@
 #include <memory_resource>
 
 #include "base/num/checked.hpp"
+#include "physical_local_runner/detail/rederived_document.hpp"
 
 namespace quor_physical_local_runner {
 
@@ -428,17 +429,12 @@ std::expected<PhysicalTwoPinObstacleRouteBendAwareV0, PhysicalTwoPinObstacleRout
 }  // namespace detail
 
 std::expected<void, PhysicalTwoPinObstacleRouteError> PhysicalTwoPinObstacleRouteBendAwareV0::validate() const {
-  auto derived = derive(requested_input);
-  if (!derived) return std::unexpected(derived.error());
-  if (!(*derived == *this)) return std::unexpected(Error::NonCanonicalMaterialization);
-  return {};
+  return detail::validate_by_rederivation(*this);
 }
 
 std::expected<std::string, PhysicalTwoPinObstacleRouteError>
 PhysicalTwoPinObstacleRouteBendAwareV0::canonical_json_bytes() const {
-  auto ok = validate();
-  if (!ok) return std::unexpected(ok.error());
-  return quor_json::to_compact(*this);
+  return detail::validated_compact_bytes(*this);
 }
 
 std::expected<HandlerDocument, HandlerFailure> run_two_pin_obstacle_route_bend_aware_cli(quor_base::ByteView input) {

@@ -2,6 +2,8 @@
 
 #include <set>
 
+#include "physical_local_runner/detail/rederived_document.hpp"
+
 namespace quor_physical_local_runner {
 
 namespace {
@@ -125,17 +127,12 @@ PhysicalTwoPinObstacleRouteVerificationV0::derive(PhysicalTwoPinObstacleRouteVer
 }
 
 std::expected<void, PhysicalTwoPinObstacleRouteError> PhysicalTwoPinObstacleRouteVerificationV0::validate() const {
-  auto derived = derive(requested_input);
-  if (!derived) return std::unexpected(derived.error());
-  if (!(*derived == *this)) return std::unexpected(Error::NonCanonicalMaterialization);
-  return {};
+  return detail::validate_by_rederivation(*this);
 }
 
 std::expected<std::string, PhysicalTwoPinObstacleRouteError>
 PhysicalTwoPinObstacleRouteVerificationV0::canonical_json_bytes() const {
-  auto ok = validate();
-  if (!ok) return std::unexpected(ok.error());
-  return quor_json::to_compact(*this);
+  return detail::validated_compact_bytes(*this);
 }
 
 quor_json::Value PhysicalTwoPinObstacleRouteVerificationV0::to_json_value() const { return quor_json::to_value(*this); }

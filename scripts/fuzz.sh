@@ -23,7 +23,8 @@ if [ ! -f "$build/build.ninja" ]; then
   CXX=$cxx cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DQUOR_BUILD_TESTS=OFF -DQUOR_BUILD_FUZZ=ON >/dev/null
 fi
-ninja -C "$build" -j "${QUOR_JOBS:-4}" lef_def_inventory_fuzz def_semantics_fuzz lef_semantics_fuzz
+ninja -C "$build" -j "${QUOR_JOBS:-4}" lef_def_inventory_fuzz def_semantics_fuzz lef_semantics_fuzz \
+  liberty_semantics_fuzz
 [ $# -ge 1 ] || exit 0
 entry="$1"
 seconds="${2:-60}"

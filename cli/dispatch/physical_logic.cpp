@@ -2,10 +2,6 @@
 // the runner, keeps the bytes it sent, and shows the runner's receipt only
 // when its embedded semantic receipt, its claims and its source binding hold
 // against the netlist quor re-validates itself.
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "base/err/error.hpp"
 #include "cli/dispatch/paths.hpp"
 #include "cli/dispatch/physical_netlist.hpp"
@@ -22,22 +18,6 @@ constexpr std::string_view kInvalid = "invalid Physical routed LayoutIR LogicNet
 constexpr std::string_view kBinding = "invalid Physical routed LayoutIR LogicNetlist source binding";
 
 std::unexpected<std::string> error(std::string_view text) { return std::unexpected(std::string(text)); }
-
-// quor's standard input, at most `limit` bytes; whatever follows is left
-// unread.
-std::expected<quor_base::Bytes, std::string> read_prefix(int fd, std::uint64_t limit) {
-  quor_base::Bytes out;
-  char buffer[16384];
-  while (out.size() < limit) {
-    std::size_t want = std::min<std::uint64_t>(sizeof buffer, limit - out.size());
-    ssize_t n = ::read(fd, buffer, want);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return std::unexpected(quor_base::os_error_text(errno));
-    if (n == 0) break;
-    out.append(buffer, static_cast<std::size_t>(n));
-  }
-  return out;
-}
 
 }  // namespace
 
@@ -90,16 +70,16 @@ std::expected<void, std::string> check_logic_netlist_verification_output(std::st
 
 Outcome verify_logic_netlist_receipt(const Context& ctx, const std::string& project, const std::string& job,
                                      const std::string& set) {
-  auto source = read_prefix(ctx.fds.in, kForwardedSourceMaxBytes);
-  if (!source) return fail(std::move(source).error());
+  // The netlist is streamed from standard input only once the project is
+  // open and the runner has started, so a refused launch never waits on it.
   auto run = run_physical_sibling_runner(
       project,
       {"routed-layout-ir-logic-netlist-verify", "--workspace-root", ".", "--job-sha256", job, "--set-sha256", set},
-      quor_base::ByteView(*source), "Physical routed LayoutIR LogicNetlist",
+      ctx.fds.in, "Physical routed LayoutIR LogicNetlist",
       "Physical routed LayoutIR LogicNetlist verification requires the installed sibling runner");
   if (!run) return fail(std::move(run).error());
   if (run->exit_code != 0) return relay_runner_failure(ctx, *run);
-  if (auto ok = check_logic_netlist_verification_output(run->out, *source, job, set); !ok)
+  if (auto ok = check_logic_netlist_verification_output(run->out, run->source, job, set); !ok)
     return fail(std::move(ok).error());
   if (auto ok = quor_base::io::write_all(ctx.fds.out, run->out); !ok) return fail(ok.error().text());
   return 0;

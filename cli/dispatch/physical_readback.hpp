@@ -119,14 +119,17 @@ inline constexpr std::uint64_t kSemanticRunnerStreamMaxBytes = 65536;
 
 // One run of the runner beside quor (never one found on PATH) in the project
 // opened one component at a time, both streams capped at 65536 bytes and
-// required to agree with its status; a signal counts as status 126.
+// required to agree with its status; a signal counts as status 126. With a
+// source descriptor, at most kForwardedSourceMaxBytes of it are streamed to the
+// runner once it has started (never before the project and the runner are
+// found), and kept in `source`.
 struct PhysicalRunnerOutput {
-  quor_base::Bytes out, err;
+  quor_base::Bytes source, out, err;
   int exit_code = 126;
 };
 std::expected<PhysicalRunnerOutput, std::string> run_physical_sibling_runner(const std::string& project,
                                                                              std::vector<std::string> arguments,
-                                                                             std::optional<quor_base::ByteView> request,
+                                                                             std::optional<int> source_fd,
                                                                              std::string_view prefix,
                                                                              std::string_view sibling_required);
 // A failed run: its standard error (with a final line feed) and its status.

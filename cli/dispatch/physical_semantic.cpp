@@ -6,6 +6,7 @@
 #include "base/hash/sha256.hpp"
 #include "cli/api/api_config.hpp"
 #include "cli/dispatch/paths.hpp"
+#include "cli/dispatch/physical_netlist.hpp"
 #include "cli/dispatch/physical_readback.hpp"
 #include "cli/runner/launch.hpp"
 #include "cli/runner/pinned_project.hpp"
@@ -85,7 +86,7 @@ bool is_plain_ascii_label(std::string_view t) {
 
 std::expected<PhysicalRunnerOutput, std::string> run_physical_sibling_runner(const std::string& project,
                                                                              std::vector<std::string> arguments,
-                                                                             std::optional<quor_base::ByteView> request,
+                                                                             std::optional<int> source_fd,
                                                                              std::string_view prefix,
                                                                              std::string_view sibling_required) {
   auto dir = runner::open_physical_project_dir(project);
@@ -96,14 +97,15 @@ std::expected<PhysicalRunnerOutput, std::string> run_physical_sibling_runner(con
     return error(sibling_required);
   auto command = runner::engine_command(*engine);
   for (auto& a : arguments) runner::append_argument(command, std::move(a));
-  command.in = request ? quor_base::proc::Stdio::Pipe : quor_base::proc::Stdio::Null;
+  command.in = source_fd ? quor_base::proc::Stdio::Pipe : quor_base::proc::Stdio::Null;
   command.out = quor_base::proc::Stdio::Pipe;
   command.err = quor_base::proc::Stdio::Pipe;
   runner::pin_working_directory(command, dir->get());
-  auto run = request ? runner::run_child_forwarding_with_capture(command, *request, kSemanticRunnerStreamMaxBytes,
-                                                                kSemanticRunnerStreamMaxBytes)
-                     : runner::run_child_with_capture(command, std::nullopt, kSemanticRunnerStreamMaxBytes,
-                                                      kSemanticRunnerStreamMaxBytes);
+  auto run = source_fd ? runner::run_child_streaming_with_capture(command, *source_fd, kForwardedSourceMaxBytes,
+                                                                 kSemanticRunnerStreamMaxBytes,
+                                                                 kSemanticRunnerStreamMaxBytes)
+                       : runner::run_child_with_capture(command, std::nullopt, kSemanticRunnerStreamMaxBytes,
+                                                        kSemanticRunnerStreamMaxBytes);
   if (!run) {
     if (std::holds_alternative<runner::LimitsExceeded>(run.error()))
       return error(std::string(prefix) + " runner output exceeds its byte limit");
@@ -117,6 +119,7 @@ std::expected<PhysicalRunnerOutput, std::string> run_physical_sibling_runner(con
   if (run->broken_pipe && o.exit_code == 0) return error(run->broken_pipe->text);
   if (o.exit_code == 0 && !run->err.empty()) return error(std::string(prefix) + " runner wrote stderr on success");
   if (o.exit_code != 0 && !run->out.empty()) return error(std::string(prefix) + " runner wrote stdout on failure");
+  o.source = std::move(run->forwarded);
   o.out = std::move(run->out);
   o.err = std::move(run->err);
   return o;

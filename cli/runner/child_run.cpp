@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <limits>
@@ -73,7 +75,29 @@ struct RunPlan {
   bool capped = false;
   // A child that closes its input early is waited for rather than killed.
   bool tolerate_broken_pipe = false;
+  // Streaming: the request is read from this descriptor while the child runs.
+  int source_fd = -1;
+  std::uint64_t source_limit = 0;
 };
+
+// Reads the source in pieces and writes each one to the child's input until
+// end of input, the source limit, or an output cap; the forwarded bytes are
+// appended to `forwarded`.
+std::expected<void, IoError> stream_source(int source_fd, std::uint64_t limit, int child_in,
+                                           const std::atomic<bool>& over_limit, Bytes& forwarded) {
+  char buffer[16384];
+  while (!over_limit.load() && forwarded.size() < limit) {
+    std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof buffer, limit - forwarded.size()));
+    ssize_t n = ::read(source_fd, buffer, want);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::unexpected(IoError::os(errno));
+    if (n == 0) break;
+    forwarded.append(buffer, static_cast<std::size_t>(n));
+    auto written = quor_base::io::write_all(child_in, ByteView(buffer, static_cast<std::size_t>(n)));
+    if (!written) return std::unexpected(IoError::os(written.error().code));
+  }
+  return {};
+}
 
 std::expected<ChildOutput, CaptureError> run_observed(const Command& command, const RunPlan& plan) {
   auto started = quor_base::proc::spawn(command);
@@ -103,15 +127,20 @@ std::expected<ChildOutput, CaptureError> run_observed(const Command& command, co
   readers.err = std::move(*r_err);
 
   std::optional<IoError> broken_pipe;
-  if (plan.request) {
+  Bytes forwarded;
+  if (plan.request || plan.source_fd >= 0) {
     std::optional<IoError> failure;
     UniqueFd in = child.take_stdin();
     if (!in) {
       failure = IoError::message(IoKind::BrokenPipe, kStdinUnavailable);
-    } else {
+    } else if (plan.request) {
       auto written = quor_base::io::write_all(in.get(), *plan.request);
       in.reset();  // end of input reaches the child as soon as the request is through
       if (!written) failure = IoError::os(written.error().code);
+    } else {
+      auto streamed = stream_source(plan.source_fd, plan.source_limit, in.get(), *over_limit, forwarded);
+      in.reset();
+      if (!streamed) failure = std::move(streamed).error();
     }
     if (failure && failure->kind == IoKind::BrokenPipe && plan.tolerate_broken_pipe) {
       broken_pipe = std::move(failure);
@@ -159,7 +188,7 @@ std::expected<ChildOutput, CaptureError> run_observed(const Command& command, co
   if (plan.capped &&
       (over_limit->load() || got_out->size() > plan.stdout_limit || got_err->size() > plan.stderr_limit))
     return std::unexpected(LimitsExceeded{});
-  return ChildOutput{std::move(*got_out), std::move(*got_err), status, std::move(broken_pipe)};
+  return ChildOutput{std::move(*got_out), std::move(*got_err), status, std::move(broken_pipe), std::move(forwarded)};
 }
 
 std::expected<ChildOutput, IoError> uncapped(std::expected<ChildOutput, CaptureError> r) {
@@ -188,6 +217,20 @@ std::expected<ChildOutput, CaptureError> run_child_forwarding_with_capture(const
                                                                            std::uint64_t stderr_limit) {
   RunPlan plan;
   plan.request = request;
+  plan.stdout_limit = stdout_limit;
+  plan.stderr_limit = stderr_limit;
+  plan.capped = true;
+  plan.tolerate_broken_pipe = true;
+  return run_observed(command, plan);
+}
+
+std::expected<ChildOutput, CaptureError> run_child_streaming_with_capture(const Command& command, int source_fd,
+                                                                          std::uint64_t source_limit,
+                                                                          std::uint64_t stdout_limit,
+                                                                          std::uint64_t stderr_limit) {
+  RunPlan plan;
+  plan.source_fd = source_fd;
+  plan.source_limit = source_limit;
   plan.stdout_limit = stdout_limit;
   plan.stderr_limit = stderr_limit;
   plan.capped = true;

@@ -48,6 +48,9 @@ struct ChildOutput {
   // Set only by the forwarding run: the child closed its input before it
   // had the whole request.
   std::optional<IoError> broken_pipe;
+  // Set only by the streaming run: the bytes read from its source and
+  // forwarded to the child.
+  Bytes forwarded;
 
   bool exited() const;
   int exit_code() const;  // 0..255 when exited()
@@ -85,6 +88,17 @@ std::expected<ChildOutput, CaptureError> run_child_forwarding_with_capture(const
                                                                            ByteView request,
                                                                            std::uint64_t stdout_limit,
                                                                            std::uint64_t stderr_limit);
+// As run_child_forwarding_with_capture, except that the request is read from
+// `source_fd` while the child runs: 16 KiB at a time, each piece written to
+// the child as soon as it is read, until end of input, `source_limit` bytes,
+// a passed output cap or the child closing its input. A caller refused before
+// the start therefore never waits on its input. What was forwarded comes back
+// in ChildOutput::forwarded; a read failure of the source kills the child and
+// is the run's failure.
+std::expected<ChildOutput, CaptureError> run_child_streaming_with_capture(const quor_base::proc::Command& command,
+                                                                          int source_fd, std::uint64_t source_limit,
+                                                                          std::uint64_t stdout_limit,
+                                                                          std::uint64_t stderr_limit);
 // Feeds the whole request, closes standard input and collects both output
 // streams without caps.
 std::expected<ChildOutput, IoError> run_child_with_request(const quor_base::proc::Command& command, ByteView request);

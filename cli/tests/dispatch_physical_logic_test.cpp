@@ -2,6 +2,8 @@
 // binds the runner's receipt to the netlist quor itself streamed to it.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <filesystem>
@@ -9,6 +11,8 @@
 #include <functional>
 
 #include "base/hash/sha256.hpp"
+#include "base/proc/proc.hpp"
+#include "base/testing/testing.hpp"
 #include "cli/dispatch/physical_netlist.hpp"
 #include "cli/tests/dispatch_support.hpp"
 #include "cli/tests/physical_runner_fixture.hpp"
@@ -221,6 +225,35 @@ TEST(DispatchPhysicalLogic, ReadbackBindsTheStreamedNetlist) {
   EXPECT_EQ(cut.status, 1);
   EXPECT_EQ(cut.err, "error: Broken pipe (os error 32)\n");
   std::filesystem::remove(f.project + "/early");
+}
+
+// A launch refused before the runner starts (here: no project) ends at once,
+// though quor's standard input is a pipe nobody ever closes or writes.
+TEST(DispatchPhysicalLogic, RefusedLaunchNeverWaitsOnTheNetlist) {
+  quor_base::proc::Command command;
+  command.program = quor_testing::bin_dir() + "/quor";
+  for (const char* a : {"physical", "routed-layout-ir-logic-netlist-verify", "--project", "/nonexistent/quor-project",
+                        "--job-sha256"})
+    command.args.emplace_back(a);
+  command.args.push_back(kJob);
+  command.args.emplace_back("--set-sha256");
+  command.args.push_back(kSet);
+  command.in = quor_base::proc::Stdio::Pipe;
+  command.out = quor_base::proc::Stdio::Null;
+  command.err = quor_base::proc::Stdio::Null;
+  auto child = quor_base::proc::spawn(command);
+  ASSERT_TRUE(child.has_value());
+  auto held_open = child->take_stdin();
+  std::optional<int> status;
+  for (int i = 0; i < 3000 && !status; ++i) {
+    auto polled = child->try_reap();
+    ASSERT_TRUE(polled.has_value());
+    status = *polled;
+    if (!status) ::usleep(10000);
+  }
+  if (!status) child->kill_and_reap();
+  ASSERT_TRUE(status.has_value()) << "quor waited on its standard input";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1);
 }
 
 }  // namespace

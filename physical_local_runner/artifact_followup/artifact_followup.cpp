@@ -2,12 +2,19 @@
 
 #include "base/hash/sha256.hpp"
 #include "physical_local_runner/artifact_store/artifact_store.hpp"
+#include "physical_local_runner/multi_net_congestion_cost_route_bounded_improvement_verification.hpp"
+#include "physical_local_runner/multi_net_congestion_cost_route_improvement_verification.hpp"
+#include "physical_local_runner/multi_net_congestion_cost_route_two_pass_improvement_verification.hpp"
+#include "physical_local_runner/multi_net_congestion_cost_route_verification.hpp"
 #include "physical_local_runner/multi_net_edge_capacity_route_verification.hpp"
 #include "physical_local_runner/multi_net_obstacle_route_bend_aware_verification.hpp"
 #include "physical_local_runner/multi_net_obstacle_route_verification.hpp"
 #include "physical_local_runner/multi_net_route_metrics.hpp"
 #include "physical_local_runner/multi_net_uniform_capacity_route_verification.hpp"
 #include "physical_local_runner/operation/command_documents.hpp"
+#include "physical_local_runner/placement_pipeline_analysis.hpp"
+#include "physical_local_runner/placement_pipeline_manifest.hpp"
+#include "physical_local_runner/placement_pipeline_run.hpp"
 #include "physical_local_runner/two_pin_manhattan_route_verification.hpp"
 #include "physical_local_runner/two_pin_obstacle_route_verification.hpp"
 
@@ -73,6 +80,23 @@ FollowupResult<Value> two_pin_manhattan_route_verify(const Value& payload) {
   return record->to_json_value();
 }
 
+// A stored run, re-verified by re-running the pipeline, and its analysis.
+FollowupResult<Value> placement_pipeline_analyze(const Value& payload) {
+  auto run = PhysicalLocalPlacementPipelineRunV0::read_json_value(payload);
+  if (!run) return fail(EK::InvalidSource, run.error().describe());
+  auto analysis = PhysicalLocalPlacementPipelineAnalysisV0::derive(*run);
+  if (!analysis) return fail(EK::OperationFailed, analysis.error().message());
+  return analysis->to_json_value();
+}
+
+// A stored manifest, replayed; the manifest itself is the answer.
+FollowupResult<Value> placement_pipeline_verify(const Value& payload) {
+  auto manifest = PhysicalLocalPlacementPipelineManifestV0::read_json_value(payload);
+  if (!manifest) return fail(EK::InvalidSource, manifest.error().describe());
+  if (auto ok = manifest->validate(); !ok) return fail(EK::OperationFailed, ok.error().message());
+  return manifest->to_json_value();
+}
+
 FollowupResult<Value> two_pin_obstacle_route_verify(const Value& payload) {
   auto stored = read_obstacle_route_json_value(payload);
   if (!stored) return fail(EK::InvalidSource, stored.error().describe());
@@ -93,8 +117,31 @@ FollowupResult<Value> claimed_outcome_check(const Value& payload) {
   return record->to_json_value();
 }
 
-// The operations of this build, by member; the congestion-cost routers and
-// the placement pipeline wire theirs in here as they land.
+// The improvement checks: the stored document as the claim for its own
+// route input; a failed verification is told by its message.
+template <auto read, class Input, class Record>
+FollowupResult<Value> improvement_check(const Value& payload) {
+  auto stored = read(payload);
+  if (!stored) return fail(EK::InvalidSource, stored.error().describe());
+  Input input{stored->requested_input, std::move(*stored)};
+  auto record = Record::derive(std::move(input));
+  if (!record) return fail(EK::OperationFailed, std::string(quor_base::enum_message(record.error())));
+  return record->to_json_value();
+}
+
+// The bounded check: route input and pass limit from the stored document's
+// own request.
+FollowupResult<Value> bounded_improvement_check(const Value& payload) {
+  auto stored = read_multi_net_congestion_cost_route_bounded_improvement_json_value(payload);
+  if (!stored) return fail(EK::InvalidSource, stored.error().describe());
+  PhysicalMultiNetCongestionCostRouteBoundedImprovementVerificationInputV0 input{
+      stored->requested_input.route_input, stored->requested_input.max_passes, std::move(*stored)};
+  auto record = PhysicalMultiNetCongestionCostRouteBoundedImprovementVerificationV0::derive(std::move(input));
+  if (!record) return fail(EK::OperationFailed, std::string(quor_base::enum_message(record.error())));
+  return record->to_json_value();
+}
+
+// The operations of this build, by member.
 constexpr std::array<Operation, 13> kOperations{
     &claimed_outcome_check<PhysicalMultiNetObstacleRouteV0, &read_multi_net_obstacle_route_json_value,
                            PhysicalMultiNetObstacleRouteVerificationInputV0, PhysicalMultiNetObstacleRouteVerificationV0>,
@@ -109,12 +156,18 @@ constexpr std::array<Operation, 13> kOperations{
     &claimed_outcome_check<PhysicalMultiNetEdgeCapacityRouteV0, &read_multi_net_edge_capacity_route_json_value,
                            PhysicalMultiNetEdgeCapacityRouteVerificationInputV0,
                            PhysicalMultiNetEdgeCapacityRouteVerificationV0>,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
+    &claimed_outcome_check<PhysicalMultiNetCongestionCostRouteV0, &read_multi_net_congestion_cost_route_json_value,
+                           PhysicalMultiNetCongestionCostRouteVerificationInputV0,
+                           PhysicalMultiNetCongestionCostRouteVerificationV0>,
+    &improvement_check<&read_multi_net_congestion_cost_route_improvement_json_value,
+                       PhysicalMultiNetCongestionCostRouteImprovementVerificationInputV0,
+                       PhysicalMultiNetCongestionCostRouteImprovementVerificationV0>,
+    &improvement_check<&read_multi_net_congestion_cost_route_two_pass_improvement_json_value,
+                       PhysicalMultiNetCongestionCostRouteTwoPassImprovementVerificationInputV0,
+                       PhysicalMultiNetCongestionCostRouteTwoPassImprovementVerificationV0>,
+    &bounded_improvement_check,
+    &placement_pipeline_analyze,
+    &placement_pipeline_verify,
     &two_pin_manhattan_route_verify,
     &two_pin_obstacle_route_verify,
 };

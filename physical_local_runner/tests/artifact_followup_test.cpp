@@ -10,6 +10,7 @@
 #include "physical_local_runner/artifact_store/artifact_store.hpp"
 #include "physical_local_runner/command_handlers.hpp"
 #include "physical_local_runner/operation/dispatcher.hpp"
+#include "physical_local_runner/placement_pipeline_analysis.hpp"
 #include "physical_local_runner/tests/stored_result_fixture.hpp"
 
 namespace {
@@ -163,6 +164,43 @@ TEST(ArtifactFollowup, RefusesBadRequestsWrongSourcesAndMissingEntries) {
   EXPECT_EQ(missing.error().store.kind, as::PhysicalArtifactStoreErrorKind::EntryNotFound);
 }
 
+// Every congestion-cost document the runner stores verifies against its own
+// request (a bounded one with its own pass limit).
+TEST(ArtifactFollowup, VerifiesStoredCongestionCostDocuments) {
+  Workspace w;
+  const std::string input =
+      R"({"grid_bounds":[0,0,3,1],"fixed_blocked_unit_edges":[[[1,0],[1,1]],[[2,0],[2,1]]],)"
+      R"("nets":[["b",[1,0],[2,0]],["a",[0,0],[3,0]]],"default_edge_capacity":1,"edge_capacity_overrides":[]})";
+  struct Case {
+    const char* word;
+    std::string input;
+    PhysicalArtifactFollowupOperationV1 op;
+    const char* schema;
+  };
+  const std::vector<Case> cases{
+      {"multi-net-congestion-cost-route", input, PhysicalArtifactFollowupOperationV1::MultiNetCongestionCostRouteVerify,
+       "tessavirn.physical.local-multi-net-congestion-cost-route-verification.v0"},
+      {"multi-net-congestion-cost-route-improve", input,
+       PhysicalArtifactFollowupOperationV1::MultiNetCongestionCostRouteImproveVerify,
+       "tessavirn.physical.local-multi-net-congestion-cost-route-improvement-verification.v0"},
+      {"multi-net-congestion-cost-route-improve-two-pass", input,
+       PhysicalArtifactFollowupOperationV1::MultiNetCongestionCostRouteImproveTwoPassVerify,
+       "tessavirn.physical.local-multi-net-congestion-cost-route-two-pass-improvement-verification.v0"},
+      {"multi-net-congestion-cost-route-improve-bounded", R"({"route_input":)" + input + R"(,"max_passes":3})",
+       PhysicalArtifactFollowupOperationV1::MultiNetCongestionCostRouteImproveBoundedVerify,
+       "tessavirn.physical.local-multi-net-congestion-cost-route-bounded-improvement-verification.v0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.word);
+    const std::string entry = w.store(dispatched(c.word, c.input));
+    ASSERT_FALSE(entry.empty());
+    auto verify = w.run(c.op, entry);
+    ASSERT_TRUE(verify) << verify.error().message;
+    EXPECT_EQ(*verify->artifact.payload.find("verified")->as_bool(), true);
+    EXPECT_EQ(verify->artifact.artifact_schema, c.schema);
+  }
+}
+
 // Two operations on one stored multi-net route: the same source, different
 // operations, documents and request identities.
 TEST(ArtifactFollowup, TwoOperationsOnOneMultiNetRoute) {
@@ -193,16 +231,63 @@ TEST(ArtifactFollowup, TwoOperationsOnOneMultiNetRoute) {
   EXPECT_NE(input->find("claimed_outcome"), nullptr);
 }
 
+TEST(ArtifactFollowup, AnalyzesAStoredRunAndReplaysAStoredManifest) {
+  namespace pr = quor_physical_local_runner;
+  Workspace w;
+  const std::string seed_input =
+      R"({"core":[0,0,40,30],"site_width_dbu":10,"row_height_dbu":10,"instances":[["c",1,1],["a",2,1],["b",1,2]]})";
+  const op::PhysicalCommandResultV1 stored_run = dispatched("placement-pipeline-run", seed_input);
+  const std::string run_entry = w.store(stored_run);
+  const std::string manifest_entry = w.store(dispatched("placement-pipeline-manifest", seed_input));
+  ASSERT_FALSE(run_entry.empty());
+  ASSERT_FALSE(manifest_entry.empty());
+
+  auto analyzed = w.run(PhysicalArtifactFollowupOperationV1::PlacementPipelineAnalyze, run_entry);
+  ASSERT_TRUE(analyzed) << analyzed.error().message;
+  auto run = pr::PhysicalLocalPlacementPipelineRunV0::read_json_value(stored_run.artifact.payload);
+  ASSERT_TRUE(run.has_value());
+  EXPECT_EQ(analyzed->artifact.payload, pr::PhysicalLocalPlacementPipelineAnalysisV0::derive(*run)->to_json_value());
+  EXPECT_EQ(analyzed->artifact.artifact_schema, "tessavirn.physical.local-placement-pipeline-analysis.v0");
+
+  auto verified = w.run(PhysicalArtifactFollowupOperationV1::PlacementPipelineVerify, manifest_entry);
+  ASSERT_TRUE(verified) << verified.error().message;
+  EXPECT_EQ(*verified->artifact.payload.find("schema")->as_string(),
+            "tessavirn.physical.local-placement-pipeline-manifest.v0");
+
+  // A run whose stored document no longer replays: the analysis's message.
+  pr::PhysicalLocalPlacementPipelineRunV0 edited = *run;
+  edited.execution_performed = false;
+  const std::string bad = w.store(rf::result("placement-pipeline-run", quor_json::to_compact(edited)));
+  auto refused = w.run(PhysicalArtifactFollowupOperationV1::PlacementPipelineAnalyze, bad);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().kind, EK::OperationFailed);
+  EXPECT_EQ(refused.error().message, "placement pipeline run is invalid");
+  // A manifest whose producer names another algorithm version: validate's
+  // message; a run stored in a manifest's place is no manifest at all.
+  auto manifest = pr::PhysicalLocalPlacementPipelineManifestV0::read_json_value(
+      dispatched("placement-pipeline-manifest", seed_input).artifact.payload);
+  ASSERT_TRUE(manifest.has_value());
+  manifest->producer.algorithm_version = "1";
+  const std::string v1 = w.store(rf::result("placement-pipeline-manifest", quor_json::to_compact(*manifest)));
+  auto mismatch = w.run(PhysicalArtifactFollowupOperationV1::PlacementPipelineVerify, v1);
+  ASSERT_FALSE(mismatch);
+  EXPECT_EQ(mismatch.error().kind, EK::OperationFailed);
+  EXPECT_EQ(mismatch.error().message, "placement pipeline algorithm identity mismatch");
+  const std::string misfiled = w.store(rf::result("placement-pipeline-manifest", quor_json::to_compact(*run)));
+  auto unreadable = w.run(PhysicalArtifactFollowupOperationV1::PlacementPipelineVerify, misfiled);
+  ASSERT_FALSE(unreadable);
+  EXPECT_EQ(unreadable.error().kind, EK::InvalidSource);
+}
+
 // An operation this build does not carry is said so only after the entry
 // proved to be of its source command; a payload that is not the stored type
 // is the source's fault.
 TEST(ArtifactFollowup, OperationsNotBuiltYetAnswerAfterTheSourceCheck) {
   Workspace w;
-  const std::string congestion = w.store(rf::result("multi-net-congestion-cost-route", R"({"schema":"x"})"));
+  const std::string analyze = w.store(rf::result("placement-pipeline-run", R"({"schema":"x"})"));
   const std::string manhattan = w.store(dispatched("two-pin-manhattan-route", kManhattanInput));
   const std::string bogus = w.store(rf::result("multi-net-obstacle-route", R"({"schema":"x"})"));
-  EXPECT_EQ(w.run(PhysicalArtifactFollowupOperationV1::MultiNetCongestionCostRouteVerify, congestion).error().kind,
-            EK::NotBuilt);
+  EXPECT_EQ(w.run(PhysicalArtifactFollowupOperationV1::PlacementPipelineAnalyze, analyze).error().kind, EK::NotBuilt);
   EXPECT_EQ(w.run(PhysicalArtifactFollowupOperationV1::MultiNetCongestionCostRouteVerify, manhattan).error().kind,
             EK::InvalidSource);
   auto unreadable = w.run(PhysicalArtifactFollowupOperationV1::MultiNetRouteMetrics, bogus);
@@ -229,12 +314,15 @@ TEST(ArtifactFollowupCommands, PrintTheDocumentOrRefuse) {
   auto upper = run_program("quor-physical-runner", {"two-pin-obstacle-route-verify", "--workspace-root", w.root,
                                                     "--entry-id", std::string(64, 'A')});
   EXPECT_EQ(upper.status, 20);
-  const std::string congestion = w.store(rf::result("multi-net-congestion-cost-route", R"({"schema":"x"})"));
-  auto unbuilt = run_program("quor-physical-runner", {"multi-net-congestion-cost-route-verify", "--workspace-root",
-                                                      w.root, "--entry-id", congestion});
-  EXPECT_EQ(unbuilt.status, 2);
-  EXPECT_NE(unbuilt.err.find("multi-net-congestion-cost-route-verify is not available in this build yet"),
-            std::string::npos);
+  // The pipeline's follow-up words read the stored entry, not standard input.
+  const std::string run_entry = w.store(dispatched(
+      "placement-pipeline-run", R"({"core":[0,0,20,10],"site_width_dbu":10,"row_height_dbu":10,"instances":[["a",1,1]]})"));
+  auto analysis = run_program("quor-physical-runner",
+                              {"placement-pipeline-analyze", "--workspace-root", w.root, "--entry-id", run_entry});
+  ASSERT_EQ(analysis.status, 0) << analysis.err;
+  EXPECT_EQ(analysis.out,
+            af::result_json_bytes(*w.run(PhysicalArtifactFollowupOperationV1::PlacementPipelineAnalyze, run_entry)) +
+                "\n");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "base/json/json.hpp"
 #include "qj/qj_io/def_semantics/round_trip.hpp"
 #include "qj/qj_io/lef_semantics/round_trip.hpp"
+#include "qj/qj_io/liberty_semantics/round_trip.hpp"
 
 namespace qj_io::eda_artifact_inspect {
 
@@ -21,7 +22,7 @@ using OasisSemanticsBlock = UnbuiltBlock;     // OasisSemanticModelV1
 using SdcConstraintsBlock = UnbuiltBlock;     // SdcConstraintSetV1
 using LefSemanticsBlock = lef_semantics::LefSemanticRoundTripV1;
 using DefSemanticsBlock = def_semantics::DefSemanticRoundTripV1;
-using LibertySemanticsBlock = UnbuiltBlock;   // LibertySemanticRoundTripV1
+using LibertySemanticsBlock = liberty_semantics::LibertySemanticRoundTripV1;
 
 }  // namespace qj_io::eda_artifact_inspect
 

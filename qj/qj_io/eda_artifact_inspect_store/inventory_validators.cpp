@@ -157,7 +157,7 @@ bool validate_inventory_keys(const ins::EdaArtifactInspectResultV1& r) {
     case Fmt::SdcLegacy:
       return sdc_legacy_keys(c, p);
     case Fmt::Liberty:
-      if (s.liberty_semantics) return false;  // re-derivation needs the Liberty library
+      if (s.liberty_semantics) return validate_liberty_inventory(s, r.input.sha256);
       return legacy_liberty(c, p);
     case Fmt::Spef:
       return spef_keys(c, p);

@@ -147,6 +147,9 @@ bool validate_lef_inventory(const eda_artifact_inspect::EdaArtifactNormalizedSum
                             std::string_view input_sha256);
 bool validate_def_inventory(const eda_artifact_inspect::EdaArtifactNormalizedSummaryV1& s,
                             std::string_view input_sha256);
+// The Liberty semantic revision, re-derived from the carried model.
+bool validate_liberty_inventory(const eda_artifact_inspect::EdaArtifactNormalizedSummaryV1& s,
+                                std::string_view input_sha256);
 
 StoreResult<void> validate_manifest(const EdaArtifactInspectManifestV1& m, std::string_view id);
 StoreResult<void> validate_manifest_binding(const EdaArtifactInspectManifestV1& m, const ReceiptMetadata& meta,

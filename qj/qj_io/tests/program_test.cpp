@@ -177,7 +177,7 @@ TEST(InspectProgram, InputErrorsCarryTheirCategoryAndExit) {
       EXPECT_EQ(r.out, "");
     }
   }
-  for (const char* f : {"sdc", "liberty", "spef", "oasis", "kicad-pcb"}) {
+  for (const char* f : {"sdc", "spef", "oasis", "kicad-pcb"}) {
     auto r = run_in(ws, {"inspect", "--format", f, "--input", ws.file("ok.sdc")});
     EXPECT_EQ(r.status, 5) << f;
     EXPECT_TRUE(r.err.find("inspection failed: reader not built") != std::string::npos) << r.err;
