@@ -169,6 +169,7 @@ class Builder {
     if ((k == NodeKind::ModuleDecl || k == NodeKind::InterfaceDecl) && (context_.packages_only || outside_target(n))) {
       return std::nullopt;
     }
+    if (context_.ports_only && (k == NodeKind::ProceduralBlock || k == NodeKind::ContAssign)) return std::nullopt;
     scopes_.set_node_scope(n, s);
     if (cst::is_expr_kind(k) && map_flat_expression(n, s)) return std::nullopt;
     ScopeId inner = s;
