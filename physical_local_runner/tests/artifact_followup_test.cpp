@@ -282,12 +282,13 @@ TEST(ArtifactFollowup, AnalyzesAStoredRunAndReplaysAStoredManifest) {
 // An operation this build does not carry is said so only after the entry
 // proved to be of its source command; a payload that is not the stored type
 // is the source's fault.
-TEST(ArtifactFollowup, OperationsNotBuiltYetAnswerAfterTheSourceCheck) {
+TEST(ArtifactFollowup, AnUnreadableOrForeignSourceIsRefusedBeforeTheOperation) {
   Workspace w;
   const std::string analyze = w.store(rf::result("placement-pipeline-run", R"({"schema":"x"})"));
   const std::string manhattan = w.store(dispatched("two-pin-manhattan-route", kManhattanInput));
   const std::string bogus = w.store(rf::result("multi-net-obstacle-route", R"({"schema":"x"})"));
-  EXPECT_EQ(w.run(PhysicalArtifactFollowupOperationV1::PlacementPipelineAnalyze, analyze).error().kind, EK::NotBuilt);
+  EXPECT_EQ(w.run(PhysicalArtifactFollowupOperationV1::PlacementPipelineAnalyze, analyze).error().kind,
+            EK::InvalidSource);
   EXPECT_EQ(w.run(PhysicalArtifactFollowupOperationV1::MultiNetCongestionCostRouteVerify, manhattan).error().kind,
             EK::InvalidSource);
   auto unreadable = w.run(PhysicalArtifactFollowupOperationV1::MultiNetRouteMetrics, bogus);
