@@ -5,6 +5,11 @@
 #include <utility>
 
 #include "base/hash/sha256.hpp"
+#include "eda_artifacts/physical_route_congestion_screening.hpp"
+#include "eda_artifacts/physical_route_congestion_summary.hpp"
+#include "eda_artifacts/physical_route_resource_accounting.hpp"
+#include "eda_artifacts/physical_route_search_policy.hpp"
+#include "eda_artifacts/physical_route_search_problem.hpp"
 #include "local_runner/runtime/output_set.hpp"
 #include "local_runner/runtime/workspace_input.hpp"
 #include "physical_local_runner/implementation_run.hpp"
@@ -23,6 +28,7 @@ namespace quor_physical_local_runner::route_evidence {
 namespace ec = quor_engine_contracts;
 namespace br = quor_physical_runner_bridge;
 namespace rt = quor_local_runner::runtime;
+namespace ea = quor_eda_artifacts;
 using quor_base::Bytes;
 using quor_base::ByteView;
 using K = RouteEvidenceKind;
@@ -46,7 +52,73 @@ JobCheck job_check_of(K kind, const Result& checked, Members... members) {
   return Refs{((*checked).*members)...};
 }
 
-const RouteEvidenceComputations kComputations{};
+// A stage's code for a bridge refusal: its variant's word after the prefix,
+// or the bare prefix when the word is empty.
+std::string bridge_code(K kind, std::string_view word) {
+  std::string code(stage_of(kind).failure_prefix);
+  if (!word.empty()) code.append("_").append(word);
+  return code;
+}
+
+// One-input stages: the bridge computes, then the stage decodes its input
+// and the computed document itself, checks one against the other and
+// writes the document's canonical bytes.
+template <class Input, class Output, class Cross>
+std::expected<ComputedArtifact, std::string> checked_single_input(K kind, br::PhysicalBridgeOutputV0 output,
+                                                                  ByteView input, Cross cross) {
+  auto decoded_input = Input::read_json(input);
+  if (!decoded_input) return std::unexpected(failure_code(kind, "input"));
+  auto document = Output::read_json(output.bytes);
+  if (!document) return std::unexpected(failure_code(kind, ""));
+  if (!cross(*document, *decoded_input)) return std::unexpected(failure_code(kind, ""));
+  auto canonical = document->canonical_json_bytes();
+  if (!canonical) return std::unexpected(failure_code(kind, ""));
+  return ComputedArtifact{std::move(output), Bytes(std::move(*canonical))};
+}
+
+std::expected<ComputedArtifact, std::string> compute_policy(const ec::EngineJobV1& job,
+                                                            std::span<const Bytes> inputs) {
+  namespace s = br::route_search_policy_materialization_job;
+  constexpr K kind = K::RouteSearchPolicyMaterialization;
+  auto out = s::execute_physical_route_search_policy_materialization_job(job, inputs[0]);
+  if (!out) return std::unexpected(bridge_code(kind, s::code_word(out.error().kind)));
+  return checked_single_input<ea::physical_route_search_problem::PhysicalSyntheticRouteSearchProblemV0,
+                              ea::physical_route_search_policy::PhysicalSyntheticRouteSearchPolicyV0>(
+      kind, std::move(*out), inputs[0],
+      [](const auto& policy, const auto& problem) { return policy.validate_against_problem(problem).has_value(); });
+}
+
+std::expected<ComputedArtifact, std::string> compute_summary(const ec::EngineJobV1& job,
+                                                             std::span<const Bytes> inputs) {
+  namespace s = br::route_congestion_summary_job;
+  constexpr K kind = K::RouteCongestionSummary;
+  auto out = s::execute_physical_route_congestion_summary_job(job, inputs[0]);
+  if (!out) return std::unexpected(failure_code(kind, ""));
+  return checked_single_input<ea::physical_route_resource_accounting::PhysicalSyntheticRouteResourceAccountingV0,
+                              ea::physical_route_congestion_summary::PhysicalSyntheticRouteCongestionSummaryV0>(
+      kind, std::move(*out), inputs[0], [](const auto& summary, const auto& accounting) {
+        return summary.validate_against_accounting(accounting).has_value();
+      });
+}
+
+std::expected<ComputedArtifact, std::string> compute_screening(const ec::EngineJobV1& job,
+                                                               std::span<const Bytes> inputs) {
+  namespace s = br::route_congestion_screening_job;
+  constexpr K kind = K::RouteCongestionScreening;
+  auto out = s::execute_physical_route_congestion_screening_job(job, inputs[0]);
+  if (!out) return std::unexpected(bridge_code(kind, s::code_word(out.error().kind)));
+  return checked_single_input<
+      ea::physical_route_congestion_summary::PhysicalSyntheticRouteCongestionSummaryV0,
+      ea::physical_route_congestion_screening::PhysicalSyntheticRouteCongestionScreeningCertificateV0>(
+      kind, std::move(*out), inputs[0], [](const auto& certificate, const auto& summary) {
+        return certificate.validate_against_summary(summary).has_value();
+      });
+}
+
+// In kind order; the stages still without one fail as a failed computation.
+const RouteEvidenceComputations kComputations{
+    nullptr, nullptr, nullptr, nullptr, &compute_policy, &compute_summary, &compute_screening, nullptr, nullptr,
+};
 
 std::string cat3(std::string_view a, std::string_view b, std::string_view c) {
   std::string s;

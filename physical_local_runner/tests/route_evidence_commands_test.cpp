@@ -125,7 +125,7 @@ namespace {
 struct EvidenceChain {
   route_result_fixture::Chain c = route_result_fixture::chain();
   std::string tree_sha256, accounting_sha256;
-  std::string summary, certificate, projection, closure;
+  std::string accounting, summary, certificate, projection, closure;
   EvidenceChain() {
     namespace rt = quor_eda_artifacts::physical_route_tree;
     namespace ra = quor_eda_artifacts::physical_route_resource_accounting;
@@ -154,6 +154,7 @@ struct EvidenceChain {
                             c.track_graph.content_sha256().value(), tree_sha256, accounting_sha256, s, cert, proj,
                             cl::closure_producer())
                             .value();
+    this->accounting = accounting.canonical_json_bytes().value();
     summary = s.canonical_json_bytes().value();
     certificate = cert.canonical_json_bytes().value();
     projection = proj.canonical_json_bytes().value();
@@ -212,6 +213,45 @@ TEST(RouteEvidenceCommands, TheEvidenceChainOfASmallDesignReadsBackThroughTheCom
       EXPECT_EQ(facts->route_resource_accounting_sha256, e.accounting_sha256);
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The summary and screening stages run for real: the bridge computes, the
+// stage checks, commits and reads back, and the screening reads the
+// committed summary by its output URI.
+TEST(RouteEvidenceCommands, TheSummaryAndScreeningStagesRunOnTheChain) {
+  const EvidenceChain e;
+  quor_testing::TempWorkspace ws;
+  ws.write("inputs/accounting.json", e.accounting);
+  auto root = quor_physical_local_runner::readback::open_physical_workspace_root(ws.path());
+  ASSERT_TRUE(root);
+  ec::EngineJobV1 summary = summary_job();
+  summary.inputs[0].uri = "workspace://inputs/accounting.json";
+  summary.inputs[0].sha256 = quor_base::hash::sha256_hex(e.accounting);
+  const ec::EngineResultV1 first = rte::execute_linux(summary, ws.path(), root->get());
+  ASSERT_EQ(first.status, ec::EngineResultStatusV1::Succeeded) << first.json_bytes();
+  ASSERT_EQ(first.outputs.size(), 1u);
+  EXPECT_EQ(first.outputs[0].role, "route_congestion_summary");
+  EXPECT_TRUE(first.validate_against(summary));
+
+  ec::EngineJobV1 screening = pt::route_job(
+      "route-congestion-screening",
+      {pt::job_input("route_congestion_summary", "physical-synthetic-route-congestion-summary.v0", "unused")});
+  screening.inputs[0].uri = first.outputs[0].uri;
+  screening.inputs[0].sha256 = first.outputs[0].sha256;
+  const ec::EngineResultV1 second = rte::execute_linux(screening, ws.path(), root->get());
+  ASSERT_EQ(second.status, ec::EngineResultStatusV1::Succeeded) << second.json_bytes();
+  EXPECT_EQ(second.outputs[0].role, "route_congestion_screening_certificate");
+  EXPECT_TRUE(second.validate_against(screening));
+
+  // A summary whose digest is not the declared one is the bridge's to
+  // refuse; this stage reports every bridge failure with its bare code.
+  summary.inputs[0].sha256 = std::string(64, '0');
+  EXPECT_EQ(rte::execute_linux(summary, ws.path(), root->get()).failure->code,
+            "physical.local_runner.route_congestion_summary");
 }
 
 }  // namespace
