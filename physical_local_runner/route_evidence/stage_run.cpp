@@ -2,14 +2,19 @@
 
 #include <chrono>
 #include <limits>
+#include <tuple>
 #include <utility>
 
 #include "base/hash/sha256.hpp"
+#include "eda_artifacts/physical_route_centerline_projection.hpp"
 #include "eda_artifacts/physical_route_congestion_screening.hpp"
 #include "eda_artifacts/physical_route_congestion_summary.hpp"
 #include "eda_artifacts/physical_route_resource_accounting.hpp"
 #include "eda_artifacts/physical_route_search_policy.hpp"
+#include "eda_artifacts/physical_route_demand.hpp"
+#include "eda_artifacts/physical_route_evidence_closure.hpp"
 #include "eda_artifacts/physical_route_search_problem.hpp"
+#include "eda_artifacts/physical_route_tree.hpp"
 #include "local_runner/runtime/output_set.hpp"
 #include "local_runner/runtime/workspace_input.hpp"
 #include "physical_local_runner/implementation_run.hpp"
@@ -60,20 +65,62 @@ std::string bridge_code(K kind, std::string_view word) {
   return code;
 }
 
-// One-input stages: the bridge computes, then the stage decodes its input
-// and the computed document itself, checks one against the other and
-// writes the document's canonical bytes.
-template <class Input, class Output, class Cross>
-std::expected<ComputedArtifact, std::string> checked_single_input(K kind, br::PhysicalBridgeOutputV0 output,
-                                                                  ByteView input, Cross cross) {
-  auto decoded_input = Input::read_json(input);
-  if (!decoded_input) return std::unexpected(failure_code(kind, "input"));
+// After the bridge computed: the stage decodes its inputs (in position
+// order) and the computed document itself, checks one against the others
+// and writes the document's canonical bytes.
+template <class Output, class... Inputs, class Cross, std::size_t... I>
+std::expected<ComputedArtifact, std::string> checked_impl(K kind, br::PhysicalBridgeOutputV0 output,
+                                                          std::span<const Bytes> inputs, Cross cross,
+                                                          std::index_sequence<I...>) {
+  std::tuple<quor_json::Result<Inputs>...> decoded{Inputs::read_json(inputs[I])...};
+  if (!(std::get<I>(decoded).has_value() && ...)) return std::unexpected(failure_code(kind, "input"));
   auto document = Output::read_json(output.bytes);
   if (!document) return std::unexpected(failure_code(kind, ""));
-  if (!cross(*document, *decoded_input)) return std::unexpected(failure_code(kind, ""));
+  if (!cross(*document, *std::get<I>(decoded)...)) return std::unexpected(failure_code(kind, ""));
   auto canonical = document->canonical_json_bytes();
   if (!canonical) return std::unexpected(failure_code(kind, ""));
   return ComputedArtifact{std::move(output), Bytes(std::move(*canonical))};
+}
+
+template <class Output, class... Inputs, class Cross>
+std::expected<ComputedArtifact, std::string> checked(K kind, br::PhysicalBridgeOutputV0 output,
+                                                     std::span<const Bytes> inputs, Cross cross) {
+  return checked_impl<Output, Inputs...>(kind, std::move(output), inputs, cross, std::index_sequence_for<Inputs...>{});
+}
+
+template <class Input, class Output, class Cross>
+std::expected<ComputedArtifact, std::string> checked_single_input(K kind, br::PhysicalBridgeOutputV0 output,
+                                                                  ByteView input, Cross cross) {
+  const std::array<Bytes, 1> one{Bytes(input)};
+  return checked<Output, Input>(kind, std::move(output), one, cross);
+}
+
+std::expected<ComputedArtifact, std::string> compute_centerline(const ec::EngineJobV1& job,
+                                                                std::span<const Bytes> inputs) {
+  namespace s = br::route_centerline_projection_job;
+  constexpr K kind = K::RouteCenterlineProjection;
+  auto out = s::execute_physical_route_centerline_projection_job(job, inputs[0], inputs[1], inputs[2], inputs[3]);
+  if (!out) return std::unexpected(failure_code(kind, ""));
+  return checked<ea::physical_route_centerline_projection::PhysicalSyntheticRouteCenterlineProjectionV0,
+                 ea::physical_route_demand::PhysicalSyntheticRouteDemandTrackGraphV0,
+                 ea::physical_route_tree::PhysicalSyntheticRouteTreeV0,
+                 ea::physical_route_congestion_summary::PhysicalSyntheticRouteCongestionSummaryV0,
+                 ea::physical_route_congestion_screening::PhysicalSyntheticRouteCongestionScreeningCertificateV0>(
+      kind, std::move(*out), inputs, [](const auto& projection, const auto& graph, const auto& tree,
+                                        const auto& summary, const auto& certificate) {
+        return projection.validate_against_inputs(graph, tree, summary, certificate).has_value();
+      });
+}
+
+// The closure's relation to its inputs is the bridge's alone to check.
+std::expected<ComputedArtifact, std::string> compute_closure(const ec::EngineJobV1& job,
+                                                             std::span<const Bytes> inputs) {
+  namespace s = br::route_evidence_closure_job;
+  constexpr K kind = K::RouteEvidenceClosure;
+  auto out = s::execute_physical_route_evidence_closure_job(job, inputs[0], inputs[1], inputs[2]);
+  if (!out) return std::unexpected(bridge_code(kind, s::code_word(out.error())));
+  return checked<ea::physical_route_evidence_closure::PhysicalSyntheticRouteEvidenceClosureV0>(
+      kind, std::move(*out), inputs, [](const auto&) { return true; });
 }
 
 std::expected<ComputedArtifact, std::string> compute_policy(const ec::EngineJobV1& job,
@@ -117,7 +164,9 @@ std::expected<ComputedArtifact, std::string> compute_screening(const ec::EngineJ
 
 // In kind order; the stages still without one fail as a failed computation.
 const RouteEvidenceComputations kComputations{
-    nullptr, nullptr, nullptr, nullptr, &compute_policy, &compute_summary, &compute_screening, nullptr, nullptr,
+    nullptr,          nullptr,          nullptr,
+    nullptr,          &compute_policy,  &compute_summary,
+    &compute_screening, &compute_centerline, &compute_closure,
 };
 
 std::string cat3(std::string_view a, std::string_view b, std::string_view c) {

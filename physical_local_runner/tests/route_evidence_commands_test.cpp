@@ -125,7 +125,7 @@ namespace {
 struct EvidenceChain {
   route_result_fixture::Chain c = route_result_fixture::chain();
   std::string tree_sha256, accounting_sha256;
-  std::string accounting, summary, certificate, projection, closure;
+  std::string tree, accounting, summary, certificate, projection, closure;
   EvidenceChain() {
     namespace rt = quor_eda_artifacts::physical_route_tree;
     namespace ra = quor_eda_artifacts::physical_route_resource_accounting;
@@ -155,6 +155,7 @@ struct EvidenceChain {
                             cl::closure_producer())
                             .value();
     this->accounting = accounting.canonical_json_bytes().value();
+    this->tree = tree.canonical_json_bytes().value();
     summary = s.canonical_json_bytes().value();
     certificate = cert.canonical_json_bytes().value();
     projection = proj.canonical_json_bytes().value();
@@ -252,6 +253,49 @@ TEST(RouteEvidenceCommands, TheSummaryAndScreeningStagesRunOnTheChain) {
   summary.inputs[0].sha256 = std::string(64, '0');
   EXPECT_EQ(rte::execute_linux(summary, ws.path(), root->get()).failure->code,
             "physical.local_runner.route_congestion_summary");
+}
+
+}  // namespace
+
+namespace {
+
+ec::EngineArtifactRefV1 written(const quor_testing::TempWorkspace& ws, const char* role, const char* schema,
+                                const std::string& name, const std::string& bytes) {
+  ws.write("inputs/" + name, bytes);
+  auto ref = pt::job_input(role, schema, name);
+  ref.sha256 = quor_base::hash::sha256_hex(bytes);
+  return ref;
+}
+
+// The centerline projection and the closure run on the chain's documents.
+TEST(RouteEvidenceCommands, TheCenterlineAndClosureStagesRunOnTheChain) {
+  const EvidenceChain e;
+  quor_testing::TempWorkspace ws;
+  auto root = quor_physical_local_runner::readback::open_physical_workspace_root(ws.path());
+  ASSERT_TRUE(root);
+  const std::string graph = e.c.track_graph.canonical_json_bytes().value();
+  const auto g = written(ws, "route_demand_track_graph", "physical-synthetic-route-demand-track-graph.v0", "g.json", graph);
+  const auto t = written(ws, "route_tree", "physical-synthetic-route-tree.v0", "t.json", e.tree);
+  const ec::EngineJobV1 centerline = pt::route_job(
+      "route-centerline-projection",
+      {g, t,
+       written(ws, "route_congestion_summary", "physical-synthetic-route-congestion-summary.v0", "s.json", e.summary),
+       written(ws, "route_congestion_screening_certificate",
+               "physical-synthetic-route-congestion-screening-certificate.v0", "c.json", e.certificate)},
+      1073741824);
+  const ec::EngineResultV1 projected = rte::execute_linux(centerline, ws.path(), root->get());
+  ASSERT_EQ(projected.status, ec::EngineResultStatusV1::Succeeded) << projected.json_bytes();
+  EXPECT_EQ(projected.outputs[0].role, "route_centerline_projection");
+
+  const ec::EngineJobV1 closure = pt::route_job(
+      "route-evidence-closure",
+      {g, t,
+       written(ws, "route_resource_accounting", "physical-synthetic-route-resource-accounting.v0", "r.json",
+               e.accounting)});
+  const ec::EngineResultV1 closed = rte::execute_linux(closure, ws.path(), root->get());
+  ASSERT_EQ(closed.status, ec::EngineResultStatusV1::Succeeded) << closed.json_bytes();
+  EXPECT_EQ(closed.outputs[0].artifact_id, "physical-route-evidence-closure");
+  EXPECT_TRUE(closed.validate_against(closure));
 }
 
 }  // namespace
