@@ -6,6 +6,11 @@
 #include <utility>
 
 #include "base/hash/sha256.hpp"
+#include "eda_artifacts/logic_netlist.hpp"
+#include "eda_artifacts/physical_net_demand.hpp"
+#include "eda_artifacts/physical_net_terminal.hpp"
+#include "eda_artifacts/physical_pin_track_access.hpp"
+#include "eda_artifacts/physical_preflight.hpp"
 #include "eda_artifacts/physical_route_centerline_projection.hpp"
 #include "eda_artifacts/physical_route_congestion_screening.hpp"
 #include "eda_artifacts/physical_route_congestion_summary.hpp"
@@ -95,6 +100,65 @@ std::expected<ComputedArtifact, std::string> checked_single_input(K kind, br::Ph
   return checked<Output, Input>(kind, std::move(output), one, cross);
 }
 
+using TrackGraph = ea::physical_route_demand::PhysicalSyntheticRouteDemandTrackGraphV0;
+using CommodityGraph = ea::physical_net_demand::PhysicalSyntheticNetDemandCommodityGraphV0;
+using AnchorGraph = ea::physical_net_terminal::PhysicalSyntheticNetTerminalAnchorGraphV0;
+using Layout = ea::layout_ir::LayoutIrV0;
+
+std::expected<ComputedArtifact, std::string> compute_track_graph(const ec::EngineJobV1& job,
+                                                                 std::span<const Bytes> inputs) {
+  namespace s = br::route_demand_track_graph_projection_job;
+  constexpr K kind = K::RouteDemandTrackGraphProjection;
+  auto out = s::execute_physical_route_demand_track_graph_projection_job(job, inputs[0], inputs[1]);
+  if (!out) return std::unexpected(bridge_code(kind, s::code_word(out.error().kind)));
+  return checked<TrackGraph, ea::PhysicalSyntheticPlacedStandardCellPinTrackAccessQualificationV0,
+                 ea::PhysicalSyntheticTrackViaProcessTargetV0>(
+      kind, std::move(*out), inputs, [](const auto& graph, const auto& qualification, const auto& target) {
+        return graph.validate_against_inputs(qualification, target).has_value();
+      });
+}
+
+std::expected<ComputedArtifact, std::string> compute_commodity_graph(const ec::EngineJobV1& job,
+                                                                     std::span<const Bytes> inputs) {
+  namespace s = br::net_demand_commodity_graph_projection_job;
+  constexpr K kind = K::NetDemandCommodityGraphProjection;
+  auto out = s::execute_physical_net_demand_commodity_graph_projection_job(job, inputs[0], inputs[1]);
+  if (!out) return std::unexpected(bridge_code(kind, s::code_word(out.error().kind)));
+  return checked<CommodityGraph, ea::LogicNetlist, TrackGraph>(
+      kind, std::move(*out), inputs, [](const auto& graph, const auto& netlist, const auto& track_graph) {
+        return graph.validate_against_inputs(netlist, track_graph).has_value();
+      });
+}
+
+std::expected<ComputedArtifact, std::string> compute_anchor_graph(const ec::EngineJobV1& job,
+                                                                  std::span<const Bytes> inputs) {
+  namespace s = br::net_terminal_anchor_graph_projection_job;
+  constexpr K kind = K::NetTerminalAnchorGraphProjection;
+  auto out = s::execute_physical_net_terminal_anchor_graph_projection_job(job, inputs[0], inputs[1], inputs[2]);
+  if (!out) return std::unexpected(bridge_code(kind, s::code_word(out.error().kind)));
+  return checked<AnchorGraph, Layout, TrackGraph, CommodityGraph>(
+      kind, std::move(*out), inputs,
+      [](const auto& graph, const auto& layout, const auto& track_graph, const auto& commodity_graph) {
+        return graph.validate_against_inputs(layout, track_graph, commodity_graph).has_value();
+      });
+}
+
+std::expected<ComputedArtifact, std::string> compute_problem(const ec::EngineJobV1& job,
+                                                             std::span<const Bytes> inputs) {
+  namespace s = br::route_search_problem_projection_job;
+  constexpr K kind = K::RouteSearchProblemProjection;
+  auto out =
+      s::execute_physical_route_search_problem_projection_job(job, inputs[0], inputs[1], inputs[2], inputs[3]);
+  if (!out) return std::unexpected(bridge_code(kind, s::code_word(out.error().kind)));
+  return checked<ea::physical_route_search_problem::PhysicalSyntheticRouteSearchProblemV0, Layout, TrackGraph,
+                 CommodityGraph, AnchorGraph>(
+      kind, std::move(*out), inputs,
+      [](const auto& problem, const auto& layout, const auto& track_graph, const auto& commodity_graph,
+         const auto& anchor_graph) {
+        return problem.validate_against_inputs(layout, track_graph, commodity_graph, anchor_graph).has_value();
+      });
+}
+
 std::expected<ComputedArtifact, std::string> compute_centerline(const ec::EngineJobV1& job,
                                                                 std::span<const Bytes> inputs) {
   namespace s = br::route_centerline_projection_job;
@@ -162,11 +226,11 @@ std::expected<ComputedArtifact, std::string> compute_screening(const ec::EngineJ
       });
 }
 
-// In kind order; the stages still without one fail as a failed computation.
+// In kind order.
 const RouteEvidenceComputations kComputations{
-    nullptr,          nullptr,          nullptr,
-    nullptr,          &compute_policy,  &compute_summary,
-    &compute_screening, &compute_centerline, &compute_closure,
+    &compute_track_graph, &compute_commodity_graph, &compute_anchor_graph,
+    &compute_problem,     &compute_policy,          &compute_summary,
+    &compute_screening,   &compute_centerline,      &compute_closure,
 };
 
 std::string cat3(std::string_view a, std::string_view b, std::string_view c) {

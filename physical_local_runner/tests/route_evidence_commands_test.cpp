@@ -299,3 +299,38 @@ TEST(RouteEvidenceCommands, TheCenterlineAndClosureStagesRunOnTheChain) {
 }
 
 }  // namespace
+
+namespace {
+
+// The five graph and search stages run one after another on the small
+// design, each reading the one before it from its committed set.
+TEST(RouteEvidenceCommands, TheGraphAndSearchStagesRunOneAfterAnother) {
+  const auto c = route_graph_fixture::chain();
+  quor_testing::TempWorkspace ws;
+  auto root = quor_physical_local_runner::readback::open_physical_workspace_root(ws.path());
+  ASSERT_TRUE(root);
+  const auto q = written(ws, "pin_track_access_qualification",
+                         "physical-synthetic-placed-standard-cell-pin-track-access-qualification.v0", "q.json",
+                         c.qualification.canonical_json_bytes().value());
+  const auto target = written(ws, "track_via_process_target", "physical-synthetic-track-via-process-target.v0",
+                              "t.json", c.target.canonical_json_bytes().value());
+  const auto netlist = written(ws, "logic_netlist", "logic-netlist-2", "n.json", c.netlist.write_json());
+  const auto layout = written(ws, "layout_ir", "layout-ir-0", "l.json", c.layout.canonical_json_bytes().value());
+  auto run = [&](const char* word, std::vector<ec::EngineArtifactRefV1> inputs) {
+    const ec::EngineJobV1 job = pt::route_job(word, std::move(inputs), 4294967296);
+    ec::EngineResultV1 r = rte::execute_linux(job, ws.path(), root->get());
+    EXPECT_EQ(r.status, ec::EngineResultStatusV1::Succeeded) << word << ": " << r.json_bytes();
+    EXPECT_TRUE(r.validate_against(job));
+    return r.outputs.empty() ? ec::EngineArtifactRefV1{} : r.outputs[0];
+  };
+  const auto graph = run("route-demand-track-graph-projection", {q, target});
+  const auto commodity = run("net-demand-commodity-graph-projection", {netlist, graph});
+  const auto anchors = run("net-terminal-anchor-graph-projection", {layout, graph, commodity});
+  const auto problem = run("route-search-problem-projection", {layout, graph, commodity, anchors});
+  const auto policy = run("route-search-policy-materialization", {problem});
+  EXPECT_EQ(policy.role, "route_search_policy");
+  // The committed graph is the chain's own.
+  EXPECT_EQ(graph.sha256, c.track_graph.content_sha256().value());
+}
+
+}  // namespace
