@@ -296,6 +296,21 @@ TEST(RouteEvidenceCommands, TheCenterlineAndClosureStagesRunOnTheChain) {
   ASSERT_EQ(closed.status, ec::EngineResultStatusV1::Succeeded) << closed.json_bytes();
   EXPECT_EQ(closed.outputs[0].artifact_id, "physical-route-evidence-closure");
   EXPECT_TRUE(closed.validate_against(closure));
+
+  // Through the program the closure runs in its worker, answers the same and
+  // publishes its committed identity.
+  const std::string runner = worker_capable_runner();
+#if defined(__SANITIZE_ADDRESS__)
+  if (runner.ends_with("/quor-physical-runner")) GTEST_SKIP() << "no worker-capable runner";
+#endif
+  const auto run = quor_testing::run_path(runner, {"execute", "--workspace-root", ws.path()},
+                                          closure.canonical_json_bytes().value());
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, closed.json_bytes() + "\n");
+  const auto listed = quor_testing::run_path(
+      runner, {"route-evidence-closure-committed-identities", "--workspace-root", ws.path()});
+  EXPECT_EQ(listed.status, 0) << listed.err;
+  EXPECT_NE(listed.out.find(closed.outputs[0].sha256), std::string::npos) << listed.out;
 }
 
 }  // namespace
