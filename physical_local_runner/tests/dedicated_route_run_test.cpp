@@ -238,3 +238,34 @@ TEST(DedicatedRouteBuilders, RefuseForeignOutputsAndUnrepresentableResources) {
                                      dt::bridge_output(Stage::RouteTreeMaterialization, dt::docs().bytes[4] + "\n"),
                                      dt::docs().tree));
 }
+
+// Through the program: the search runs in its supervised worker, and the
+// readback command then summarises the very set the worker committed.
+TEST(DedicatedRouteCommands, ExecuteRunsTheSearchInItsWorkerAndTheReadbackSummarisesIt) {
+  std::string runner = QUOR_TEST_BIN_DIR + "/quor_physical_runner_test_worker";
+  if (::access(runner.c_str(), X_OK) != 0) {
+    runner = QUOR_TEST_BIN_DIR + "/quor-physical-runner";
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "a sanitized runner cannot start its workers and no unsanitized copy was built";
+#endif
+  }
+  StageRun run;
+  const ec::EngineJobV1 job = dt::stage_job(Stage::BoundedRouteSearch);
+  const auto executed = quor_testing::run_path(runner, {"execute", "--workspace-root", run.ws.path()},
+                                               job.canonical_json_bytes().value());
+  ASSERT_EQ(executed.status, 0) << executed.err;
+  const dt::HandSet set(Stage::BoundedRouteSearch);
+  const ec::EngineResultV1 in_process = run(Stage::BoundedRouteSearch);
+  EXPECT_EQ(executed.out, in_process.json_bytes() + "\n");
+
+  const auto summary = quor_testing::run_program(
+      "quor-physical-runner", {"bounded-route-search-readback", "--workspace-root", run.ws.path(), "--job-sha256",
+                               set.job_sha256, "--set-sha256", set.set_sha256()});
+  EXPECT_EQ(summary.status, 0) << summary.err;
+  EXPECT_NE(summary.out.find("\"complete\":true,\"completed_connection_count\":4,"), std::string::npos);
+  // A digest the parser refuses never reaches the readback.
+  const auto bad = quor_testing::run_program(
+      "quor-physical-runner", {"bounded-route-search-readback", "--workspace-root", run.ws.path(), "--job-sha256",
+                               set.job_sha256, "--set-sha256", std::string(64, 'F')});
+  EXPECT_EQ(bad.status, 20);
+}
