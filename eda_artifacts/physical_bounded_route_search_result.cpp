@@ -153,35 +153,6 @@ SearchResultResult<bool> wire_blocked(const BlockageIndex& blockages, const Trac
   return false;
 }
 
-SearchResultResult<void> validate_via_transition(const BlockageIndex& blockages, const TrackGraph& g, const State& a,
-                                                 const State& b, std::string_view rule, bool downward) {
-  const physical_route_demand::PhysicalSyntheticTrackGraphViaEdgeV0* edge = nullptr;
-  for (const auto& e : g.via_edges) {
-    if ((downward ? e.upper_layer_ordinal : e.lower_layer_ordinal) == a.layer_ordinal) {
-      edge = &e;
-      break;
-    }
-  }
-  if (edge == nullptr || edge->via_rule_id != rule) return fail(Kind::InvalidViaStep);
-  const Pattern* from = pattern_at(g, a.layer_ordinal);
-  const Pattern* to = pattern_at(g, downward ? edge->lower_layer_ordinal : edge->upper_layer_ordinal);
-  if (from == nullptr || to == nullptr) return fail(Kind::StateOutsideTrackGraph);
-  if (from->preferred_direction == to->preferred_direction) return fail(Kind::InvalidViaStep);
-  const i128 d = static_cast<i128>(a.along_coordinate_dbu) - to->origin_dbu;
-  const i128 pitch = static_cast<i128>(to->pitch_dbu);
-  if (d < 0 || pitch == 0 || d % pitch != 0 || d / pitch >= to->count) return fail(Kind::InvalidViaStep);
-  const auto k = static_cast<std::uint32_t>(d / pitch);
-  auto m = track_coordinate(*from, a.track_ordinal);
-  if (!m) return std::unexpected(std::move(m.error()));
-  if (b.layer_ordinal != to->layer_ordinal || b.track_ordinal != k || b.along_coordinate_dbu != *m) {
-    return fail(Kind::InvalidViaStep);
-  }
-  auto blocked = point_blocked(blockages, g, b);
-  if (!blocked) return std::unexpected(std::move(blocked.error()));
-  if (*blocked) return fail(Kind::BlockedStep);
-  return {};
-}
-
 SearchResultResult<void> validate_connection_against_inputs(const Witness& w, const Domain& driver, const Domain& sink,
                                                             const BlockageIndex& blockages, const TrackGraph& g) {
   const auto& s = w.path.states;
@@ -240,6 +211,35 @@ bool domain_on_graph(const TrackGraph& g, const Domain& d) {
 }
 
 }  // namespace
+
+SearchResultResult<void> validate_via_transition(const BlockageIndex& blockages, const TrackGraph& g, const State& a,
+                                                 const State& b, std::string_view rule, bool downward) {
+  const physical_route_demand::PhysicalSyntheticTrackGraphViaEdgeV0* edge = nullptr;
+  for (const auto& e : g.via_edges) {
+    if ((downward ? e.upper_layer_ordinal : e.lower_layer_ordinal) == a.layer_ordinal) {
+      edge = &e;
+      break;
+    }
+  }
+  if (edge == nullptr || edge->via_rule_id != rule) return fail(Kind::InvalidViaStep);
+  const Pattern* from = pattern_at(g, a.layer_ordinal);
+  const Pattern* to = pattern_at(g, downward ? edge->lower_layer_ordinal : edge->upper_layer_ordinal);
+  if (from == nullptr || to == nullptr) return fail(Kind::StateOutsideTrackGraph);
+  if (from->preferred_direction == to->preferred_direction) return fail(Kind::InvalidViaStep);
+  const i128 d = static_cast<i128>(a.along_coordinate_dbu) - to->origin_dbu;
+  const i128 pitch = static_cast<i128>(to->pitch_dbu);
+  if (d < 0 || pitch == 0 || d % pitch != 0 || d / pitch >= to->count) return fail(Kind::InvalidViaStep);
+  const auto k = static_cast<std::uint32_t>(d / pitch);
+  auto m = track_coordinate(*from, a.track_ordinal);
+  if (!m) return std::unexpected(std::move(m.error()));
+  if (b.layer_ordinal != to->layer_ordinal || b.track_ordinal != k || b.along_coordinate_dbu != *m) {
+    return fail(Kind::InvalidViaStep);
+  }
+  auto blocked = point_blocked(blockages, g, b);
+  if (!blocked) return std::unexpected(std::move(blocked.error()));
+  if (*blocked) return fail(Kind::BlockedStep);
+  return {};
+}
 
 std::strong_ordering compare_states(const State& a, const State& b) {
   if (auto c = a.layer_id.compare(b.layer_id); c != 0) {

@@ -272,6 +272,15 @@ class BlockageIndex {
   std::vector<Node> nodes_;
 };
 
+// One via step from `from` to `to`: the first via edge of the graph from
+// the from-state's layer in the step's direction must carry `rule`, join
+// perpendicular layers and land on the crossing track at the same point,
+// which no blockage may touch.
+[[nodiscard]] SearchResultResult<void> validate_via_transition(
+    const BlockageIndex& blockages, const PhysicalSyntheticRouteDemandTrackGraphV0& track_graph,
+    const PhysicalSyntheticRouteSearchStateV0& from, const PhysicalSyntheticRouteSearchStateV0& to,
+    std::string_view rule, bool downward);
+
 // The track point (x, y) of a state on the graph.
 [[nodiscard]] SearchResultResult<layout_ir::DbuPointV0> track_point(
     const PhysicalSyntheticRouteDemandTrackGraphV0& track_graph, const PhysicalSyntheticRouteSearchStateV0& state);

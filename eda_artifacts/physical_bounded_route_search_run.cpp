@@ -9,7 +9,7 @@ namespace {
 using Doc = PhysicalBoundedRouteSearchRunEnvelopeV0;
 using Error = PhysicalBoundedRouteSearchRunEnvelopeError;
 
-constexpr detail::RouteRunEnvelopeSpec kSpec{kRunEnvelopeSchemaV0, kOperationContractId, kInputs, kOutputArtifactId,
+constexpr detail::RouteRunEnvelopeTexts kTexts{kRunEnvelopeSchemaV0, kOperationContractId, kInputs, kOutputArtifactId,
                                               {kOutputRole, kOutputSchema}};
 
 }  // namespace
@@ -24,7 +24,7 @@ std::expected<void, Error> validate_artifact(const PhysicalRunArtifactRefV0& art
 }
 
 std::expected<void, Error> Doc::validate() const {
-  if (auto k = detail::check_route_run_envelope(*this, kSpec)) return std::unexpected(Error{*k, {}});
+  if (auto k = detail::check_route_run_envelope(*this, kTexts)) return std::unexpected(Error{*k, {}});
   return {};
 }
 

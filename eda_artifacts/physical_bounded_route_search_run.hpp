@@ -31,10 +31,10 @@ inline constexpr std::string_view kEnvelopeRole = "run_evidence";
 inline constexpr std::string_view kEngineBuildId = "physical-bounded-route-search-0.1.0-source-unqualified";
 inline constexpr std::string_view kNumericPolicyId = "physical-bounded-synthetic-track-lattice-search-exact.v0";
 
-inline constexpr std::array<detail::RouteRunArtifactSpec, 3> kInputs{
-    detail::RouteRunArtifactSpec{"route_search_problem", "physical-synthetic-route-search-problem.v0"},
-    detail::RouteRunArtifactSpec{"route_search_policy", "physical-synthetic-route-search-policy.v0"},
-    detail::RouteRunArtifactSpec{"route_demand_track_graph", "physical-synthetic-route-demand-track-graph.v0"},
+inline constexpr std::array<detail::RouteRunArtifactSlot, 3> kInputs{
+    detail::RouteRunArtifactSlot{"route_search_problem", "physical-synthetic-route-search-problem.v0"},
+    detail::RouteRunArtifactSlot{"route_search_policy", "physical-synthetic-route-search-policy.v0"},
+    detail::RouteRunArtifactSlot{"route_demand_track_graph", "physical-synthetic-route-demand-track-graph.v0"},
 };
 
 struct PhysicalBoundedRouteSearchRunEnvelopeErrorTag {};

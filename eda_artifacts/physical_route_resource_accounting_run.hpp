@@ -29,12 +29,12 @@ inline constexpr std::string_view kEnvelopeFileName = "physical-route-resource-a
 inline constexpr std::string_view kEnvelopeArtifactId = "physical-route-resource-accounting-run-envelope";
 inline constexpr std::string_view kEnvelopeRole = "run_evidence";
 
-inline constexpr std::array<detail::RouteRunArtifactSpec, 5> kInputs{
-    detail::RouteRunArtifactSpec{"route_search_problem", "physical-synthetic-route-search-problem.v0"},
-    detail::RouteRunArtifactSpec{"route_search_policy", "physical-synthetic-route-search-policy.v0"},
-    detail::RouteRunArtifactSpec{"route_demand_track_graph", "physical-synthetic-route-demand-track-graph.v0"},
-    detail::RouteRunArtifactSpec{"route_search_result", "physical-synthetic-bounded-route-search-result.v0"},
-    detail::RouteRunArtifactSpec{"route_tree", "physical-synthetic-route-tree.v0"},
+inline constexpr std::array<detail::RouteRunArtifactSlot, 5> kInputs{
+    detail::RouteRunArtifactSlot{"route_search_problem", "physical-synthetic-route-search-problem.v0"},
+    detail::RouteRunArtifactSlot{"route_search_policy", "physical-synthetic-route-search-policy.v0"},
+    detail::RouteRunArtifactSlot{"route_demand_track_graph", "physical-synthetic-route-demand-track-graph.v0"},
+    detail::RouteRunArtifactSlot{"route_search_result", "physical-synthetic-bounded-route-search-result.v0"},
+    detail::RouteRunArtifactSlot{"route_tree", "physical-synthetic-route-tree.v0"},
 };
 
 struct PhysicalRouteResourceAccountingRunEnvelopeErrorTag {};

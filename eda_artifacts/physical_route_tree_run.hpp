@@ -31,11 +31,11 @@ inline constexpr std::string_view kEnvelopeRole = "run_evidence";
 inline constexpr std::string_view kEngineBuildId = "physical-route-tree-materialization-0.1.0-source-unqualified";
 inline constexpr std::string_view kNumericPolicyId = "physical-complete-witness-route-tree-materialization-exact.v0";
 
-inline constexpr std::array<detail::RouteRunArtifactSpec, 4> kInputs{
-    detail::RouteRunArtifactSpec{"route_search_problem", "physical-synthetic-route-search-problem.v0"},
-    detail::RouteRunArtifactSpec{"route_search_policy", "physical-synthetic-route-search-policy.v0"},
-    detail::RouteRunArtifactSpec{"route_demand_track_graph", "physical-synthetic-route-demand-track-graph.v0"},
-    detail::RouteRunArtifactSpec{"route_search_result", "physical-synthetic-bounded-route-search-result.v0"},
+inline constexpr std::array<detail::RouteRunArtifactSlot, 4> kInputs{
+    detail::RouteRunArtifactSlot{"route_search_problem", "physical-synthetic-route-search-problem.v0"},
+    detail::RouteRunArtifactSlot{"route_search_policy", "physical-synthetic-route-search-policy.v0"},
+    detail::RouteRunArtifactSlot{"route_demand_track_graph", "physical-synthetic-route-demand-track-graph.v0"},
+    detail::RouteRunArtifactSlot{"route_search_result", "physical-synthetic-bounded-route-search-result.v0"},
 };
 
 struct PhysicalRouteTreeMaterializationRunEnvelopeErrorTag {};

@@ -52,17 +52,17 @@ inline constexpr std::string_view kRouteRunnerBuildId = "physical-local-runner-0
 
 namespace detail {
 
-struct RouteRunArtifactSpec {
+struct RouteRunArtifactSlot {
   std::string_view role;
   std::string_view artifact_schema;
 };
 
-struct RouteRunEnvelopeSpec {
+struct RouteRunEnvelopeTexts {
   std::string_view schema;
   std::string_view operation_contract_id;
-  std::span<const RouteRunArtifactSpec> inputs;
+  std::span<const RouteRunArtifactSlot> inputs;
   std::string_view output_artifact_id;
-  RouteRunArtifactSpec output;
+  RouteRunArtifactSlot output;
 };
 
 inline constexpr std::uint16_t kMaxRunCpuThreads = 1024;
@@ -81,12 +81,12 @@ inline std::optional<RouteRunEnvelopeErrorKind> check_run_artifact(const Physica
 
 // The envelope's rules in their fixed order; the first broken one.
 template <class Envelope>
-std::optional<RouteRunEnvelopeErrorKind> check_route_run_envelope(const Envelope& e, const RouteRunEnvelopeSpec& spec) {
+std::optional<RouteRunEnvelopeErrorKind> check_route_run_envelope(const Envelope& e, const RouteRunEnvelopeTexts& texts) {
   using K = RouteRunEnvelopeErrorKind;
-  if (e.schema != spec.schema) return K::SchemaMismatch;
+  if (e.schema != texts.schema) return K::SchemaMismatch;
   if (!layout_ir::is_layout_identifier(e.job_id)) return K::InvalidIdentifier;
   if (!is_digest(e.job_sha256)) return K::InvalidSha256;
-  if (e.operation_contract_id != spec.operation_contract_id) return K::OperationContractMismatch;
+  if (e.operation_contract_id != texts.operation_contract_id) return K::OperationContractMismatch;
   const auto& r = e.requested_resources;
   if (r.cpu_threads < 1 || r.cpu_threads > kMaxRunCpuThreads || r.gpu_devices != 0 || r.memory_bytes < 1 ||
       r.memory_bytes > kMaxRunMemoryBytes) {
@@ -97,11 +97,11 @@ std::optional<RouteRunEnvelopeErrorKind> check_route_run_envelope(const Envelope
       !layout_ir::is_layout_identifier(e.producer.numeric_policy_id)) {
     return K::InvalidIdentifier;
   }
-  if (e.inputs.size() != spec.inputs.size()) return K::InputsMismatch;
+  if (e.inputs.size() != texts.inputs.size()) return K::InputsMismatch;
   for (std::size_t i = 0; i < e.inputs.size(); ++i) {
     const auto& in = e.inputs[i];
     if (auto k = check_run_artifact(in)) return k;
-    if (in.role != spec.inputs[i].role || in.artifact_schema != spec.inputs[i].artifact_schema) {
+    if (in.role != texts.inputs[i].role || in.artifact_schema != texts.inputs[i].artifact_schema) {
       return K::InputsMismatch;
     }
     for (std::size_t j = 0; j < i; ++j) {
@@ -109,8 +109,8 @@ std::optional<RouteRunEnvelopeErrorKind> check_route_run_envelope(const Envelope
     }
   }
   if (auto k = check_run_artifact(e.output)) return k;
-  if (e.output.artifact_id != spec.output_artifact_id || e.output.role != spec.output.role ||
-      e.output.artifact_schema != spec.output.artifact_schema) {
+  if (e.output.artifact_id != texts.output_artifact_id || e.output.role != texts.output.role ||
+      e.output.artifact_schema != texts.output.artifact_schema) {
     return K::OutputMismatch;
   }
   for (const auto& in : e.inputs) {

@@ -251,6 +251,28 @@ TEST(BoundedRouteSearchResult, WireEvents) {
   EXPECT_EQ(events(100, elsewhere), (std::pair<std::int64_t, std::int64_t>{-1, -1}));
 }
 
+TEST(BoundedRouteSearchResult, ViaStepTakesTheFirstEdgeFromItsLayer) {
+  // Two via edges up from one layer cannot pass the graph's own validation,
+  // so the via step is checked alone: the first edge's rule is the only one.
+  rd::PhysicalSyntheticRouteDemandTrackGraphV0 g;
+  g.track_patterns = {{"h", 0, Dir::Horizontal, 0, 10, 10}, {"v", 1, Dir::Vertical, 0, 10, 10}};
+  g.via_edges = {{"first", "h", 0, "v", 1}, {"second", "h", 0, "v", 1}};
+  const br::BlockageIndex none({});
+  const State from = state("h", 0, 2, 30);
+  const State to = state("v", 1, 3, 20);
+  EXPECT_EQ(describe(br::validate_via_transition(none, g, from, to, "first", false)), "<ok>");
+  EXPECT_EQ(describe(br::validate_via_transition(none, g, from, to, "second", false)), "InvalidViaStep");
+  EXPECT_EQ(describe(br::validate_via_transition(none, g, state("h", 0, 2, 35), to, "first", false)),
+            "InvalidViaStep");  // between crossing tracks
+  EXPECT_EQ(describe(br::validate_via_transition(none, g, from, state("v", 1, 3, 30), "first", false)),
+            "InvalidViaStep");  // lands elsewhere
+  EXPECT_EQ(describe(br::validate_via_transition(none, g, to, from, "first", true)), "<ok>");
+  const br::BlockageIndex under({{"b", lir::LayoutBlockageKindV0::Routing, {30, 20, 31, 21}}});
+  EXPECT_EQ(describe(br::validate_via_transition(under, g, from, to, "first", false)), "BlockedStep");
+  g.track_patterns[1].preferred_direction = Dir::Horizontal;
+  EXPECT_EQ(describe(br::validate_via_transition(none, g, from, to, "first", false)), "InvalidViaStep");
+}
+
 TEST(BoundedRouteSearchResult, BlockageIndexAgreesWithAScan) {
   std::mt19937_64 rng(5);
   std::vector<lir::LayoutBlockageV0> blockages;

@@ -19,7 +19,7 @@ using TreeEnvelope = tree_run::PhysicalRouteTreeMaterializationRunEnvelopeV0;
 
 template <class Envelope, std::size_t N>
 Envelope envelope(std::string_view schema, std::string_view contract,
-                  const std::array<detail::RouteRunArtifactSpec, N>& inputs, std::string_view output_id,
+                  const std::array<detail::RouteRunArtifactSlot, N>& inputs, std::string_view output_id,
                   std::string_view output_role, std::string_view output_schema) {
   Envelope e;
   e.schema = std::string(schema);
