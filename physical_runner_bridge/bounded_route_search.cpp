@@ -10,6 +10,7 @@ namespace quor_physical_runner_bridge::bounded_route_search {
 
 namespace {
 
+constexpr std::uint32_t kMaxDepth = 40;
 namespace lir = quor_eda_artifacts::layout_ir;
 namespace reason = brs::incomplete_reason;
 using i128 = __int128;
@@ -49,7 +50,7 @@ std::optional<Point> point_of(Layers layers, const StateKey& s) {
   return Point{*coordinate, s.along_dbu};
 }
 
-bool point_blocked(const brs::BlockageIndex& blockages, Layers layers, const StateKey& s) {
+bool point_blocked(const BlockageIndex& blockages, Layers layers, const StateKey& s) {
   const auto p = point_of(layers, s);
   return !p || blockages.meets(p->x, p->y, p->x, p->y);
 }
@@ -70,7 +71,7 @@ struct Outcome {
 
 class Search {
  public:
-  Search(const PhysicalSyntheticRouteDemandTrackGraphV0& graph, const brs::BlockageIndex& blockages,
+  Search(const PhysicalSyntheticRouteDemandTrackGraphV0& graph, const BlockageIndex& blockages,
          std::uint64_t max_frontier, std::uint64_t max_expansions)
       : graph_(graph), layers_(graph.track_patterns), blockages_(blockages), max_frontier_(max_frontier),
         max_expansions_(max_expansions) {}
@@ -85,7 +86,7 @@ class Search {
 
   const PhysicalSyntheticRouteDemandTrackGraphV0& graph_;
   Layers layers_;
-  const brs::BlockageIndex& blockages_;
+  const BlockageIndex& blockages_;
   std::uint64_t max_frontier_;
   std::uint64_t max_expansions_;
   std::uint64_t total_ = 0;
@@ -110,13 +111,13 @@ Outcome Search::connect(const Domain& driver, const Domain& sink) {
     for (std::size_t e = 0; e < (two_ends ? 2u : 1u); ++e) {
       const StateKey key{driver.layer_ordinal, track, ends[e]};
       if (point_blocked(blockages_, layers_, key)) continue;
-      if (reached_.try_emplace(key, Reached{PathCost{}, std::nullopt}).second) frontier_.push({PathCost{}, key});
+      if (reached_.try_emplace(key, Reached{PathCost{}, std::nullopt})) frontier_.push({PathCost{}, key});
     }
   }
   if (frontier_.empty()) return stop(reason::NoPathUnderSyntheticTopology{});
   while (true) {
     const FrontierEntry entry = frontier_.pop();
-    if (reached_.find(entry.key)->second.cost != entry.cost) {
+    if (reached_.find(entry.key)->cost != entry.cost) {
       if (frontier_.empty()) return stop(reason::NoPathUnderSyntheticTopology{});
       continue;  // stale: a cheaper entry of this state was popped before
     }
@@ -285,6 +286,120 @@ std::size_t StateKeyHash::operator()(const StateKey& k) const noexcept {
   return static_cast<std::size_t>(mix(head ^ mix(static_cast<std::uint64_t>(k.along_dbu))));
 }
 
+Reached* ReachedMap::find(const StateKey& key) {
+  if (slots_.empty()) return nullptr;
+  Slot& slot = slots_[probe(key)];
+  return slot.generation == generation_ ? &slot.value : nullptr;
+}
+
+const Reached* ReachedMap::find(const StateKey& key) const {
+  if (slots_.empty()) return nullptr;
+  const Slot& slot = slots_[probe(key)];
+  return slot.generation == generation_ ? &slot.value : nullptr;
+}
+
+bool ReachedMap::try_emplace(const StateKey& key, const Reached& value) {
+  if (find(key) != nullptr) return false;
+  put(key, value);
+  return true;
+}
+
+void ReachedMap::put(const StateKey& key, const Reached& value) {
+  if ((size_ + 1) * 2 > slots_.size()) grow();
+  Slot& slot = slots_[probe(key)];
+  if (slot.generation != generation_) {
+    slot.key = key;
+    slot.generation = generation_;
+    ++size_;
+  }
+  slot.value = value;
+}
+
+void ReachedMap::clear() {
+  size_ = 0;
+  if (++generation_ == 0) {  // wrapped: every slot is stale again only after a sweep
+    for (Slot& slot : slots_) slot.generation = 0;
+    generation_ = 1;
+  }
+}
+
+std::size_t ReachedMap::probe(const StateKey& key) const {
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t i = StateKeyHash{}(key) & mask;
+  while (slots_[i].generation == generation_ && slots_[i].key != key) i = (i + 1) & mask;
+  return i;
+}
+
+void ReachedMap::grow() {
+  std::vector<Slot> old = std::move(slots_);
+  slots_.assign(old.empty() ? 1024 : old.size() * 2, Slot{});
+  const std::uint32_t live = generation_;
+  generation_ = 1;
+  size_ = 0;
+  for (Slot& slot : old) {
+    if (slot.generation == live) put(slot.key, slot.value);
+  }
+}
+
+BlockageIndex::BlockageIndex(const std::vector<lir::LayoutBlockageV0>& blockages) {
+  rects_.reserve(blockages.size());
+  for (const auto& b : blockages) rects_.push_back(b.bounds);
+  if (!rects_.empty()) {
+    nodes_.reserve(2 * rects_.size());
+    build(0, static_cast<std::uint32_t>(rects_.size()), 0);
+  }
+}
+
+// A node over rects_[begin, end): a leaf of at most four (or at the depth
+// bound, which median splits never reach), else two halves split at the
+// median centre along the box's longer side.
+std::uint32_t BlockageIndex::build(std::uint32_t begin, std::uint32_t end, std::uint32_t depth) {
+  lir::DbuRectV0 box = rects_[begin];
+  for (std::uint32_t i = begin + 1; i < end; ++i) {
+    const auto& r = rects_[i];
+    box = {std::min(box.x_min, r.x_min), std::min(box.y_min, r.y_min), std::max(box.x_max, r.x_max),
+           std::max(box.y_max, r.y_max)};
+  }
+  const auto at = static_cast<std::uint32_t>(nodes_.size());
+  nodes_.push_back({box, begin, end - begin, true});
+  if (end - begin <= 4 || depth >= kMaxDepth) return at;
+  const bool by_x = static_cast<i128>(box.x_max) - box.x_min >= static_cast<i128>(box.y_max) - box.y_min;
+  const std::uint32_t mid = begin + (end - begin) / 2;
+  std::nth_element(rects_.begin() + begin, rects_.begin() + mid, rects_.begin() + end,
+                   [by_x](const lir::DbuRectV0& a, const lir::DbuRectV0& b) {
+                     return by_x ? static_cast<i128>(a.x_min) + a.x_max < static_cast<i128>(b.x_min) + b.x_max
+                                 : static_cast<i128>(a.y_min) + a.y_max < static_cast<i128>(b.y_min) + b.y_max;
+                   });
+  const std::uint32_t left = build(begin, mid, depth + 1);
+  const std::uint32_t right = build(mid, end, depth + 1);
+  nodes_[at] = {box, left, right, false};
+  return at;
+}
+
+bool BlockageIndex::meets(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1) const {
+  if (nodes_.empty()) return false;
+  auto touches = [&](const lir::DbuRectV0& r) {
+    return r.x_min <= x1 && x0 <= r.x_max && r.y_min <= y1 && y0 <= r.y_max;
+  };
+  // Depth-first; the stack holds at most one pending sibling per level.
+  std::array<std::uint32_t, kMaxDepth + 2> stack{};
+  std::size_t top = 0;
+  stack[top++] = 0;
+  while (top > 0) {
+    const Node& n = nodes_[stack[--top]];
+    if (!touches(n.box)) continue;
+    if (n.leaf) {
+      for (std::uint32_t i = n.a; i < n.a + n.b; ++i) {
+        if (touches(rects_[i])) return true;
+      }
+      continue;
+    }
+    stack[top++] = n.b;
+    stack[top++] = n.a;
+  }
+  return false;
+}
+
 void Frontier::push(const FrontierEntry& entry) {
   heap_.push_back(entry);
   std::push_heap(heap_.begin(), heap_.end(), std::greater<>{});
@@ -299,15 +414,9 @@ FrontierEntry Frontier::pop() {
 
 RelaxOutcome relax(const StateKey& to, const StateKey& from, const Step& step, const PathCost& cost,
                    std::uint64_t max_frontier_states, Frontier& frontier, ReachedMap& reached) {
-  const auto it = reached.find(to);
-  if (it != reached.end() && it->second.cost <= cost) return RelaxOutcome::Continue;
+  if (const Reached* known = reached.find(to); known != nullptr && known->cost <= cost) return RelaxOutcome::Continue;
   if (frontier.size() >= max_frontier_states) return RelaxOutcome::FrontierBudgetExceeded;
-  Reached r{cost, std::pair{from, step}};
-  if (it != reached.end()) {
-    it->second = r;
-  } else {
-    reached.emplace(to, r);
-  }
+  reached.put(to, Reached{cost, std::pair{from, step}});
   frontier.push({cost, to});
   return RelaxOutcome::Continue;
 }
@@ -328,7 +437,7 @@ std::optional<StateKey> via_destination(Layers layers, const StateKey& current,
   return StateKey{ordinal, static_cast<std::uint32_t>(d / p), *along};
 }
 
-bool wire_blocked(const brs::BlockageIndex& blockages, Layers layers, const StateKey& from, const StateKey& to) {
+bool wire_blocked(const BlockageIndex& blockages, Layers layers, const StateKey& from, const StateKey& to) {
   const auto a = point_of(layers, from);
   const auto b = point_of(layers, to);
   if (!a || !b) return true;
@@ -342,10 +451,10 @@ brs::PhysicalSyntheticRouteSearchPathV0 reconstruct_path(const PhysicalSynthetic
   std::vector<StateKey> keys{goal};
   std::vector<Step> steps;
   while (true) {
-    const auto it = reached.find(keys.back());
-    if (it == reached.end() || !it->second.predecessor) break;
-    steps.push_back(it->second.predecessor->second);
-    keys.push_back(it->second.predecessor->first);
+    const Reached* r = reached.find(keys.back());
+    if (r == nullptr || !r->predecessor) break;
+    steps.push_back(r->predecessor->second);
+    keys.push_back(r->predecessor->first);
   }
   std::reverse(keys.begin(), keys.end());
   std::reverse(steps.begin(), steps.end());
@@ -406,7 +515,7 @@ std::expected<Result, Error> execute_bounded_route_search(const PhysicalSyntheti
       break;
     }
   } else {
-    const brs::BlockageIndex blockages(problem.routing_blockages);
+    const BlockageIndex blockages(problem.routing_blockages);
     const auto& budget = policy.work_budget;
     Search search(graph, blockages, budget.max_frontier_states, budget.max_expanded_states_per_connection);
     bool stopped = false;

@@ -11,7 +11,6 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -86,7 +85,52 @@ class Frontier {
  private:
   std::vector<FrontierEntry> heap_;
 };
-using ReachedMap = std::unordered_map<StateKey, Reached, StateKeyHash>;
+// The best cost and predecessor per state: open addressing with linear
+// probing; clearing between connections bumps a generation instead of
+// touching every slot.
+class ReachedMap {
+ public:
+  [[nodiscard]] Reached* find(const StateKey& key);
+  [[nodiscard]] const Reached* find(const StateKey& key) const;
+  // Inserts `value` unless `key` is present; true when inserted.
+  bool try_emplace(const StateKey& key, const Reached& value);
+  // Inserts or overwrites.
+  void put(const StateKey& key, const Reached& value);
+  void clear();
+  [[nodiscard]] std::size_t size() const { return size_; }
+
+ private:
+  struct Slot {
+    StateKey key;
+    Reached value;
+    std::uint32_t generation = 0;  // live when equal to the map's
+  };
+  std::size_t probe(const StateKey& key) const;  // the key's slot or the empty one where it would go
+  void grow();
+  std::vector<Slot> slots_;
+  std::size_t size_ = 0;
+  std::uint32_t generation_ = 1;
+};
+
+// The routing blockages as closed rectangles, in a bounding-box tree of
+// median splits: a query visits about log n nodes and allocates nothing.
+class BlockageIndex {
+ public:
+  explicit BlockageIndex(const std::vector<quor_eda_artifacts::layout_ir::LayoutBlockageV0>& blockages);
+  // Does any blockage meet the closed box [x0, x1] x [y0, y1]?
+  [[nodiscard]] bool meets(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1) const;
+
+ private:
+  struct Node {
+    quor_eda_artifacts::layout_ir::DbuRectV0 box;
+    std::uint32_t a = 0;  // leaf: first rectangle; inner: left child
+    std::uint32_t b = 0;  // leaf: rectangle count; inner: right child
+    bool leaf = true;
+  };
+  std::uint32_t build(std::uint32_t begin, std::uint32_t end, std::uint32_t depth);
+  std::vector<quor_eda_artifacts::layout_ir::DbuRectV0> rects_;
+  std::vector<Node> nodes_;
+};
 
 // The lattice's layers: the graph's track patterns, index = layer ordinal.
 using Layers = std::span<const PhysicalQualifiedRoutingTrackPatternV0>;
@@ -105,7 +149,7 @@ enum class RelaxOutcome : std::uint8_t { Continue, FrontierBudgetExceeded };
                                                       bool towards_lower);
 
 // Does the closed segment between two states of one track meet a blockage?
-[[nodiscard]] bool wire_blocked(const brs::BlockageIndex& blockages, Layers layers, const StateKey& from,
+[[nodiscard]] bool wire_blocked(const BlockageIndex& blockages, Layers layers, const StateKey& from,
                                 const StateKey& to);
 
 // The path from the seed to `goal`, read backwards through the predecessors.

@@ -43,20 +43,27 @@ struct DecodeFailure {
 template <class Doc>
 using DocumentErrorOf = typename decltype(std::declval<const Doc&>().validate())::error_type;
 
-// Reads the document strictly, validates it, and requires the input bytes to
-// be exactly its canonical bytes.
-template <class Doc>
-std::expected<Doc, DecodeFailure<DocumentErrorOf<Doc>>> decode_canonical(quor_base::ByteView bytes) {
-  using E = DocumentErrorOf<Doc>;
+// Reads the document strictly, runs `check` on it (its own validation or a
+// cross-check against documents read before), and requires the input bytes
+// to be exactly its canonical bytes.
+template <class Doc, class Check>
+auto decode_checked(quor_base::ByteView bytes, Check&& check)
+    -> std::expected<Doc, DecodeFailure<typename decltype(std::declval<const Doc&>().canonical_json_bytes())::error_type>> {
+  using E = typename decltype(std::declval<const Doc&>().canonical_json_bytes())::error_type;
   auto doc = Doc::read_json(bytes);
   if (!doc) return std::unexpected(DecodeFailure<E>{DecodeStep::Malformed, std::nullopt});
-  if (auto ok = doc->validate(); !ok) {
+  if (auto ok = check(*doc); !ok) {
     return std::unexpected(DecodeFailure<E>{DecodeStep::Document, std::move(ok.error())});
   }
   auto canonical = doc->canonical_json_bytes();
   if (!canonical) return std::unexpected(DecodeFailure<E>{DecodeStep::Document, std::move(canonical.error())});
   if (*canonical != bytes) return std::unexpected(DecodeFailure<E>{DecodeStep::Noncanonical, std::nullopt});
   return std::move(*doc);
+}
+
+template <class Doc>
+std::expected<Doc, DecodeFailure<DocumentErrorOf<Doc>>> decode_canonical(quor_base::ByteView bytes) {
+  return decode_checked<Doc>(bytes, [](const Doc& doc) { return doc.validate(); });
 }
 
 // The logic netlist has no canonical writer of its own: it is validated, and

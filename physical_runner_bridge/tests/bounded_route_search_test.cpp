@@ -197,13 +197,13 @@ TEST(BoundedRouteSearch, RelaxImprovesOnlyOnAStrictlySmallerCost) {
   const bs::Step step{bs::StepKind::WirePositive, 5, 0};
   EXPECT_EQ(bs::relax(to, {0, 1, 0}, step, {5, 0, 1}, 2, f, reached), bs::RelaxOutcome::Continue);
   EXPECT_EQ(bs::relax(to, {0, 1, 10}, step, {5, 0, 1}, 2, f, reached), bs::RelaxOutcome::Continue);
-  EXPECT_EQ(reached.at(to).predecessor->first, (bs::StateKey{0, 1, 0}));
+  EXPECT_EQ(reached.find(to)->predecessor->first, (bs::StateKey{0, 1, 0}));
   EXPECT_EQ(f.size(), 1u);
   EXPECT_EQ(bs::relax(to, {1, 0, 5}, step, {4, 0, 0}, 2, f, reached), bs::RelaxOutcome::Continue);
-  EXPECT_EQ(reached.at(to).predecessor->first, (bs::StateKey{1, 0, 5}));
+  EXPECT_EQ(reached.find(to)->predecessor->first, (bs::StateKey{1, 0, 5}));
   EXPECT_EQ(f.size(), 2u);  // the old entry stays, stale
   EXPECT_EQ(bs::relax(to, {1, 0, 5}, step, {3, 0, 0}, 2, f, reached), bs::RelaxOutcome::FrontierBudgetExceeded);
-  EXPECT_EQ(reached.at(to).cost, (bs::PathCost{4, 0, 0}));
+  EXPECT_EQ(reached.find(to)->cost, (bs::PathCost{4, 0, 0}));
 }
 
 TEST(BoundedRouteSearch, ViaDestinationKeepsThePoint) {
@@ -225,9 +225,9 @@ TEST(BoundedRouteSearch, ViaDestinationKeepsThePoint) {
 TEST(BoundedRouteSearch, WireBlockedUsesClosedBounds) {
   const Inputs in;
   const bs::Layers layers(in.c.track_graph.track_patterns);
-  const brs::BlockageIndex none(std::vector<lir::LayoutBlockageV0>{});
+  const bs::BlockageIndex none(std::vector<lir::LayoutBlockageV0>{});
   EXPECT_FALSE(bs::wire_blocked(none, layers, {0, 40, 100}, {0, 40, 200}));
-  const brs::BlockageIndex index(std::vector<lir::LayoutBlockageV0>{blockage("b", {200, 390, 210, 400})});
+  const bs::BlockageIndex index(std::vector<lir::LayoutBlockageV0>{blockage("b", {200, 390, 210, 400})});
   // m1 track 40 at y = 400 from x = 100: touching x = 200 blocks; 199 is free.
   EXPECT_TRUE(bs::wire_blocked(index, layers, {0, 40, 100}, {0, 40, 200}));
   EXPECT_FALSE(bs::wire_blocked(index, layers, {0, 40, 100}, {0, 40, 199}));
@@ -337,5 +337,34 @@ TEST(BoundedRouteSearchStage, RefusesInOrder) {
     auto r = br::bounded_route_search_job::execute_physical_bounded_route_search_job(job, c.problem, c.policy, c.graph);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().kind, c.kind);
+  }
+}
+
+// The index answers as a scan of every closed rectangle would.
+TEST(BoundedRouteSearch, BlockageIndexAgreesWithAScan) {
+  std::vector<lir::LayoutBlockageV0> blockages;
+  std::uint64_t seed = 12345;
+  auto next = [&seed](std::int64_t range) {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<std::int64_t>((seed >> 33) % static_cast<std::uint64_t>(range));
+  };
+  for (int i = 0; i < 300; ++i) {
+    const std::int64_t x = next(1000) - 500;
+    const std::int64_t y = next(1000) - 500;
+    blockages.push_back(blockage("b" + std::to_string(i), {x, y, x + 1 + next(40), y + 1 + next(40)}));
+  }
+  const bs::BlockageIndex index(blockages);
+  for (int q = 0; q < 3000; ++q) {
+    const std::int64_t x0 = next(1100) - 550;
+    const std::int64_t y0 = next(1100) - 550;
+    const bool horizontal = q % 2 == 0;
+    const std::int64_t x1 = horizontal ? x0 + next(60) : x0;
+    const std::int64_t y1 = horizontal ? y0 : y0 + next(60);
+    bool scan = false;
+    for (const auto& b : blockages) {
+      const auto& r = b.bounds;
+      scan = scan || (r.x_min <= x1 && x0 <= r.x_max && r.y_min <= y1 && y0 <= r.y_max);
+    }
+    ASSERT_EQ(index.meets(x0, y0, x1, y1), scan) << x0 << "," << y0 << " " << x1 << "," << y1;
   }
 }
