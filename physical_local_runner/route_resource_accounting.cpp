@@ -113,9 +113,29 @@ std::optional<PhysicalRouteResourceAccountingLocalReadbackSummaryV0> readback_su
       record.manifest.outputs[0].sha256, d.deterministic_seed, d.wire_spans.size(), d.via_sites.size(), overflowed};
 }
 
-// The bridge carries no accounting execution yet: the stage plugs it in
-// here once it does.
-dr::DedicatedComputation route_resource_accounting_computation() { return nullptr; }
+namespace {
+
+// The bridge's refusals of the job and its inputs are input failures, of
+// the accounting itself the stage code, of its size the output code.
+std::expected<br::PhysicalBridgeOutputV0, std::string> account(const ec::EngineJobV1& job,
+                                                               std::span<const Bytes> inputs) {
+  namespace aj = br::route_resource_accounting_job;
+  using K = aj::PhysicalRouteResourceAccountingJobError::Kind;
+  if (inputs.size() != 5) return std::unexpected(dr::failure_code(kStage, ""));
+  auto out = aj::execute_physical_route_resource_accounting_job(job, inputs[0], inputs[1], inputs[2], inputs[3],
+                                                                inputs[4]);
+  if (out) return std::move(*out);
+  switch (out.error().kind) {
+    case K::Accounting: return std::unexpected(dr::failure_code(kStage, ""));
+    case K::OutputTooLarge: return std::unexpected(dr::failure_code(kStage, "output"));
+    default: break;
+  }
+  return std::unexpected(dr::failure_code(kStage, "input"));
+}
+
+}  // namespace
+
+dr::DedicatedComputation route_resource_accounting_computation() { return &account; }
 
 ec::EngineResultV1 execute_linux_with(const ec::EngineJobV1& job, quor_base::ByteView workspace_root, int pinned_root,
                                       dr::DedicatedComputation compute) {

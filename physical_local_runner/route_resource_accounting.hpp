@@ -45,8 +45,7 @@ struct PhysicalRouteResourceAccountingLocalReadbackSummaryV0 {
 [[nodiscard]] std::optional<PhysicalRouteResourceAccountingLocalReadbackSummaryV0> readback_summary(
     const PhysicalRouteResourceAccountingLocalOutputSetReadbackV0& record);
 
-// The bridge's accounting this build carries; without one the stage fails
-// with its stage code.
+// The bridge's accounting, its refusals mapped to the stage's codes.
 [[nodiscard]] dedicated_route::DedicatedComputation route_resource_accounting_computation();
 
 [[nodiscard]] quor_engine_contracts::EngineResultV1 execute_linux(const quor_engine_contracts::EngineJobV1& job,

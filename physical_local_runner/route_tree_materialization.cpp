@@ -1,6 +1,7 @@
 #include "physical_local_runner/route_tree_materialization.hpp"
 
 #include <limits>
+#include <variant>
 
 #include "eda_artifacts/physical_bounded_route_search_result.hpp"
 #include "eda_artifacts/physical_route_demand.hpp"
@@ -115,9 +116,35 @@ std::optional<PhysicalRouteTreeLocalReadbackSummaryV0> readback_summary(
                                                  edges};
 }
 
-// The bridge carries no tree derivation execution yet: the stage plugs it
-// in here once it does.
-dr::DedicatedComputation route_tree_materialization_computation() { return nullptr; }
+namespace {
+
+// The bridge's refusals of the job and its inputs are input failures; of
+// the derivation, a search that is not complete or a net whose witnesses do
+// not start at its root are not materializable, any other its stage code.
+std::expected<br::PhysicalBridgeOutputV0, std::string> derive_tree(const ec::EngineJobV1& job,
+                                                                   std::span<const Bytes> inputs) {
+  namespace tj = br::route_tree_materialization_job;
+  using K = tj::PhysicalRouteTreeMaterializationJobError::Kind;
+  using TreeKind = quor_eda_artifacts::physical_route_tree::PhysicalRouteTreeErrorKind;
+  if (inputs.size() != 4) return std::unexpected(dr::failure_code(kStage, ""));
+  auto out = tj::execute_physical_route_tree_materialization_job(job, inputs[0], inputs[1], inputs[2], inputs[3]);
+  if (out) return std::move(*out);
+  switch (out.error().kind) {
+    case K::Tree: {
+      const auto* cause = std::get_if<quor_eda_artifacts::physical_route_tree::PhysicalRouteTreeError>(&out.error().cause);
+      const bool unmaterializable =
+          cause != nullptr && (cause->kind == TreeKind::SearchIncomplete || cause->kind == TreeKind::WitnessRootMismatch);
+      return std::unexpected(dr::failure_code(kStage, unmaterializable ? "not_materializable" : ""));
+    }
+    case K::OutputTooLarge: return std::unexpected(dr::failure_code(kStage, "output"));
+    default: break;
+  }
+  return std::unexpected(dr::failure_code(kStage, "input"));
+}
+
+}  // namespace
+
+dr::DedicatedComputation route_tree_materialization_computation() { return &derive_tree; }
 
 ec::EngineResultV1 execute_linux_with(const ec::EngineJobV1& job, quor_base::ByteView workspace_root, int pinned_root,
                                       dr::DedicatedComputation compute) {

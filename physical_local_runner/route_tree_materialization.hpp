@@ -43,8 +43,7 @@ struct PhysicalRouteTreeLocalReadbackSummaryV0 {
 [[nodiscard]] std::optional<PhysicalRouteTreeLocalReadbackSummaryV0> readback_summary(
     const PhysicalRouteTreeLocalOutputSetReadbackV0& record);
 
-// The bridge's tree derivation this build carries; without one the stage
-// fails with its stage code.
+// The bridge's tree derivation, its refusals mapped to the stage's codes.
 [[nodiscard]] dedicated_route::DedicatedComputation route_tree_materialization_computation();
 
 [[nodiscard]] quor_engine_contracts::EngineResultV1 execute_linux(const quor_engine_contracts::EngineJobV1& job,

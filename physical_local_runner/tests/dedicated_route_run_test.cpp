@@ -74,6 +74,14 @@ struct StageRun {
   ec::EngineResultV1 operator()(Stage stage, bool stand_in = true) { return (*this)(stage, dt::stage_job(stage), stand_in); }
 };
 
+quor_eda_artifacts::physical_route_search_policy::PhysicalSyntheticRouteSearchPolicyV0 fx_policy_with_frontier(
+    const dt::Docs& d, std::uint64_t frontier) {
+  namespace po = quor_eda_artifacts::physical_route_search_policy;
+  return po::PhysicalSyntheticRouteSearchPolicyV0::derive(d.c.problem, po::materialization_producer(),
+                                                          {frontier, 1048576, 8388608})
+      .value();
+}
+
 std::string code_of(const ec::EngineResultV1& r) { return r.failure ? r.failure->code : std::string(); }
 
 constexpr std::array<Stage, 3> kStages{Stage::BoundedRouteSearch, Stage::RouteTreeMaterialization,
@@ -153,12 +161,56 @@ TEST(DedicatedRouteRun, EarlyFailuresCarryTheStagesCodeAndItsOneMessage) {
   g_slow = false;
   g_override.clear();
 
-  // Without a bridge computation the stage fails as a failed computation.
+  // An input the bridge refuses is the input code for the tree and the
+  // accounting.
+  run.ws.write("inputs/r.json", "");
   for (Stage stage : {Stage::RouteTreeMaterialization, Stage::RouteResourceAccounting}) {
-    const ec::EngineResultV1 r = run(stage, false);
-    EXPECT_EQ(code_of(r), dr::failure_code(stage, ""));
+    const ec::EngineJobV1 job =
+        edited(dt::stage_job(stage), [](auto& j) { j.inputs[3].sha256 = quor_base::hash::sha256_hex(""); });
+    const ec::EngineResultV1 r = run(stage, job, false);
+    EXPECT_EQ(code_of(r), dr::failure_code(stage, "input"));
     EXPECT_EQ(r.failure->message, dr::row_of(stage).failure_message);
   }
+}
+
+// The bridge's own tree and accounting, after the bridge's search.
+TEST(DedicatedRouteRun, TheBridgesTreeAndAccountingCommitTheChainsDocuments) {
+  StageRun run;
+  for (Stage stage : kStages) {
+    const ec::EngineResultV1 r = run(stage, false);
+    ASSERT_EQ(r.status, ec::EngineResultStatusV1::Succeeded) << code_of(r);
+    EXPECT_EQ(r.outputs[0].sha256, quor_base::hash::sha256_hex(dt::document_bytes(stage)));
+  }
+}
+
+// With a frontier budget of one the search is incomplete: it still commits
+// a set whose summary says so, and the tree refuses to materialize it.
+TEST(DedicatedRouteRun, AnIncompleteSearchIsCommittedButNotMaterializable) {
+  StageRun run;
+  const dt::Docs& d = dt::docs();
+  auto policy = fx_policy_with_frontier(d, 1);
+  const std::string policy_bytes = policy.canonical_json_bytes().value();
+  run.ws.write("inputs/q.json", policy_bytes);
+  const ec::EngineJobV1 search = edited(dt::stage_job(Stage::BoundedRouteSearch),
+                                        [&](auto& j) { j.inputs[1].sha256 = quor_base::hash::sha256_hex(policy_bytes); });
+  const ec::EngineResultV1 r = run(Stage::BoundedRouteSearch, search);
+  ASSERT_EQ(r.status, ec::EngineResultStatusV1::Succeeded) << code_of(r);
+  const std::string result_bytes = run.ws.read(r.outputs[0].uri.substr(std::string("workspace://").size()));
+  const std::string set_sha = r.outputs[0].uri.substr(std::string("workspace://outputs/").size() + 65, 64);
+
+  const auto summary = quor_testing::run_program(
+      "quor-physical-runner", {"bounded-route-search-readback", "--workspace-root", run.ws.path(), "--job-sha256",
+                               r.provenance.job_sha256, "--set-sha256", set_sha});
+  EXPECT_EQ(summary.status, 0) << summary.err;
+  EXPECT_NE(summary.out.find("\"complete\":false,\"completed_connection_count\":0,"), std::string::npos) << summary.out;
+
+  run.ws.write("inputs/r.json", result_bytes);
+  const ec::EngineJobV1 tree = edited(dt::stage_job(Stage::RouteTreeMaterialization), [&](auto& j) {
+    j.inputs[1].sha256 = quor_base::hash::sha256_hex(policy_bytes);
+    j.inputs[3].sha256 = quor_base::hash::sha256_hex(result_bytes);
+  });
+  EXPECT_EQ(code_of(run(Stage::RouteTreeMaterialization, tree, false)),
+            "physical.local_runner.route_tree_materialization_not_materializable");
 }
 
 TEST(DedicatedRouteRun, ABridgeOutputThatFailsCrossValidationCommitsNothing) {
