@@ -127,4 +127,10 @@ std::expected<PhysicalBridgeOutputV0, Error> execute_physical_route_centerline_p
   return detail::make_output(std::move(*bytes), kOutput);
 }
 
+std::string_view code_word(PhysicalRouteCenterlineProjectionJobError::Kind kind) {
+  // Every failure of this stage is reported by the stage's bare code.
+  static_cast<void>(kind);
+  return "";
+}
+
 }  // namespace quor_physical_runner_bridge::route_centerline_projection_job

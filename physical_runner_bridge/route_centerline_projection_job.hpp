@@ -47,6 +47,11 @@ struct PhysicalRouteCenterlineProjectionJobError {
   Cause cause;  // a document's own failure
 };
 
+
+// The word the route evidence execution appends to the stage's failure
+// code; empty for the stage's bare code.
+[[nodiscard]] std::string_view code_word(PhysicalRouteCenterlineProjectionJobError::Kind kind);
+
 // The job's input references, in position order; the job stays the owner.
 struct PhysicalRouteCenterlineProjectionJobInputRefsV0 {
   const quor_engine_contracts::EngineArtifactRefV1* route_demand_track_graph = nullptr;

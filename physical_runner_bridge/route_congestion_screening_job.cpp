@@ -97,4 +97,10 @@ std::expected<PhysicalBridgeOutputV0, Error> execute_physical_route_congestion_s
   return detail::make_output(std::move(*bytes), kOutput);
 }
 
+std::string_view code_word(PhysicalRouteCongestionScreeningJobError::Kind kind) {
+  // Only a refused certificate has a word of its own; every other failure
+  // is reported by the stage's bare code.
+  return kind == PhysicalRouteCongestionScreeningJobError::Kind::Certificate ? "no_certificate" : "";
+}
+
 }  // namespace quor_physical_runner_bridge::route_congestion_screening_job

@@ -368,3 +368,24 @@ TEST(BoundedRouteSearch, BlockageIndexAgreesWithAScan) {
     ASSERT_EQ(index.meets(x0, y0, x1, y1), scan) << x0 << "," << y0 << " " << x1 << "," << y1;
   }
 }
+
+// A sink window that holds a seed is reached by that seed's own pop: one
+// state, no transitions, cost zero, one expansion (the smaller seed in key
+// order comes first).
+TEST(BoundedRouteSearch, SeedInsideTheSinkIsAWitnessOfOneState) {
+  Inputs in;
+  auto& commodity = in.c.problem.commodities[0];
+  const auto endpoint = commodity.sinks[0].endpoint;
+  commodity.sinks[0] = commodity.driver;
+  commodity.sinks[0].endpoint = endpoint;
+  in.rebudget();
+  auto r = in.search();
+  ASSERT_TRUE(r) << r.error().text << (r.error().result ? r.error().result->message() : "");
+  ASSERT_FALSE(r->connections.empty());
+  const auto& w = r->connections[0];
+  EXPECT_EQ(w.expanded_states, 1u);
+  EXPECT_EQ(w.path.states, (std::vector<brs::PhysicalSyntheticRouteSearchStateV0>{{"m1", 0, 40, 100}}));
+  EXPECT_TRUE(w.path.transitions.empty());
+  EXPECT_EQ(w.path.wire_length_dbu, 0u);
+  EXPECT_EQ(w.path.hop_count, 0u);
+}

@@ -421,3 +421,9 @@ TEST(RouteClosureStages, RoutedLayoutIrStage) {
   ASSERT_FALSE(bad);
   EXPECT_EQ(bad.error().kind, K::MalformedInput);
 }
+
+TEST(RouteClosureStages, ScreeningAndCenterlineCodeWords) {
+  EXPECT_EQ(scr::code_word(scr::PhysicalRouteCongestionScreeningJobError::Kind::Certificate), "no_certificate");
+  EXPECT_EQ(scr::code_word(scr::PhysicalRouteCongestionScreeningJobError::Kind::InputDigest), "");
+  EXPECT_EQ(cen::code_word(cen::PhysicalRouteCenterlineProjectionJobError::Kind::Projection), "");
+}
