@@ -1,6 +1,7 @@
 // Readback of committed dedicated route stage sets: exact summaries of the
 // chain's sets, each readback failure kind on a set broken in one place,
 // and the commands' error lines.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -320,5 +321,35 @@ TEST(DedicatedRouteManifest, ValidityRules) {
   const auto size_end = bytes.find(',', size_at);
   for (const char* bad : {"-1", "1.5", "\"12\""}) {
     EXPECT_FALSE(dr::read_manifest(bytes.substr(0, size_at) + bad + bytes.substr(size_end))) << bad;
+  }
+}
+
+// Changes between the pinning and the final check: a touched file, and a
+// file swapped for an identical copy under the same name.
+TEST(DedicatedRouteReadback, ChangesWhileHeldAreSnapshotChanges) {
+  for (int swap = 0; swap < 2; ++swap) {
+    SCOPED_TRACE(swap ? "swapped for a copy" : "touched");
+    quor_testing::TempWorkspace ws;
+    const dt::HandSet set(Stage::RouteTreeMaterialization);
+    set.write(ws);
+    auto root = dr::open_root_checked(ws.path(), set.job_sha256, set.set_sha256());
+    ASSERT_TRUE(root);
+    auto pinned = dr::PinnedDedicatedSet::open(root->get(), Stage::RouteTreeMaterialization, set.job_sha256,
+                                               set.set_sha256());
+    ASSERT_TRUE(pinned);
+    ASSERT_TRUE(pinned->read_document());
+    ASSERT_TRUE(pinned->read_envelope());
+    const std::string path = ws.file(set.file(0));
+    if (swap) {
+      ws.write("copy", set.document);
+      ASSERT_EQ(::chmod(ws.file("copy").c_str(), 0600), 0);
+      ASSERT_EQ(::rename(ws.file("copy").c_str(), path.c_str()), 0);
+    } else {
+      const struct timespec times[2] = {{1, 0}, {1, 0}};
+      ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    }
+    auto done = pinned->finish();
+    ASSERT_FALSE(done);
+    EXPECT_EQ(done.error(), E::SnapshotChanged);
   }
 }
