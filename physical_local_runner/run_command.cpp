@@ -12,6 +12,8 @@
 #include "physical_local_runner/job_admission.hpp"
 #include "physical_local_runner/readback/output_set_readback.hpp"
 #include "physical_local_runner/readback/root_pinning.hpp"
+#include "physical_local_runner/route_evidence/readback.hpp"
+#include "physical_local_runner/route_evidence/stage_run.hpp"
 #include "physical_local_runner/stage_worker.hpp"
 #include "physical_local_runner/operation/dispatcher.hpp"
 #include "physical_local_runner/operation/operation_request.hpp"
@@ -110,6 +112,17 @@ std::expected<void, PhysicalLocalRunnerError> commit_succeeded_identity(Physical
 
 // The closure identity list, and one closure entry read back: the entry
 // given on standard input must be the committed one.
+// A route-evidence readback prints the stage's record; whatever failed, the
+// command reports the artifact invalid.
+Result run_route_evidence_readback(const PhysicalLocalRunnerCommand& command, int out) {
+  const auto kind = route_evidence::kind_of_readback_word(command.word);
+  if (!kind) return std::unexpected(CommandUnavailable{command.word});
+  auto record = route_evidence::read_route_evidence_output_set(*kind, command.workspace_root, command.job_sha256,
+                                                               command.set_sha256);
+  if (!record) return std::unexpected(PhysicalLocalRunnerError::ReadbackInvalidArtifact);
+  return from(write_json_line(out, record->json_bytes()));
+}
+
 Result run_closure_identities(const PhysicalLocalRunnerCommand& command, int out) {
   auto list = committed_identity::list_physical_route_evidence_closure_committed_identities(command.workspace_root);
   if (!list) return std::unexpected(list.error());
@@ -208,9 +221,13 @@ Result run_execute(const PhysicalLocalRunnerCommand& command, int in, int out, c
 
   const PhysicalJobOperation op = classify_job_operation(*job);
   const std::optional<WorkerStage> stage = worker_stage_of(op);
+  // Without the runner's own path a route-evidence stage runs in this
+  // process against the pinned root.
+  const bool in_process = executable.empty() && route_evidence::kind_from_job(*job).has_value();
   ec::EngineResultV1 result =
-      stage ? execute_worker_stage(*stage, *job, command.workspace_root, executable)
-            : run_routed_layout_ir_materialization(*job, command.workspace_root, root->get());
+      in_process ? route_evidence::execute_linux(*job, command.workspace_root, root->get())
+      : stage    ? execute_worker_stage(*stage, *job, command.workspace_root, executable)
+                 : run_routed_layout_ir_materialization(*job, command.workspace_root, root->get());
   if (!result.validate_against(*job)) return std::unexpected(PhysicalLocalRunnerError::OutputIo);
   // A failed or cancelled job travels in its printed result.
   if (result.status != ec::EngineResultStatusV1::Succeeded) return from(write_record_line(out, result));
@@ -272,17 +289,12 @@ Result run_command_inner(const PhysicalLocalRunnerCommand& command, int in, int 
     case CommandKind::Execute: return run_execute(command, in, out, executable);
     case CommandKind::Readback:
     case CommandKind::CommittedIdentities: return run_workspace_operation(command, out);
-    // Families whose backends land with their own libraries: detailed routing from stored global routes,
-    // the route evidence readbacks and the routed layout IR verifications.
     case CommandKind::ArtifactStore:
     case CommandKind::ArtifactList:
     case CommandKind::ArtifactShow: return run_artifact(command, in, out);
     case CommandKind::ArtifactFollowup: return run_artifact_followup(command, out);
     case CommandKind::OptimizeDetailedRoute: return run_optimize_detailed_route(command, in, out);
     case CommandKind::VerifyDetailedRoute: return run_verify_detailed_route(command, in, out);
-    case CommandKind::BoundedRouteSearchReadback:
-    case CommandKind::RouteTreeMaterializationReadback:
-    case CommandKind::RouteResourceAccountingReadback:
     case CommandKind::RouteCongestionSummaryReadback:
     case CommandKind::RouteCongestionScreeningReadback:
     case CommandKind::RouteCenterlineProjectionReadback:
@@ -291,7 +303,12 @@ Result run_command_inner(const PhysicalLocalRunnerCommand& command, int in, int 
     case CommandKind::NetTerminalAnchorGraphProjectionReadback:
     case CommandKind::RouteSearchProblemProjectionReadback:
     case CommandKind::RouteSearchPolicyMaterializationReadback:
-    case CommandKind::RouteEvidenceClosureReadback:
+    case CommandKind::RouteEvidenceClosureReadback: return run_route_evidence_readback(command, out);
+    // Families whose backends land with their own libraries: the dedicated
+    // route stage readbacks and the routed layout IR verifications.
+    case CommandKind::BoundedRouteSearchReadback:
+    case CommandKind::RouteTreeMaterializationReadback:
+    case CommandKind::RouteResourceAccountingReadback:
     case CommandKind::RoutedLayoutIrSemanticVerify:
     case CommandKind::RoutedLayoutIrLogicNetlistVerify:
     case CommandKind::RoutedLayoutIrTerminalAnchorVerify: return std::unexpected(CommandUnavailable{command.word});

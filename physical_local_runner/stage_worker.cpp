@@ -5,6 +5,7 @@
 #include "physical_local_runner/implementation_job.hpp"
 #include "physical_local_runner/implementation_run.hpp"
 #include "physical_local_runner/job_admission.hpp"
+#include "physical_local_runner/route_evidence/stage_run.hpp"
 
 namespace quor_physical_local_runner {
 
@@ -13,7 +14,12 @@ namespace rt = quor_local_runner::runtime;
 
 namespace {
 
-const std::array<RouteStageExecutor, 13> kRouteStageExecutors{};
+// Indexed by WorkerStage; the nine generic route-evidence stages share one run.
+constexpr RouteStageExecutor kRouteEvidence = &route_evidence::execute_linux;
+const std::array<RouteStageExecutor, 13> kRouteStageExecutors{
+    nullptr,        kRouteEvidence, nullptr,        nullptr,        nullptr,        kRouteEvidence, kRouteEvidence,
+    kRouteEvidence, kRouteEvidence, kRouteEvidence, kRouteEvidence, kRouteEvidence, kRouteEvidence,
+};
 
 }  // namespace
 
@@ -77,6 +83,13 @@ ec::EngineResultV1 execute_worker_stage(WorkerStage stage, const ec::EngineJobV1
                                         const quor_base::Bytes& workspace_root, const quor_base::Bytes& executable) {
   auto result = execute_stage_worker(stage, job, workspace_root, executable);
   if (result) return std::move(*result);
+  if (route_evidence::kind_from_job(job)) {
+    // A route-evidence stage answers with its own failed result; a worker
+    // that never started did not start the stage either.
+    const bool started = result.error() == StageWorkerFailure::Failed || result.error() == StageWorkerFailure::WallTime;
+    return route_evidence::failed(job, stage_failure_code(stage, result.error()),
+                                  started ? route_evidence::Outcome::Attempted : route_evidence::Outcome::NotStarted);
+  }
   return failed_result(job, stage_failure_code(stage, result.error()), RunProgress::Attempted);
 }
 

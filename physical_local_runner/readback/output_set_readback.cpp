@@ -19,6 +19,7 @@ using quor_base::Bytes;
 using quor_base::ByteView;
 using quor_base::fs::UniqueFd;
 namespace lir = quor_eda_artifacts::layout_ir;
+namespace rt = quor_local_runner::runtime;
 
 const std::array<ExpectedOutputEntry, 4> kExpectedOutputEntries{{
     {"physical-layout-ir", "layout_ir", "layout-ir-0", kLayoutIrFile, kLayoutIrLimit},
@@ -87,62 +88,21 @@ const PinnedOutputFile* optional_file(const std::optional<PinnedOutputFile>& f) 
 
 // ------------------------------------------------------------ pinned files
 
-ReadbackResult<PinnedOutputFile> PinnedOutputFile::open(int dir, std::string_view file_name, std::uint64_t limit) {
-  auto opened = quor_base::fs::open_regular_at(dir, file_name);
-  if (!opened) return fail(ReadbackError::Io);
-  if (opened->second.size > limit) return fail(ReadbackError::LimitExceeded);
-  PinnedOutputFile f;
-  f.name_ = file_name;
-  f.limit_ = limit;
-  f.snapshot_ = FileSnapshot{opened->second};
-  f.fd_ = std::move(opened->first);
-  return f;
-}
-
-ReadbackResult<Bytes> PinnedOutputFile::read_bounded() {
-  Bytes out;
-  try {
-    out.reserve(static_cast<std::size_t>(snapshot_.stat.size));
-  } catch (const std::bad_alloc&) {
-    return fail(ReadbackError::Io);
-  } catch (const std::length_error&) {
-    return fail(ReadbackError::Io);
+ReadbackError pinning_error(rt::ReadbackFault fault) {
+  switch (fault) {
+    case rt::ReadbackFault::Io: return ReadbackError::Io;
+    case rt::ReadbackFault::InexactFileSet: return ReadbackError::NotExactFileSet;
+    case rt::ReadbackFault::Changed: return ReadbackError::Changed;
+    case rt::ReadbackFault::TooLarge: return ReadbackError::LimitExceeded;
   }
-  static constexpr std::size_t kScratch = 65536;
-  std::array<char, kScratch> scratch;
-  const std::uint64_t cap = limit_ + 1;
-  while (out.size() < cap) {
-    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kScratch, cap - out.size()));
-    const ssize_t n = ::read(fd_.get(), scratch.data(), want);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail(ReadbackError::Io);
-    }
-    if (n == 0) break;
-    try {
-      out.append(scratch.data(), static_cast<std::size_t>(n));
-    } catch (const std::bad_alloc&) {
-      return fail(ReadbackError::Io);
-    }
-  }
-  if (out.size() > limit_) return fail(ReadbackError::LimitExceeded);
-  if (out.size() != snapshot_.stat.size) return fail(ReadbackError::Changed);
-  if (auto same = verify_unchanged(); !same) return std::unexpected(same.error());
-  return out;
-}
-
-Check PinnedOutputFile::verify_unchanged() const {
-  auto now = quor_base::fs::stat_fd(fd_.get());
-  if (!now) return fail(ReadbackError::Io);
-  if (!(FileSnapshot{*now} == snapshot_)) return fail(ReadbackError::Changed);
-  return {};
+  return ReadbackError::Io;
 }
 
 ReadbackResult<PinnedOutputFiles> PinnedOutputFiles::open(int set_dir, std::uint8_t optional_count) {
   PinnedOutputFiles files;
   auto pin = [&](std::optional<PinnedOutputFile>& slot, std::string_view name, std::uint64_t limit) -> Check {
-    auto f = PinnedOutputFile::open(set_dir, name, limit);
-    if (!f) return std::unexpected(f.error());
+    auto f = PinnedOutputFile::open(set_dir, name, limit, kPinStrictness);
+    if (!f) return fail(pinning_error(f.error()));
     slot = std::move(*f);
     return {};
   };
@@ -165,7 +125,7 @@ Check PinnedOutputFiles::verify_unchanged() const {
   for (const auto* f : {optional_file(manifest), optional_file(run_envelope), optional_file(layout_ir),
                         optional_file(placed_pin_access), optional_file(pin_track)}) {
     if (f == nullptr) continue;
-    if (auto r = f->verify_unchanged(); !r) return r;
+    if (auto r = f->verify_unchanged(); !r) return fail(pinning_error(r.error()));
   }
   return {};
 }
@@ -180,16 +140,14 @@ Check PinnedOutputFiles::verify_same_files(const PinnedOutputFiles& second) cons
              {&pin_track, &second.pin_track}}};
   for (const auto& [a, b] : pairs) {
     if (a->has_value() != b->has_value()) return fail(ReadbackError::Changed);
-    if (a->has_value() && !((*a)->snapshot() == (*b)->snapshot())) return fail(ReadbackError::Changed);
+    if (a->has_value() && !(*a)->same_snapshot(**b)) return fail(ReadbackError::Changed);
   }
   return {};
 }
 
-ReadbackResult<std::uint8_t> require_exact_files(int set_dir) {
-  auto here = open_directory_at_bytes(set_dir, ".");
-  if (!here) return fail(ReadbackError::Io);
+ReadbackResult<std::uint8_t> require_exact_files(const rt::PinnedOutputSet& set) {
   // More than five entries can never be the exact set; the listing stops at six.
-  auto names = quor_base::fs::list_dir_fd(here->get(), 5);
+  auto names = set.names(5);
   if (!names) return fail(ReadbackError::NotExactFileSet);
   unsigned seen = 0;
   for (const Bytes& name : *names) {
@@ -247,20 +205,12 @@ ReadbackResult<PhysicalLocalOutputSetReadbackV0> read_physical_local_output_set_
   using quor_base::hash::is_lower_sha256_hex;
   if (!is_lower_sha256_hex(job_sha256) || !is_lower_sha256_hex(set_sha256)) return fail(ReadbackError::InvalidSha256);
 
-  UniqueFd set_dir;
-  {
-    auto outputs = open_directory_at_bytes(root, "outputs");
-    if (!outputs) return std::unexpected(outputs.error());
-    auto job_dir = open_directory_at_bytes(outputs->get(), job_sha256);
-    if (!job_dir) return std::unexpected(job_dir.error());
-    auto set = open_directory_at_bytes(job_dir->get(), set_sha256);
-    if (!set) return std::unexpected(set.error());
-    set_dir = std::move(*set);
-  }
+  auto set = rt::PinnedOutputSet::open(root, job_sha256, set_sha256);
+  if (!set) return fail(pinning_error(set.error()));
 
-  auto count = require_exact_files(set_dir.get());
+  auto count = require_exact_files(*set);
   if (!count) return std::unexpected(count.error());
-  auto files = PinnedOutputFiles::open(set_dir.get(), *count);
+  auto files = PinnedOutputFiles::open(set->fd(), *count);
   if (!files) return std::unexpected(files.error());
 
   PhysicalLocalOutputSetReadbackV0 out;
@@ -270,7 +220,7 @@ ReadbackResult<PhysicalLocalOutputSetReadbackV0> read_physical_local_output_set_
   // The manifest: its digest is the set identity, then its content, its
   // entry count against the files present, and its canonical form.
   auto manifest_bytes = files->manifest->read_bounded();
-  if (!manifest_bytes) return std::unexpected(manifest_bytes.error());
+  if (!manifest_bytes) return fail(pinning_error(manifest_bytes.error()));
   if (quor_base::hash::sha256_hex(*manifest_bytes) != set_sha256) return fail(ReadbackError::DigestMismatch);
   auto manifest = quor_json::read<PhysicalLocalOutputSetManifestV0>(*manifest_bytes);
   if (!manifest) return fail(ReadbackError::InvalidManifest);
@@ -283,7 +233,7 @@ ReadbackResult<PhysicalLocalOutputSetReadbackV0> read_physical_local_output_set_
   // The run envelope.
   {
     auto bytes = files->run_envelope->read_bounded();
-    if (!bytes) return std::unexpected(bytes.error());
+    if (!bytes) return fail(pinning_error(bytes.error()));
     if (auto r = validate_entry_bytes(entries[1], *bytes); !r) return std::unexpected(r.error());
     if (decoders.run_envelope == nullptr) return fail(ReadbackError::Unsupported);
     auto decoded = decoders.run_envelope(*bytes);
@@ -297,7 +247,7 @@ ReadbackResult<PhysicalLocalOutputSetReadbackV0> read_physical_local_output_set_
   // The layout IR: read, validated and re-encoded once.
   {
     auto bytes = files->layout_ir->read_bounded();
-    if (!bytes) return std::unexpected(bytes.error());
+    if (!bytes) return fail(pinning_error(bytes.error()));
     if (auto r = validate_entry_bytes(entries[0], *bytes); !r) return std::unexpected(r.error());
     auto layout = lir::LayoutIrV0::read_json(*bytes);
     if (!layout) return fail(ReadbackError::InvalidLayoutIr);
@@ -309,7 +259,7 @@ ReadbackResult<PhysicalLocalOutputSetReadbackV0> read_physical_local_output_set_
 
   if (files->placed_pin_access) {
     auto bytes = files->placed_pin_access->read_bounded();
-    if (!bytes) return std::unexpected(bytes.error());
+    if (!bytes) return fail(pinning_error(bytes.error()));
     if (auto r = validate_entry_bytes(entries[2], *bytes); !r) return std::unexpected(r.error());
     if (decoders.placed_pin_access == nullptr) return fail(ReadbackError::Unsupported);
     auto decoded = decoders.placed_pin_access(*bytes, out.layout_ir);
@@ -322,7 +272,7 @@ ReadbackResult<PhysicalLocalOutputSetReadbackV0> read_physical_local_output_set_
 
   if (files->pin_track) {
     auto bytes = files->pin_track->read_bounded();
-    if (!bytes) return std::unexpected(bytes.error());
+    if (!bytes) return fail(pinning_error(bytes.error()));
     if (auto r = validate_entry_bytes(entries[3], *bytes); !r) return std::unexpected(r.error());
     if (decoders.pin_track_access_qualification == nullptr) return fail(ReadbackError::Unsupported);
     auto decoded = decoders.pin_track_access_qualification(*bytes, *out.placed_pin_access);
@@ -345,10 +295,10 @@ ReadbackResult<PhysicalLocalOutputSetReadbackV0> read_physical_local_output_set_
   // Nothing may have changed while the documents were read: the pinned
   // files, the listing, and a second opening of every file.
   if (auto r = files->verify_unchanged(); !r) return std::unexpected(r.error());
-  auto recount = require_exact_files(set_dir.get());
+  auto recount = require_exact_files(*set);
   if (!recount) return std::unexpected(recount.error());
   if (*recount != *count) return fail(ReadbackError::Changed);
-  auto again = PinnedOutputFiles::open(set_dir.get(), *count);
+  auto again = PinnedOutputFiles::open(set->fd(), *count);
   if (!again) return std::unexpected(again.error());
   if (auto r = files->verify_same_files(*again); !r) return std::unexpected(r.error());
   return out;

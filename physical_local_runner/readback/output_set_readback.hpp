@@ -17,6 +17,7 @@
 #include "base/bytes.hpp"
 #include "base/fs/fs.hpp"
 #include "eda_artifacts/layout_ir/layout_ir.hpp"
+#include "local_runner/runtime/pinned_output_set.hpp"
 #include "physical_local_runner/output_set_manifest.hpp"
 #include "physical_local_runner/readback/output_set_documents.hpp"
 #include "physical_local_runner/readback/root_pinning.hpp"
@@ -48,33 +49,12 @@ struct ExpectedOutputEntry {
 // Entries 0 to 3: layout IR, run envelope, pin access, pin-track access.
 extern const std::array<ExpectedOutputEntry, 4> kExpectedOutputEntries;
 
-// The status of an open output file; access time is left out.
-struct FileSnapshot {
-  quor_base::fs::FileStat stat;
-  static constexpr unsigned kFields = quor_base::fs::kAllStatFields;
-  friend bool operator==(const FileSnapshot& a, const FileSnapshot& b) {
-    return quor_base::fs::same(a.stat, b.stat, kFields);
-  }
-};
-
-// One open output file with its snapshot from right after the open.
-class PinnedOutputFile {
- public:
-  // No-follow, non-blocking; not a regular file is Io, a size above the
-  // limit LimitExceeded.
-  static ReadbackResult<PinnedOutputFile> open(int dir, std::string_view file_name, std::uint64_t limit);
-  // The whole file from the current position, at most limit + 1 bytes; the
-  // count must be the snapshot's size, and the file unchanged afterwards.
-  ReadbackResult<quor_base::Bytes> read_bounded();
-  ReadbackResult<void> verify_unchanged() const;
-  const FileSnapshot& snapshot() const { return snapshot_; }
-
- private:
-  std::string_view name_;
-  std::uint64_t limit_ = 0;
-  FileSnapshot snapshot_;
-  quor_base::fs::UniqueFd fd_;
-};
+// The files of a set are held as plain regular files within their limits,
+// every status field compared again at the re-checks.
+using quor_local_runner::runtime::PinnedOutputFile;
+inline constexpr auto kPinStrictness = quor_local_runner::runtime::Strictness::Regular;
+// The readback kind of a pinning fault.
+[[nodiscard]] ReadbackError pinning_error(quor_local_runner::runtime::ReadbackFault fault);
 
 // The files of one set: manifest, run envelope and layout IR always; the pin
 // access file with an optional count of 1 or 2, the pin-track file with 2.
@@ -91,7 +71,7 @@ struct PinnedOutputFiles {
 // Lists the set directory: only the five file names, each once, the three
 // required ones present, the pin-track file only with the pin access file.
 // Returns the optional count (0, 1 or 2).
-[[nodiscard]] ReadbackResult<std::uint8_t> require_exact_files(int set_dir);
+[[nodiscard]] ReadbackResult<std::uint8_t> require_exact_files(const quor_local_runner::runtime::PinnedOutputSet& set);
 
 // The manifest of a physical implementation set for the requested job: schema,
 // job, contract, a known policy with its entry count, the runner version, and

@@ -336,7 +336,7 @@ TEST(OutputSetReadback, AFileGrownAfterItsSnapshotIsChanged) {
   ReadbackRun run(files);
   auto set = rb::open_physical_workspace_root(run.set_dir.substr(0, run.set_dir.size() - 1));
   ASSERT_TRUE(set);
-  auto pinned = rb::PinnedOutputFile::open(set->get(), "layout-ir.json", rb::kLayoutIrLimit);
+  auto pinned = rb::PinnedOutputFile::open(set->get(), "layout-ir.json", rb::kLayoutIrLimit, rb::kPinStrictness);
   ASSERT_TRUE(pinned);
   {
     const int fd = ::open(run.path("layout-ir.json").c_str(), O_WRONLY | O_APPEND);
@@ -344,9 +344,9 @@ TEST(OutputSetReadback, AFileGrownAfterItsSnapshotIsChanged) {
     ASSERT_EQ(::write(fd, " ", 1), 1);
     ::close(fd);
   }
-  EXPECT_EQ(pinned->read_bounded().error(), ReadbackError::Changed);
-  auto small = rb::PinnedOutputFile::open(set->get(), "layout-ir.json", 8);
-  EXPECT_EQ(small.error(), ReadbackError::LimitExceeded);
+  EXPECT_EQ(rb::pinning_error(pinned->read_bounded().error()), ReadbackError::Changed);
+  auto small = rb::PinnedOutputFile::open(set->get(), "layout-ir.json", 8, rb::kPinStrictness);
+  EXPECT_EQ(rb::pinning_error(small.error()), ReadbackError::LimitExceeded);
 }
 
 }  // namespace
