@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Times KLayout's Layout.read on each .gds file of a directory, with
+"""Times KLayout's Layout.read on each .gds or .oas file of a directory, with
 `klayout -b -r` running this script; prints "<file> <seconds>" per file.
 Outside KLayout (or without it installed) it says so and exits 0.
 
@@ -17,7 +17,7 @@ except ImportError:
 
 folder = globals().get("dir") or os.environ.get("GDS_DIR", ".")
 for name in sorted(os.listdir(folder)):
-    if not name.endswith(".gds"):
+    if not name.endswith((".gds", ".oas")):
         continue
     path = os.path.join(folder, name)
     best = None

@@ -24,7 +24,7 @@ if [ ! -f "$build/build.ninja" ]; then
     -DQUOR_BUILD_TESTS=OFF -DQUOR_BUILD_FUZZ=ON >/dev/null
 fi
 ninja -C "$build" -j "${QUOR_JOBS:-4}" lef_def_inventory_fuzz def_semantics_fuzz lef_semantics_fuzz \
-  liberty_semantics_fuzz
+  liberty_semantics_fuzz sdc_fuzz spef_fuzz kicad_pcb_fuzz oasis_fuzz
 [ $# -ge 1 ] || exit 0
 entry="$1"
 seconds="${2:-60}"

@@ -49,6 +49,9 @@ InspectResult<FormatInspection> inspect_lef(quor_base::ByteView bytes);
 InspectResult<FormatInspection> inspect_def(quor_base::ByteView bytes);
 InspectResult<FormatInspection> inspect_kicad_pcb(quor_base::ByteView bytes);
 
+// The eleven per-kind counts of an SDC receipt (the store recounts them).
+CountMap sdc_constraint_counts(const sdc::SdcConstraintSetV1& set, std::uint64_t canonical_byte_length);
+
 // The refusal of a format whose reader library is not linked into this
 // build: "{label} inspection failed: reader not built".
 EdaArtifactInspectError reader_not_built(std::string_view label);

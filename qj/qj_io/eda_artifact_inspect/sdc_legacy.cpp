@@ -2,33 +2,13 @@
 // parsed as SDC or Tcl.
 #include "base/num/checked.hpp"
 #include "base/text/text.hpp"
-#include "base/unicode/unicode.hpp"
 #include "qj/qj_io/eda_artifact_inspect/inspect.hpp"
+#include "qj/qj_io/text/white_space.hpp"
 
 namespace qj_io::eda_artifact_inspect {
 namespace {
 
 constexpr std::string_view kLabel = "SDC legacy";
-
-// The line without Unicode white space at either end.
-std::string_view trim_white_space(std::string_view line) {
-  std::size_t begin = 0;
-  while (begin < line.size()) {
-    auto cp = quor_base::text::decode_utf8_at(line, begin);
-    if (!quor_base::unicode::is_white_space(cp.value)) break;
-    begin += cp.length;
-  }
-  std::size_t end = line.size();
-  while (end > begin) {
-    // Step back to the start of the last code point.
-    std::size_t start = end - 1;
-    while (start > begin && (static_cast<unsigned char>(line[start]) & 0xC0) == 0x80) --start;
-    auto cp = quor_base::text::decode_utf8_at(line, start);
-    if (!quor_base::unicode::is_white_space(cp.value)) break;
-    end = start;
-  }
-  return line.substr(begin, end - begin);
-}
 
 }  // namespace
 
@@ -44,7 +24,7 @@ InspectResult<FormatInspection> inspect_sdc_legacy(quor_base::ByteView bytes) {
     if (lf != quor_base::ByteView::npos && !line.empty() && line.back() == '\r') line.remove_suffix(1);
     pos = lf == quor_base::ByteView::npos ? bytes.size() : lf + 1;
     ++lines;
-    std::string_view rest = trim_white_space(line);
+    std::string_view rest = qj_io::text::trim_white_space(line);
     if (rest.empty()) continue;
     if (rest.front() == '#') {
       ++comments;

@@ -10,6 +10,8 @@
 #include "qj/qj_io/def_semantics/round_trip.hpp"
 #include "qj/qj_io/lef_semantics/round_trip.hpp"
 #include "qj/qj_io/liberty_semantics/round_trip.hpp"
+#include "qj/qj_io/oasis_semantics/model.hpp"
+#include "qj/qj_io/sdc/sdc.hpp"
 
 namespace qj_io::eda_artifact_inspect {
 
@@ -18,8 +20,8 @@ struct UnbuiltBlock {
   friend bool operator==(const UnbuiltBlock&, const UnbuiltBlock&) = default;
 };
 
-using OasisSemanticsBlock = UnbuiltBlock;     // OasisSemanticModelV1
-using SdcConstraintsBlock = UnbuiltBlock;     // SdcConstraintSetV1
+using OasisSemanticsBlock = oasis_semantics::OasisSemanticModelV1;
+using SdcConstraintsBlock = sdc::SdcConstraintSetV1;
 using LefSemanticsBlock = lef_semantics::LefSemanticRoundTripV1;
 using DefSemanticsBlock = def_semantics::DefSemanticRoundTripV1;
 using LibertySemanticsBlock = liberty_semantics::LibertySemanticRoundTripV1;

@@ -1,13 +1,13 @@
-// Per-format inventory checks of the receipt store. The key-set checks and
-// the GDS revisions run here; the checks that must re-derive an inventory
-// with a format library (SDC, OASIS and the semantic Liberty revision)
-// answer no while that library is not part of this build, since a receipt
-// that cannot be re-derived is not accepted on its word. The LEF and DEF
-// semantic revisions are re-derived in lef_def_validators.cpp.
+// Per-format inventory checks of the receipt store. The key-set checks, the
+// GDS revisions, the SDC constraint set and the OASIS summary and model run
+// here; the semantic revisions of LEF, DEF and Liberty are re-derived with
+// their libraries in their own files. A receipt that cannot be re-derived is
+// not accepted on its word.
 #include <charconv>
 #include <cmath>
 
 #include "base/json/number.hpp"
+#include "qj/qj_io/eda_artifact_inspect/inspect.hpp"
 #include "qj/qj_io/eda_artifact_inspect_store/store.hpp"
 #include "qj/qj_io/gds/validators.hpp"
 
@@ -109,7 +109,7 @@ bool legacy_def(const ins::CountMap& c, const ins::PropertyMap& p) {
                        "routed_segment_authority", "version", "database_units_per_micron"});
 }
 
-// The OASIS key sets; the value checks belong to the OASIS library.
+// The OASIS key sets; the values are judged by the OASIS library's checks.
 bool oasis_keys(const ins::CountMap& c, const ins::PropertyMap& p) {
   if (!c.contains("framed_record_count") || !c.contains("name_table_offset_count")) return false;
   static constexpr std::string_view kCounts[] = {
@@ -143,6 +143,18 @@ bool oasis_keys(const ins::CountMap& c, const ins::PropertyMap& p) {
 
 }  // namespace
 
+bool validate_sdc_inventory(const ins::EdaArtifactNormalizedSummaryV1& s) {
+  if (!s.sdc_constraints) return false;
+  auto canonical = sdc::export_canonical_sdc_subset_v1(*s.sdc_constraints);
+  if (!canonical) return false;
+  if (!exact_keys(s.properties, {"subset", "time_unit", "canonical_sdc_sha256", "canonical_round_trip"})) return false;
+  // The count map is compared whole: same keys, same values.
+  if (s.counts != ins::sdc_constraint_counts(*s.sdc_constraints, canonical->size())) return false;
+  const auto& p = s.properties;
+  return p.at("subset") == sdc::kSubsetId && p.at("time_unit") == "decimal_ns_exact_to_fs" &&
+         p.at("canonical_sdc_sha256") == sdc::sdc_subset_sha256(*canonical) && p.at("canonical_round_trip") == "verified";
+}
+
 bool validate_inventory_keys(const ins::EdaArtifactInspectResultV1& r) {
   const auto& s = r.normalized_summary;
   const auto& c = s.counts;
@@ -153,7 +165,7 @@ bool validate_inventory_keys(const ins::EdaArtifactInspectResultV1& r) {
     case Fmt::DefArtifact:
       return transport_keys(c, p);
     case Fmt::Sdc:
-      return false;  // re-derivation needs the SDC library
+      return validate_sdc_inventory(s);
     case Fmt::SdcLegacy:
       return sdc_legacy_keys(c, p);
     case Fmt::Liberty:
@@ -173,8 +185,10 @@ bool validate_inventory_keys(const ins::EdaArtifactInspectResultV1& r) {
                                                          s.gds_reference_transform_inventory, r.input.byte_length);
       return legacy_gds(c, p);
     case Fmt::Oasis:
-      // The summary and model checks need the OASIS library.
-      return oasis_keys(c, p) && false;
+      if (!oasis_keys(c, p) || !oasis_semantics::validate_oasis_summary_v1(s.name, c, p, s.oasis_semantics.has_value()))
+        return false;
+      return !s.oasis_semantics || oasis_semantics::validate_oasis_semantic_dto_v1(*s.oasis_semantics,
+                                                                                   r.input.byte_length, s.name, c, p);
     case Fmt::Lef:
       if (s.lef_semantics) return validate_lef_inventory(s, r.input.sha256);
       return legacy_lef(c, p);

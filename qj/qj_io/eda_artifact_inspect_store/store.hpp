@@ -143,6 +143,9 @@ StoreResult<ValidatedReceipt> validate_receipt_json(ByteView bytes, ReceiptValid
 // Per-format inventory checks (yes or no).
 bool validate_inventory_keys(const eda_artifact_inspect::EdaArtifactInspectResultV1& r);
 // The LEF and DEF semantic revisions, re-derived from the carried model.
+// The SDC receipt: the carried constraint set is written canonically again
+// and recounted; every count and property must agree.
+bool validate_sdc_inventory(const eda_artifact_inspect::EdaArtifactNormalizedSummaryV1& s);
 bool validate_lef_inventory(const eda_artifact_inspect::EdaArtifactNormalizedSummaryV1& s,
                             std::string_view input_sha256);
 bool validate_def_inventory(const eda_artifact_inspect::EdaArtifactNormalizedSummaryV1& s,

@@ -177,11 +177,6 @@ TEST(InspectProgram, InputErrorsCarryTheirCategoryAndExit) {
       EXPECT_EQ(r.out, "");
     }
   }
-  for (const char* f : {"sdc", "spef", "oasis", "kicad-pcb"}) {
-    auto r = run_in(ws, {"inspect", "--format", f, "--input", ws.file("ok.sdc")});
-    EXPECT_EQ(r.status, 5) << f;
-    EXPECT_TRUE(r.err.find("inspection failed: reader not built") != std::string::npos) << r.err;
-  }
   auto empty_bind = run_in(ws, {"sdc-bind", "--constraints", "", "--logic-netlist", "x"});
   EXPECT_EQ(empty_bind.status, 3);
   EXPECT_EQ(empty_bind.err, err_line("input_io", "cannot inspect constraints metadata: No such file or directory (os error 2)"));

@@ -1,10 +1,9 @@
 // sdc-bind: reads a constraint file and a logic netlist (plainly or through
 // pinned descriptors), binds the constraints to the netlist and prints the
-// canonical bindings. The SDC subset reader and binder belong to the SDC
-// library; until it is linked into this build the constraint text is
-// refused as unreadable, after both files were read (and, pinned,
-// re-verified) exactly as they will be then.
+// canonical bindings. Both files are read whole before either is parsed;
+// the constraint text is parsed before the netlist is decoded.
 #include "eda_artifacts/logic_netlist.hpp"
+#include "qj/qj_io/sdc/sdc.hpp"
 #include "qj/qj_io/bin/quor_eda_artifact_inspect/command.hpp"
 #include "qj/qj_io/bin/quor_eda_artifact_inspect/scoped_input.hpp"
 
@@ -18,14 +17,19 @@ constexpr std::uint64_t kNetlistCap = 16777216;
 
 CommandError usage() { return command_error(category::kUsage, std::string(kUsageText)); }
 
-// The canonical resolved-bindings document.
-CommandResult<Bytes> resolve_sdc_bindings(const Bytes& constraints, const Bytes& netlist) {
-  (void)constraints;
-  (void)netlist;
-  return std::unexpected(command_error(category::kSdcParseFailed, "SDC subset reader not built"));
+using Bindings = qj_io::sdc::SdcResolvedBindingsV1;
+
+CommandResult<Bindings> resolve_sdc_bindings(const Bytes& constraints, const Bytes& netlist) {
+  auto set = qj_io::sdc::parse_sdc_subset_v1(constraints);
+  if (!set) return std::unexpected(command_error(category::kSdcParseFailed, set.error().display()));
+  auto logic = quor_eda_artifacts::LogicNetlist::read_json(netlist);
+  if (!logic) return std::unexpected(command_error(category::kLogicNetlistParseFailed, logic.error().describe()));
+  auto bound = qj_io::sdc::resolve_sdc_against_logic_netlist_v1(*set, *logic);
+  if (!bound) return std::unexpected(command_error(category::kSdcBindFailed, bound.error().display()));
+  return std::move(*bound);
 }
 
-CommandResult<Bytes> bind_scoped_sdc_files(const Bytes& constraints_path, const Bytes& netlist_path) {
+CommandResult<Bindings> bind_scoped_sdc_files(const Bytes& constraints_path, const Bytes& netlist_path) {
   auto c_parts = validate_scoped_input_path(constraints_path);
   if (!c_parts) return std::unexpected(std::move(c_parts.error()));
   auto n_parts = validate_scoped_input_path(netlist_path);
@@ -38,9 +42,9 @@ CommandResult<Bytes> bind_scoped_sdc_files(const Bytes& constraints_path, const 
   if (!n_in) return std::unexpected(std::move(n_in.error()));
   auto c_bytes = c_in->read_bytes(kConstraintsCap);
   auto n_bytes = n_in->read_bytes(kNetlistCap);
-  CommandResult<Bytes> held = !c_bytes   ? CommandResult<Bytes>(std::unexpected(std::move(c_bytes.error())))
-                              : !n_bytes ? CommandResult<Bytes>(std::unexpected(std::move(n_bytes.error())))
-                                         : resolve_sdc_bindings(*c_bytes, *n_bytes);
+  CommandResult<Bindings> held = !c_bytes   ? CommandResult<Bindings>(std::unexpected(std::move(c_bytes.error())))
+                                 : !n_bytes ? CommandResult<Bindings>(std::unexpected(std::move(n_bytes.error())))
+                                            : resolve_sdc_bindings(*c_bytes, *n_bytes);
   if (auto v = c_in->verify(*root); !v) return std::unexpected(std::move(v.error()));
   if (auto v = n_in->verify(*root); !v) return std::unexpected(std::move(v.error()));
   if (auto v = c_in->verify_transaction_fence(*root); !v) return std::unexpected(std::move(v.error()));
@@ -53,7 +57,7 @@ CommandResult<Bytes> bind_scoped_sdc_files(const Bytes& constraints_path, const 
 CommandResult<void> run_sdc_bind(const std::vector<Bytes>& a, quor_base::io::StdFds fds) {
   // sdc-bind --constraints FILE --logic-netlist FILE
   // sdc-bind --workspace-root . --constraints FILE --logic-netlist FILE
-  CommandResult<Bytes> result;
+  CommandResult<Bindings> result;
   if (a.size() == 7 && a[1] == "--workspace-root" && a[2] == "." && a[3] == "--constraints" &&
       a[5] == "--logic-netlist") {
     result = bind_scoped_sdc_files(a[4], a[6]);
@@ -67,7 +71,13 @@ CommandResult<void> run_sdc_bind(const std::vector<Bytes>& a, quor_base::io::Std
     return std::unexpected(usage());
   }
   if (!result) return std::unexpected(std::move(result.error()));
-  Bytes out = std::move(*result);
+  auto json = qj_io::sdc::canonical_sdc_resolved_bindings_json_v1(*result);
+  if (!json) {
+    if (json.error().kind == qj_io::sdc::SdcSubsetErrorKind::ResultTooLarge)
+      return std::unexpected(command_error(category::kOutputTooLarge, json.error().display()));
+    return std::unexpected(command_error(category::kOutputIo, "cannot encode result: " + json.error().display()));
+  }
+  Bytes out = std::move(*json);
   try {
     out.reserve(out.size() + 1);
   } catch (const std::bad_alloc&) {
