@@ -604,3 +604,52 @@ TEST(RoutedLayoutIrSemanticVerify, AFileGrownOrTruncatedAfterPinningIsAChange) {
               VerifyError::ChangedDuringReadback);
   }
 }
+
+// The readers' own failures: each names what the record declares.
+TEST(RoutedLayoutIrSemanticVerify, ReaderErrorsNameTheRecord) {
+  struct Case {
+    std::string text;
+    std::string message;
+  };
+  const auto message = [](auto r) { return r ? std::string("read") : r.error().message; };
+  const std::vector<Case> endpoints = {
+      {R"({"kind":"instance_pin","logic_cell":0,"pin":"a","port_name":"p"})",
+       "unknown field `port_name`, expected `logic_cell` or `pin`"},
+      {R"({"logic_cell":0,"pin":"a"})", "missing field `kind`"},
+      {R"({"kind":"port","port_name":"p","bit_index":0})",
+       "unknown variant `port`, expected `top_port` or `instance_pin`"},
+      {R"({"kind":"instance_pin","logic_cell":0,"pin":"A"})",
+       "unknown variant `A`, expected one of `output`, `a`, `b`, `select`, `when_false`, `when_true`, `clock`, `d`, "
+       "`reset`"},
+  };
+  for (const auto& c : endpoints) {
+    EXPECT_EQ(message(quor_json::read<sv::SemanticLayoutEndpointV0>(c.text)), c.message) << c.text;
+  }
+  const std::vector<Case> budgets = {
+      {R"({"cpu_threads":65535,"gpu_devices":255,"memory_bytes":0})", "read"},
+      {R"({"cpu_threads":65536,"gpu_devices":0,"memory_bytes":0})", "invalid value: integer `65536`, expected u16"},
+      {R"({"cpu_threads":1,"gpu_devices":256,"memory_bytes":0})", "invalid value: integer `256`, expected u8"},
+      {R"({"cpu_threads":1,"cpu_threads":1,"gpu_devices":0,"memory_bytes":0})", "duplicate field `cpu_threads`"},
+      {R"({"cpu_threads":1,"gpu_devices":0,"memory_bytes":-1})", "invalid value: integer `-1`, expected u64"},
+  };
+  for (const auto& c : budgets) {
+    EXPECT_EQ(message(quor_json::read<sv::SemanticStageResourceBudgetV0>(c.text)), c.message) << c.text;
+  }
+  const std::vector<Case> producers = {
+      {R"({"runner_build_id":"a","engine_build_id":"b","numeric_policy_id":"c","host":"h"})",
+       "unknown field `host`, expected one of `runner_build_id`, `engine_build_id`, `numeric_policy_id`"},
+      {R"(["a","b"])", "invalid length 2, expected struct SemanticRunProducerV0 with 3 elements"},
+  };
+  for (const auto& c : producers) {
+    EXPECT_EQ(message(quor_json::read<sv::SemanticRunProducerV0>(c.text)), c.message) << c.text;
+  }
+  const std::vector<Case> entries = {
+      {R"({"artifact_id":"a","role":"r","artifact_schema":"s","sha256":"x","size_bytes":18446744073709551615,"file_name":"f"})",
+       "read"},
+      {R"({"artifact_id":"a","role":"r","artifact_schema":"s","sha256":"x","size_bytes":"12","file_name":"f"})",
+       "invalid type: string \"12\", expected u64"},
+  };
+  for (const auto& c : entries) {
+    EXPECT_EQ(message(quor_json::read<sv::SemanticOutputManifestEntryV0>(c.text)), c.message) << c.text;
+  }
+}
