@@ -653,3 +653,23 @@ TEST(RoutedLayoutIrSemanticVerify, ReaderErrorsNameTheRecord) {
     EXPECT_EQ(message(quor_json::read<sv::SemanticOutputManifestEntryV0>(c.text)), c.message) << c.text;
   }
 }
+
+// A set directory swapped for an identical copy after it was pinned reads
+// the same bytes, but the re-check finds the new directory.
+TEST(RoutedLayoutIrSemanticVerify, ASetReplacedByACopyIsAChange) {
+  auto docs = base_documents();
+  const auto built = seal(docs);
+  SetOnDisk set(built);
+  auto dirs = sv::PinnedDirectories::open(set.ws.path(), kJob, built.set_sha);
+  ASSERT_TRUE(dirs);
+  ASSERT_TRUE(sv::require_exact_files(*dirs));
+  auto files = sv::PinnedFiles::open(*dirs);
+  ASSERT_TRUE(files);
+  ASSERT_EQ(::rename(set.set_dir.c_str(), (set.ws.path() + "/moved").c_str()), 0);
+  ASSERT_EQ(::mkdir(set.set_dir.c_str(), 0700), 0);
+  const std::string* bytes[] = {&built.projection, &built.layout, &built.evidence, &built.run, &built.manifest};
+  for (std::size_t i = 0; i < 5; ++i) set.put(sv::kPinnedFiles[i].name, *bytes[i]);
+  EXPECT_TRUE(sv::verify_pinned_output_set(*files, kJob, built.set_sha));
+  EXPECT_EQ(sv::finalize_pinned_output_set(set.ws.path(), kJob, built.set_sha, *dirs, *files).error(),
+            VerifyError::ChangedDuringReadback);
+}
