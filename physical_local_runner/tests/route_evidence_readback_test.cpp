@@ -152,7 +152,7 @@ TEST(RouteEvidenceReadback, EveryKindReadsItsHandBuiltSet) {
     EXPECT_EQ(record->json_bytes(), R"({"job_sha256":")" + s.job + R"(","set_sha256":")" + s.set_sha256() +
                                         R"(","manifest":)" + s.manifest_bytes() + R"(,")" +
                                         std::string(rte::stage_of(kind).record_key) + R"(":)" + s.artifact + "}");
-    // This build carries no stage document reader yet: nothing is proved valid.
+    // The stage's own reader refuses a document that is not of its type.
     EXPECT_EQ(rte::read_raw(ws.path(), kind, s.job, s.set_sha256()).error(), E::InvalidArtifact);
   }
 }
