@@ -4,6 +4,7 @@
 #include <expected>
 #include <string>
 
+#include "base/bytes.hpp"
 #include "engine_contracts/contract_error.hpp"
 #include "engine_contracts/job.hpp"
 #include "physical_runner_bridge/stage_operation.hpp"
@@ -17,6 +18,15 @@ struct PhysicalBoundedRouteSearchJobError {
     UnsupportedOperation,
     UnsupportedResources,
     InputIdentity,
+    InputSize,
+    InputDigest,
+    MalformedInput,
+    NoncanonicalInput,
+    ProblemInput,
+    PolicyInput,
+    GraphInput,
+    Search,
+    OutputTooLarge,
   };
   Kind kind;
   quor_engine_contracts::EngineContractError contract;  // InvalidJob: what the job contract refused
@@ -33,6 +43,15 @@ struct PhysicalBoundedRouteSearchJobInputRefsV0 {
 
 [[nodiscard]] std::expected<PhysicalBoundedRouteSearchJobInputRefsV0, PhysicalBoundedRouteSearchJobError>
 validate_physical_bounded_route_search_job(const quor_engine_contracts::EngineJobV1& job);
+
+// Route search problem, route search policy and route demand track graph
+// (at most 64 MiB each, 192 MiB together) to the bounded route search
+// result (at most 256 MiB). An incomplete search is a result.
+[[nodiscard]] std::expected<PhysicalBridgeOutputV0, PhysicalBoundedRouteSearchJobError>
+execute_physical_bounded_route_search_job(const quor_engine_contracts::EngineJobV1& job,
+                                          quor_base::ByteView route_search_problem,
+                                          quor_base::ByteView route_search_policy,
+                                          quor_base::ByteView route_demand_track_graph);
 
 using quor_physical_runner_bridge::sha256_hex;
 

@@ -4,6 +4,14 @@
 #include <expected>
 #include <string>
 
+#include <string_view>
+#include <variant>
+
+#include "base/bytes.hpp"
+#include "eda_artifacts/layout_ir/layout_ir.hpp"
+#include "eda_artifacts/physical_route_demand.hpp"
+#include "eda_artifacts/physical_net_demand.hpp"
+#include "eda_artifacts/physical_net_terminal.hpp"
 #include "engine_contracts/contract_error.hpp"
 #include "engine_contracts/job.hpp"
 #include "physical_runner_bridge/stage_operation.hpp"
@@ -18,10 +26,29 @@ struct PhysicalNetTerminalAnchorGraphProjectionJobError {
     UnsupportedPlacement,
     UnsupportedResources,
     InputIdentity,
+    InputSize,
+    InputBundleSize,
+    InputDigest,
+    MalformedInput,
+    NoncanonicalInput,
+    LayoutInput,
+    RouteDemandTrackGraphInput,
+    NetDemandCommodityGraphInput,
+    Projection,
+    OutputTooLarge,
   };
+  using Cause = std::variant<std::monostate, quor_eda_artifacts::layout_ir::LayoutIrError,
+                             quor_eda_artifacts::physical_route_demand::PhysicalRouteDemandTrackGraphError,
+                             quor_eda_artifacts::physical_net_demand::PhysicalNetDemandCommodityGraphError,
+                             quor_eda_artifacts::physical_net_terminal::PhysicalNetTerminalAnchorGraphError>;
   Kind kind;
   quor_engine_contracts::EngineContractError contract;  // InvalidJob: what the job contract refused
+  Cause cause;  // the input's or the output document's own failure
 };
+
+// The word the route evidence execution appends to the stage's failure code
+// (empty for the kinds whose code is the stage's bare one).
+[[nodiscard]] std::string_view code_word(PhysicalNetTerminalAnchorGraphProjectionJobError::Kind kind);
 
 // The job's input references, in position order; the job stays the owner.
 struct PhysicalNetTerminalAnchorGraphProjectionJobInputRefsV0 {
@@ -35,6 +62,16 @@ struct PhysicalNetTerminalAnchorGraphProjectionJobInputRefsV0 {
 [[nodiscard]] std::expected<PhysicalNetTerminalAnchorGraphProjectionJobInputRefsV0,
                             PhysicalNetTerminalAnchorGraphProjectionJobError>
 validate_physical_net_terminal_anchor_graph_projection_job(const quor_engine_contracts::EngineJobV1& job);
+
+// Layout IR, route demand track graph and net demand commodity graph (at
+// most 256 MiB each, 512 MiB together) to the net terminal anchor graph (at
+// most 256 MiB).
+[[nodiscard]] std::expected<PhysicalBridgeOutputV0, PhysicalNetTerminalAnchorGraphProjectionJobError>
+execute_physical_net_terminal_anchor_graph_projection_job(
+    const quor_engine_contracts::EngineJobV1& job,
+    quor_base::ByteView layout_ir,
+    quor_base::ByteView route_demand_track_graph,
+    quor_base::ByteView net_demand_commodity_graph);
 
 using quor_physical_runner_bridge::sha256_hex;
 

@@ -2,6 +2,9 @@
 
 #include <array>
 
+#include "physical_runner_bridge/route_search_inputs.hpp"
+#include "physical_runner_bridge/route_stage_execution.hpp"
+
 namespace quor_physical_runner_bridge::route_congestion_summary_job {
 
 namespace {
@@ -32,6 +35,17 @@ PhysicalRouteCongestionSummaryJobError::Kind kind_of(RouteValidationKind k) {
   return PhysicalRouteCongestionSummaryJobError::Kind::UnsupportedResources;
 }
 
+namespace ec = quor_engine_contracts;
+constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+namespace ra = quor_eda_artifacts::physical_route_resource_accounting;
+namespace cs = quor_eda_artifacts::physical_route_congestion_summary;
+using Error = PhysicalRouteCongestionSummaryJobError;
+using Kind = Error::Kind;
+
+constexpr detail::OutputTexts kOutput{"physical-synthetic-route-congestion-summary", "route_congestion_summary",
+                                      "physical-synthetic-route-congestion-summary.v0",
+                                      "physical-synthetic-unit-resource-overflow-summary-exact.v0"};
+
 }  // namespace
 
 quor_engine_contracts::EngineOperationV1 physical_route_congestion_summary_operation_v0() {
@@ -42,11 +56,46 @@ std::expected<PhysicalRouteCongestionSummaryJobInputRefsV0, PhysicalRouteCongest
 validate_physical_route_congestion_summary_job(const quor_engine_contracts::EngineJobV1& job) {
   if (auto ok = detail::validate_route_stage_job(job, kSpec); !ok) {
     return std::unexpected(
-        PhysicalRouteCongestionSummaryJobError{kind_of(ok.error().kind), std::move(ok.error().contract)});
+        PhysicalRouteCongestionSummaryJobError{kind_of(ok.error().kind), std::move(ok.error().contract), {}});
   }
   PhysicalRouteCongestionSummaryJobInputRefsV0 refs;
   refs.route_resource_accounting = &job.inputs[0];
   return refs;
+}
+
+std::expected<PhysicalBridgeOutputV0, Error> execute_physical_route_congestion_summary_job(
+    const ec::EngineJobV1& job, quor_base::ByteView route_resource_accounting) {
+  auto refs = validate_physical_route_congestion_summary_job(job);
+  if (!refs) return std::unexpected(std::move(refs.error()));
+  const std::array<quor_base::ByteView, 1> inputs{route_resource_accounting};
+  const std::array<std::uint64_t, 1> limits{256 * kMiB};
+  const std::array<const ec::EngineArtifactRefV1*, 1> input_refs{refs->route_resource_accounting};
+  if (auto ok = detail::check_input_bytes(inputs, limits, 0, input_refs); !ok) {
+    return detail::stage_fail<Error>(ok.error().check == detail::InputCheck::Size ? Kind::InputSize
+                                                                                  : Kind::InputDigest);
+  }
+  auto accounting = detail::decode_canonical<ra::PhysicalSyntheticRouteResourceAccountingV0>(inputs[0]);
+  if (!accounting) {
+    switch (accounting.error().step) {
+      case detail::DecodeStep::Malformed: return detail::stage_fail<Error>(Kind::MalformedInput);
+      case detail::DecodeStep::Document: return detail::stage_fail<Error>(Kind::AccountingInput);
+      case detail::DecodeStep::Noncanonical: break;
+    }
+    return detail::stage_fail<Error>(Kind::NoncanonicalInput);
+  }
+
+  cs::PhysicalRouteCongestionSummaryProducerV0 producer{
+      std::string(cs::kSummaryProducerId), std::string(cs::kSummaryProducerVersion),
+      std::string(cs::kSummaryAlgorithmId), std::string(cs::kSummaryAlgorithmVersion)};
+  auto summary = cs::PhysicalSyntheticRouteCongestionSummaryV0::derive(*accounting, std::move(producer));
+  if (!summary) return detail::stage_fail<Error>(Kind::Summary, std::move(summary.error()));
+  if (auto ok = summary->validate_against_accounting(*accounting); !ok) {
+    return detail::stage_fail<Error>(Kind::Summary, std::move(ok.error()));
+  }
+  auto bytes = summary->canonical_json_bytes();
+  if (!bytes) return detail::stage_fail<Error>(Kind::Summary, std::move(bytes.error()));
+  if (bytes->size() > 8 * kMiB) return detail::stage_fail<Error>(Kind::OutputTooLarge);
+  return detail::make_output(std::move(*bytes), kOutput);
 }
 
 }  // namespace quor_physical_runner_bridge::route_congestion_summary_job

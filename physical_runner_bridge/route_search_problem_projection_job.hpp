@@ -4,6 +4,15 @@
 #include <expected>
 #include <string>
 
+#include <string_view>
+#include <variant>
+
+#include "base/bytes.hpp"
+#include "eda_artifacts/layout_ir/layout_ir.hpp"
+#include "eda_artifacts/physical_route_demand.hpp"
+#include "eda_artifacts/physical_net_demand.hpp"
+#include "eda_artifacts/physical_net_terminal.hpp"
+#include "eda_artifacts/physical_route_search_problem.hpp"
 #include "engine_contracts/contract_error.hpp"
 #include "engine_contracts/job.hpp"
 #include "physical_runner_bridge/stage_operation.hpp"
@@ -18,10 +27,31 @@ struct PhysicalRouteSearchProblemProjectionJobError {
     UnsupportedPlacement,
     UnsupportedResources,
     InputIdentity,
+    InputSize,
+    InputBundleSize,
+    InputDigest,
+    MalformedInput,
+    NoncanonicalInput,
+    LayoutInput,
+    RouteDemandTrackGraphInput,
+    NetDemandCommodityGraphInput,
+    NetTerminalAnchorGraphInput,
+    Projection,
+    OutputTooLarge,
   };
+  using Cause = std::variant<std::monostate, quor_eda_artifacts::layout_ir::LayoutIrError,
+                             quor_eda_artifacts::physical_route_demand::PhysicalRouteDemandTrackGraphError,
+                             quor_eda_artifacts::physical_net_demand::PhysicalNetDemandCommodityGraphError,
+                             quor_eda_artifacts::physical_net_terminal::PhysicalNetTerminalAnchorGraphError,
+                             quor_eda_artifacts::physical_route_search_problem::PhysicalRouteSearchProblemError>;
   Kind kind;
   quor_engine_contracts::EngineContractError contract;  // InvalidJob: what the job contract refused
+  Cause cause;  // the input's or the output document's own failure
 };
+
+// The word the route evidence execution appends to the stage's failure code
+// (empty for the kinds whose code is the stage's bare one).
+[[nodiscard]] std::string_view code_word(PhysicalRouteSearchProblemProjectionJobError::Kind kind);
 
 // The job's input references, in position order; the job stays the owner.
 struct PhysicalRouteSearchProblemProjectionJobInputRefsV0 {
@@ -36,6 +66,17 @@ struct PhysicalRouteSearchProblemProjectionJobInputRefsV0 {
 [[nodiscard]] std::expected<PhysicalRouteSearchProblemProjectionJobInputRefsV0,
                             PhysicalRouteSearchProblemProjectionJobError>
 validate_physical_route_search_problem_projection_job(const quor_engine_contracts::EngineJobV1& job);
+
+// Layout IR (at most 512 MiB), route demand track graph and net demand
+// commodity graph (at most 256 MiB each) and net terminal anchor graph (at
+// most 512 MiB) to the route search problem (at most 64 MiB).
+[[nodiscard]] std::expected<PhysicalBridgeOutputV0, PhysicalRouteSearchProblemProjectionJobError>
+execute_physical_route_search_problem_projection_job(
+    const quor_engine_contracts::EngineJobV1& job,
+    quor_base::ByteView layout_ir,
+    quor_base::ByteView route_demand_track_graph,
+    quor_base::ByteView net_demand_commodity_graph,
+    quor_base::ByteView net_terminal_anchor_graph);
 
 using quor_physical_runner_bridge::sha256_hex;
 
