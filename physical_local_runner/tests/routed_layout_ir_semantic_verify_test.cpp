@@ -302,6 +302,17 @@ TEST(RoutedLayoutIrSemanticVerify, AValidSetPrintsItsExactReceiptThroughTheRunne
   EXPECT_EQ(run.err, "");
 }
 
+TEST(RoutedLayoutIrSemanticVerify, ATerminalWithAValidPadVerifies) {
+  auto docs = base_documents();
+  docs.layout.io_terminals[0].physical_pad =
+      sv::SemanticIoPhysicalPadV0{"pad/t0", "PAD", {100, 300, 110, 310}, {"p", "m1", {100, 300, 110, 310}}};
+  const auto built = seal(docs);
+  EXPECT_NE(built.layout.find(R"("physical_pad":{"id":"pad/t0")"), std::string::npos);
+  SetOnDisk set(built);
+  auto r = set.verify();
+  EXPECT_TRUE(r) << static_cast<int>(r.error());
+}
+
 // The terminal's absent pad is left out of the file and of both identity
 // projections; a null in its place reads, but is not canonical.
 TEST(RoutedLayoutIrSemanticVerify, AnAbsentPadIsOmittedAndANullPadIsNotCanonical) {
@@ -439,6 +450,39 @@ TEST(RoutedLayoutIrSemanticVerify, DocumentMutationsReportTheirKind) {
        VerifyError::IdentityMismatch},
       {"segment wider than the layer minimum",
        [](Documents& d) { d.layout.nets[0].routed_segments[0].width_dbu = 12; }, VerifyError::IdentityMismatch},
+      {"pad named after another reservation",
+       [](Documents& d) {
+         d.layout.io_terminals[0].physical_pad =
+             sv::SemanticIoPhysicalPadV0{"pad/t1", "PAD", {100, 300, 110, 310}, {"p", "m1", {100, 300, 110, 310}}};
+       },
+       VerifyError::InvalidArtifact},
+      {"pad pin narrower than the layer minimum",
+       [](Documents& d) {
+         d.layout.io_terminals[0].physical_pad =
+             sv::SemanticIoPhysicalPadV0{"pad/t0", "PAD", {100, 300, 110, 310}, {"p", "m1", {100, 300, 109, 310}}};
+       },
+       VerifyError::InvalidArtifact},
+      {"placement stage before floorplan",
+       [](Documents& d) {
+         seal(d);
+         std::swap(d.layout.stage_evidence[0], d.layout.stage_evidence[1]);
+       },
+       VerifyError::NonCanonicalJson},
+      {"second stage consumes the netlist again",
+       [](Documents& d) {
+         seal(d);
+         d.layout.stage_evidence[1].input_sha256 = d.layout.input_logic.content_sha256;
+       },
+       VerifyError::InvalidArtifact},
+      {"routed segments without a completed routing stage",
+       [](Documents& d) {
+         seal(d);
+         d.layout.stage_evidence[2].status = sv::SemanticStageStatusV0::Requested;
+         d.layout.stage_evidence[2].output_sha256.reset();
+       },
+       VerifyError::InvalidArtifact},
+      {"net count differs from the binding", [](Documents& d) { d.layout.input_logic.net_count = 3; },
+       VerifyError::IdentityMismatch},
   };
   for (const auto& c : cases) {
     auto docs = base_documents();
@@ -500,6 +544,27 @@ TEST(RoutedLayoutIrSemanticVerify, BrokenIdentitiesReportTheirKind) {
          b.set_sha = sv::sha256_hex(b.manifest);
        },
        VerifyError::LimitExceeded},
+      {"run memory above 512 MiB",
+       [&](Built& b) {
+         auto r = *quor_json::read<sv::SemanticRunEnvelopeV0>(b.run);
+         r.requested_resources.memory_bytes = 536870913;
+         reseal_manifest(b, 3, quor_json::to_compact(r));
+       },
+       VerifyError::InvalidArtifact},
+      {"run claims route search",
+       [&](Built& b) {
+         auto r = *quor_json::read<sv::SemanticRunEnvelopeV0>(b.run);
+         r.authority.route_search = true;
+         reseal_manifest(b, 3, quor_json::to_compact(r));
+       },
+       VerifyError::IdentityMismatch},
+      {"run of another job",
+       [&](Built& b) {
+         auto r = *quor_json::read<sv::SemanticRunEnvelopeV0>(b.run);
+         r.job_sha256 = hex('f');
+         reseal_manifest(b, 3, quor_json::to_compact(r));
+       },
+       VerifyError::IdentityMismatch},
       {"geometry digest of something else",
        [&](Built& b) {
          auto l = *quor_json::read<sv::SemanticLayoutIrV0>(b.layout);
