@@ -588,32 +588,33 @@ TEST(RoutedLayoutIrSemanticVerify, SetOnDiskMutationsPrintTheirErrorLine) {
     const char* name;
     std::function<void(SetOnDisk&)> mutate;
     int exit_code;
+    const char* category;
     const char* message;
   };
   const std::string layout_name(sv::kPinnedFiles[1].name);
   const std::vector<Case> cases = {
-      {"extra hidden file", [](SetOnDisk& s) { s.put(".extra", "x"); }, 25,
+      {"extra hidden file", [](SetOnDisk& s) { s.put(".extra", "x"); }, 25, "readback_inexact_file_set",
        "Physical output directory is not the exact published file set"},
-      {"set directory 0750", [](SetOnDisk& s) { ::chmod(s.set_dir.c_str(), 0750); }, 25,
+      {"set directory 0750", [](SetOnDisk& s) { ::chmod(s.set_dir.c_str(), 0750); }, 25, "readback_inexact_file_set",
        "Physical output directory is not the exact published file set"},
-      {"file 0640", [&](SetOnDisk& s) { ::chmod(s.path(layout_name).c_str(), 0640); }, 25,
+      {"file 0640", [&](SetOnDisk& s) { ::chmod(s.path(layout_name).c_str(), 0640); }, 25, "readback_inexact_file_set",
        "Physical output directory is not the exact published file set"},
       {"second link",
-       [&](SetOnDisk& s) { ::link(s.path(layout_name).c_str(), (s.ws.path() + "/second").c_str()); }, 25,
+       [&](SetOnDisk& s) { ::link(s.path(layout_name).c_str(), (s.ws.path() + "/second").c_str()); }, 25, "readback_inexact_file_set",
        "Physical output directory is not the exact published file set"},
       {"symbolic link",
        [&](SetOnDisk& s) {
          ::rename(s.path(layout_name).c_str(), (s.ws.path() + "/real").c_str());
          ASSERT_EQ(::symlink((s.ws.path() + "/real").c_str(), s.path(layout_name).c_str()), 0);
        },
-       25, "Physical output directory is not the exact published file set"},
-      {"missing file", [&](SetOnDisk& s) { ::unlink(s.path(layout_name).c_str()); }, 25,
+       25, "readback_inexact_file_set", "Physical output directory is not the exact published file set"},
+      {"missing file", [&](SetOnDisk& s) { ::unlink(s.path(layout_name).c_str()); }, 25, "readback_inexact_file_set",
        "Physical output directory is not the exact published file set"},
-      {"empty layout", [&](SetOnDisk& s) { s.put(layout_name, ""); }, 26,
+      {"empty layout", [&](SetOnDisk& s) { s.put(layout_name, ""); }, 26, "readback_too_large",
        "Physical output artifact exceeds its readback limit"},
-      {"grown layout", [&](SetOnDisk& s) { s.put(layout_name, built.layout + " "); }, 29,
+      {"grown layout", [&](SetOnDisk& s) { s.put(layout_name, built.layout + " "); }, 29, "readback_size_mismatch",
        "Physical output artifact size does not match"},
-      {"truncated layout", [&](SetOnDisk& s) { s.put(layout_name, built.layout.substr(1)); }, 29,
+      {"truncated layout", [&](SetOnDisk& s) { s.put(layout_name, built.layout.substr(1)); }, 29, "readback_size_mismatch",
        "Physical output artifact size does not match"},
   };
   for (const auto& c : cases) {
@@ -626,7 +627,9 @@ TEST(RoutedLayoutIrSemanticVerify, SetOnDiskMutationsPrintTheirErrorLine) {
                                           kJob, "--set-sha256", built.set_sha},
                                          {}, opts);
     EXPECT_EQ(run.status, c.exit_code) << c.name << ": " << run.err;
-    EXPECT_NE(run.err.find(c.message), std::string::npos) << c.name << ": " << run.err;
+    EXPECT_EQ(run.err, std::string(R"({"schema":"tessavirn.localRunner.error.v1","category":")") + c.category +
+                           R"(","message":")" + c.message + "\"}\n")
+        << c.name;
     EXPECT_EQ(run.out, "") << c.name;
   }
 }
