@@ -4,7 +4,10 @@
 // blocks, generate loops and instances of each other. The arguments are the
 // module count and the modules per file, so runs at several sizes show
 // whether time grows linearly in either. A second case checks one long
-// operator chain.
+// operator chain. A third checks the shared register-transfer corpus at one
+// to four copies, in one file and split over many, and reports each stage's
+// time per MB of input: a stage that walks the whole design per module or per
+// instance shows as a figure that grows with the copies.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
@@ -17,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/sv_corpus.hpp"
 #include "rtl_compiler/lib.hpp"
 
 namespace {
@@ -142,7 +146,7 @@ Design& chain_design(std::size_t terms) {
   return d;
 }
 
-void run_check(benchmark::State& state, Design& d) {
+void run_check(benchmark::State& state, Design& d, bool per_mb = false) {
   if (d.paths.empty()) {
     state.SkipWithError("cannot write the design");
     return;
@@ -165,15 +169,23 @@ void run_check(benchmark::State& state, Design& d) {
     }
   }
   const double runs = static_cast<double>(state.iterations());
+  const double mb = static_cast<double>(d.bytes) / 1e6;
   auto ms = [&](const rc::timing::Duration& x) { return x.millis() / runs; };
-  state.counters["preproc_ms"] = ms(sum.preproc);
-  state.counters["lex_ms"] = ms(sum.lex);
-  state.counters["parse_ms"] = ms(sum.parse);
-  state.counters["sem_ms"] = ms(sum.packages) + ms(sum.interfaces) + ms(sum.scopes);
-  state.counters["index_ms"] = ms(sum.design_index);
-  state.counters["model_ms"] = ms(sum.model);
-  state.counters["rules_ms"] = ms(sum.rules);
-  state.counters["coverage_ms"] = ms(sum.coverage);
+  const std::pair<const char*, double> stages[] = {
+      {"preproc", ms(sum.preproc)},
+      {"lex", ms(sum.lex)},
+      {"parse", ms(sum.parse)},
+      {"sem", ms(sum.packages) + ms(sum.interfaces) + ms(sum.scopes)},
+      {"index", ms(sum.design_index)},
+      {"model", ms(sum.model)},
+      {"rules", ms(sum.rules)},
+      {"coverage", ms(sum.coverage)},
+  };
+  for (const auto& [name, t] : stages) {
+    state.counters[std::string(name) + "_ms"] = t;
+    // Flat across sizes when the stage is linear in its input.
+    if (per_mb) state.counters[std::string(name) + "_ms_per_MB"] = mb > 0 ? t / mb : 0;
+  }
   state.counters["findings"] = static_cast<double>(findings);
   state.counters["design_MB"] = static_cast<double>(d.bytes) / 1e6;
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(d.bytes));
@@ -191,6 +203,40 @@ BENCHMARK(BM_Check)
     ->Args({2000, 20})
     ->Args({2000, 2000})
     ->ArgNames({"modules", "per_file"})
+    ->Unit(benchmark::kMillisecond);
+
+// The register-transfer corpus at `copies` copies, in one file when
+// `per_file` is 0, else `per_file` modules a file.
+Design& corpus_design(std::size_t copies, std::size_t per_file) {
+  static std::map<std::pair<std::size_t, std::size_t>, Design> designs;
+  auto [it, fresh] = designs.try_emplace({copies, per_file});
+  Design& d = it->second;
+  if (!fresh) return d;
+  std::string tmpl = (std::filesystem::temp_directory_path() / "sv_check_bench.XXXXXX").string();
+  if (::mkdtemp(tmpl.data()) == nullptr) return d;
+  d.dir = tmpl;
+  const std::vector<std::string> modules = sv_bench::rtl_corpus_modules(copies);
+  const std::size_t step = per_file == 0 ? modules.size() : per_file;
+  for (std::size_t first = 0; first < modules.size(); first += step) {
+    std::string text;
+    for (std::size_t i = first; i < modules.size() && i < first + step; ++i) text += modules[i];
+    write_file(d, "corpus_" + std::to_string(first / step) + ".sv", text);
+  }
+  return d;
+}
+
+void BM_CheckCorpus(benchmark::State& state) {
+  const std::size_t copies = static_cast<std::size_t>(state.range(0));
+  const std::size_t per_file = static_cast<std::size_t>(state.range(1));
+  run_check(state, corpus_design(copies, per_file), true);
+}
+BENCHMARK(BM_CheckCorpus)
+    ->Args({1, 0})
+    ->Args({2, 0})
+    ->Args({4, 0})
+    ->Args({1, 40})
+    ->Args({4, 40})
+    ->ArgNames({"copies", "per_file"})
     ->Unit(benchmark::kMillisecond);
 
 // Long operator chains: time per term should stay flat as the chain grows.

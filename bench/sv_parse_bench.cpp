@@ -1,9 +1,13 @@
 // Throughput of the whole SystemVerilog front end (preprocess, lex, parse)
 // over a generated corpus of more than 20 MB: register-transfer modules with
-// macros and includes, and verification classes with constraints.
+// macros and includes, and verification classes with constraints; and the
+// register-transfer corpus at one to four copies, stage by stage per MB.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "bench/sv_corpus.hpp"
 #include "rtl_compiler/lex/lexer.hpp"
@@ -115,6 +119,51 @@ void BM_PreprocessLexParse(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(c.root_bytes));
 }
 BENCHMARK(BM_PreprocessLexParse)->Unit(benchmark::kMillisecond);
+
+// The register-transfer corpus at 1 to 4 copies in one file, each front-end
+// stage timed on its own and reported per MB: flat figures across the copies
+// say the stage is linear in its input.
+void BM_CorpusStages(benchmark::State& state) {
+  const std::size_t copies = static_cast<std::size_t>(state.range(0));
+  static std::map<std::size_t, Corpus*> corpora;
+  Corpus*& c = corpora[copies];
+  if (c == nullptr) {
+    const std::vector<std::string> modules = sv_bench::rtl_corpus_modules(copies);
+    c = sv_bench::build_corpus(1, [&](std::size_t) {
+      std::string all;
+      for (const std::string& m : modules) all += m;
+      return all;
+    }, "");
+  }
+  using Clock = std::chrono::steady_clock;
+  double pre = 0, lex = 0, parse = 0;
+  for (auto _ : state) {
+    dg::DiagSink sink;
+    const auto t0 = Clock::now();
+    const src::UnitId u = preprocess_once(c->map, c->root, sink);
+    const auto t1 = Clock::now();
+    const lx::TokenStream ts = lx::lex(c->map, u, sink);
+    const auto t2 = Clock::now();
+    quor_rtl_compiler::cst::Cst tree = ps::parse_tokens(c->map, ts, sink);
+    const auto t3 = Clock::now();
+    benchmark::DoNotOptimize(tree.nodes.data());
+    if (!sink.diagnostics.empty()) state.SkipWithError("the corpus has findings");
+    pre += std::chrono::duration<double, std::milli>(t1 - t0).count();
+    lex += std::chrono::duration<double, std::milli>(t2 - t1).count();
+    parse += std::chrono::duration<double, std::milli>(t3 - t2).count();
+    state.PauseTiming();
+    c->map.replace_unit(u, c->root, {}, {}, {}, {}, {}, false);
+    state.ResumeTiming();
+  }
+  const double runs = static_cast<double>(state.iterations());
+  const double mb = static_cast<double>(c->root_bytes) / 1e6;
+  state.counters["design_MB"] = mb;
+  state.counters["preproc_ms_per_MB"] = pre / runs / mb;
+  state.counters["lex_ms_per_MB"] = lex / runs / mb;
+  state.counters["parse_ms_per_MB"] = parse / runs / mb;
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(c->root_bytes));
+}
+BENCHMARK(BM_CorpusStages)->DenseRange(1, 4)->ArgName("copies")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

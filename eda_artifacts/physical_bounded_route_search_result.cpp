@@ -3,6 +3,7 @@
 #include "eda_artifacts/physical_bounded_route_search_result.hpp"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 
 #include "eda_artifacts/content_identity.hpp"
@@ -264,13 +265,14 @@ BlockageIndex::BlockageIndex(const std::vector<layout_ir::LayoutBlockageV0>& blo
   for (const auto& b : blockages) rects_.push_back(b.bounds);
   if (!rects_.empty()) {
     nodes_.reserve(2 * rects_.size());
-    build(0, static_cast<std::uint32_t>(rects_.size()));
+    build(0, static_cast<std::uint32_t>(rects_.size()), 0);
   }
 }
 
-// A node over rects_[begin, end): a leaf of at most four, or two halves
-// split at the median centre along the box's longer side.
-std::uint32_t BlockageIndex::build(std::uint32_t begin, std::uint32_t end) {
+// A node over rects_[begin, end): a leaf of at most four (or at the depth
+// bound, which median splits never reach), else two halves split at the
+// median centre along the box's longer side.
+std::uint32_t BlockageIndex::build(std::uint32_t begin, std::uint32_t end, std::uint32_t depth) {
   layout_ir::DbuRectV0 box = rects_[begin];
   for (std::uint32_t i = begin + 1; i < end; ++i) {
     const auto& r = rects_[i];
@@ -278,8 +280,8 @@ std::uint32_t BlockageIndex::build(std::uint32_t begin, std::uint32_t end) {
            std::max(box.y_max, r.y_max)};
   }
   const auto at = static_cast<std::uint32_t>(nodes_.size());
-  nodes_.push_back({box, true, begin, end - begin});
-  if (end - begin <= 4) return at;
+  nodes_.push_back({box, begin, end - begin, true});
+  if (end - begin <= 4 || depth >= kMaxDepth) return at;
   const bool by_x = static_cast<i128>(box.x_max) - box.x_min >= static_cast<i128>(box.y_max) - box.y_min;
   const std::uint32_t mid = begin + (end - begin) / 2;
   std::nth_element(rects_.begin() + begin, rects_.begin() + mid, rects_.begin() + end,
@@ -287,9 +289,9 @@ std::uint32_t BlockageIndex::build(std::uint32_t begin, std::uint32_t end) {
                      return by_x ? static_cast<i128>(a.x_min) + a.x_max < static_cast<i128>(b.x_min) + b.x_max
                                  : static_cast<i128>(a.y_min) + a.y_max < static_cast<i128>(b.y_min) + b.y_max;
                    });
-  const std::uint32_t left = build(begin, mid);
-  const std::uint32_t right = build(mid, end);
-  nodes_[at] = {box, false, left, right};
+  const std::uint32_t left = build(begin, mid, depth + 1);
+  const std::uint32_t right = build(mid, end, depth + 1);
+  nodes_[at] = {box, left, right, false};
   return at;
 }
 
@@ -298,11 +300,12 @@ bool BlockageIndex::meets(std::int64_t x0, std::int64_t y0, std::int64_t x1, std
   auto touches = [&](const layout_ir::DbuRectV0& r) {
     return r.x_min <= x1 && x0 <= r.x_max && r.y_min <= y1 && y0 <= r.y_max;
   };
-  // Median splits keep the depth near log2(n / 4); two entries per level.
-  std::vector<std::uint32_t> stack{0};
-  while (!stack.empty()) {
-    const Node& n = nodes_[stack.back()];
-    stack.pop_back();
+  // Depth-first; the stack holds at most one pending sibling per level.
+  std::array<std::uint32_t, kMaxDepth + 2> stack{};
+  std::size_t top = 0;
+  stack[top++] = 0;
+  while (top > 0) {
+    const Node& n = nodes_[stack[--top]];
     if (!touches(n.box)) continue;
     if (n.leaf) {
       for (std::uint32_t i = n.a; i < n.a + n.b; ++i) {
@@ -310,8 +313,8 @@ bool BlockageIndex::meets(std::int64_t x0, std::int64_t y0, std::int64_t x1, std
       }
       continue;
     }
-    stack.push_back(n.b);
-    stack.push_back(n.a);
+    stack[top++] = n.b;
+    stack[top++] = n.a;
   }
   return false;
 }

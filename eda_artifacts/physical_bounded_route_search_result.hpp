@@ -252,8 +252,9 @@ struct WireEvents {
     const PhysicalSyntheticRouteDemandTrackGraphV0& track_graph, const PhysicalSyntheticRouteSearchStateV0& state,
     const PhysicalSyntheticRouteSearchTerminalDomainV0& sink);
 
-// The routing blockages as closed rectangles that block every layer,
-// indexed once so each query costs about log n instead of n.
+// The routing blockages as closed rectangles that block every layer, in a
+// bounding-box tree of median splits: a query visits about log n nodes and
+// allocates nothing, so the replay and the route search share it.
 class BlockageIndex {
  public:
   explicit BlockageIndex(const std::vector<layout_ir::LayoutBlockageV0>& blockages);
@@ -261,13 +262,16 @@ class BlockageIndex {
   [[nodiscard]] bool meets(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1) const;
 
  private:
+  // Median splits stay near log2(n / 4) deep; the bound only caps the
+  // query stack.
+  static constexpr std::uint32_t kMaxDepth = 40;
   struct Node {
     layout_ir::DbuRectV0 box;
-    bool leaf = true;
     std::uint32_t a = 0;  // leaf: first rectangle; inner: left child
     std::uint32_t b = 0;  // leaf: rectangle count; inner: right child
+    bool leaf = true;
   };
-  std::uint32_t build(std::uint32_t begin, std::uint32_t end);
+  std::uint32_t build(std::uint32_t begin, std::uint32_t end, std::uint32_t depth);
   std::vector<layout_ir::DbuRectV0> rects_;
   std::vector<Node> nodes_;
 };

@@ -10,7 +10,6 @@ namespace quor_physical_runner_bridge::bounded_route_search {
 
 namespace {
 
-constexpr std::uint32_t kMaxDepth = 40;
 namespace lir = quor_eda_artifacts::layout_ir;
 namespace reason = brs::incomplete_reason;
 using i128 = __int128;
@@ -339,65 +338,6 @@ void ReachedMap::grow() {
   for (Slot& slot : old) {
     if (slot.generation == live) put(slot.key, slot.value);
   }
-}
-
-BlockageIndex::BlockageIndex(const std::vector<lir::LayoutBlockageV0>& blockages) {
-  rects_.reserve(blockages.size());
-  for (const auto& b : blockages) rects_.push_back(b.bounds);
-  if (!rects_.empty()) {
-    nodes_.reserve(2 * rects_.size());
-    build(0, static_cast<std::uint32_t>(rects_.size()), 0);
-  }
-}
-
-// A node over rects_[begin, end): a leaf of at most four (or at the depth
-// bound, which median splits never reach), else two halves split at the
-// median centre along the box's longer side.
-std::uint32_t BlockageIndex::build(std::uint32_t begin, std::uint32_t end, std::uint32_t depth) {
-  lir::DbuRectV0 box = rects_[begin];
-  for (std::uint32_t i = begin + 1; i < end; ++i) {
-    const auto& r = rects_[i];
-    box = {std::min(box.x_min, r.x_min), std::min(box.y_min, r.y_min), std::max(box.x_max, r.x_max),
-           std::max(box.y_max, r.y_max)};
-  }
-  const auto at = static_cast<std::uint32_t>(nodes_.size());
-  nodes_.push_back({box, begin, end - begin, true});
-  if (end - begin <= 4 || depth >= kMaxDepth) return at;
-  const bool by_x = static_cast<i128>(box.x_max) - box.x_min >= static_cast<i128>(box.y_max) - box.y_min;
-  const std::uint32_t mid = begin + (end - begin) / 2;
-  std::nth_element(rects_.begin() + begin, rects_.begin() + mid, rects_.begin() + end,
-                   [by_x](const lir::DbuRectV0& a, const lir::DbuRectV0& b) {
-                     return by_x ? static_cast<i128>(a.x_min) + a.x_max < static_cast<i128>(b.x_min) + b.x_max
-                                 : static_cast<i128>(a.y_min) + a.y_max < static_cast<i128>(b.y_min) + b.y_max;
-                   });
-  const std::uint32_t left = build(begin, mid, depth + 1);
-  const std::uint32_t right = build(mid, end, depth + 1);
-  nodes_[at] = {box, left, right, false};
-  return at;
-}
-
-bool BlockageIndex::meets(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1) const {
-  if (nodes_.empty()) return false;
-  auto touches = [&](const lir::DbuRectV0& r) {
-    return r.x_min <= x1 && x0 <= r.x_max && r.y_min <= y1 && y0 <= r.y_max;
-  };
-  // Depth-first; the stack holds at most one pending sibling per level.
-  std::array<std::uint32_t, kMaxDepth + 2> stack{};
-  std::size_t top = 0;
-  stack[top++] = 0;
-  while (top > 0) {
-    const Node& n = nodes_[stack[--top]];
-    if (!touches(n.box)) continue;
-    if (n.leaf) {
-      for (std::uint32_t i = n.a; i < n.a + n.b; ++i) {
-        if (touches(rects_[i])) return true;
-      }
-      continue;
-    }
-    stack[top++] = n.b;
-    stack[top++] = n.a;
-  }
-  return false;
 }
 
 void Frontier::push(const FrontierEntry& entry) {

@@ -112,25 +112,8 @@ class ReachedMap {
   std::uint32_t generation_ = 1;
 };
 
-// The routing blockages as closed rectangles, in a bounding-box tree of
-// median splits: a query visits about log n nodes and allocates nothing.
-class BlockageIndex {
- public:
-  explicit BlockageIndex(const std::vector<quor_eda_artifacts::layout_ir::LayoutBlockageV0>& blockages);
-  // Does any blockage meet the closed box [x0, x1] x [y0, y1]?
-  [[nodiscard]] bool meets(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1) const;
-
- private:
-  struct Node {
-    quor_eda_artifacts::layout_ir::DbuRectV0 box;
-    std::uint32_t a = 0;  // leaf: first rectangle; inner: left child
-    std::uint32_t b = 0;  // leaf: rectangle count; inner: right child
-    bool leaf = true;
-  };
-  std::uint32_t build(std::uint32_t begin, std::uint32_t end, std::uint32_t depth);
-  std::vector<quor_eda_artifacts::layout_ir::DbuRectV0> rects_;
-  std::vector<Node> nodes_;
-};
+// The routing blockages, indexed as the result document's replay indexes them.
+using BlockageIndex = brs::BlockageIndex;
 
 // The lattice's layers: the graph's track patterns, index = layer ordinal.
 using Layers = std::span<const PhysicalQualifiedRoutingTrackPatternV0>;

@@ -47,6 +47,10 @@ void bad_node_id() { bad_id(); }
 
 std::vector<NodeId> Cst::descendants(NodeId id) const {
   (void)node(id);
+  if (preorder_pos_.size() == nodes.size() && preorder_pos_[id] != kUnindexed) {
+    const auto first = preorder_.begin() + preorder_pos_[id];
+    return std::vector<NodeId>(first, first + subtree_size_[id]);
+  }
   std::vector<NodeId> out;
   // Most subtrees asked for are small expressions and declarations; one
   // allocation covers them. The work stack is kept per thread: this is
@@ -90,9 +94,72 @@ std::optional<NodeKind> Cst::is_poisoned(NodeId id) const {
   }
 }
 
+void Cst::index_preorder() {
+  preorder_.clear();
+  preorder_pos_.assign(nodes.size(), kUnindexed);
+  subtree_size_.assign(nodes.size(), 0);
+  preorder_.reserve(nodes.size());
+  // The parent each node was reached from, for the sizes below.
+  std::vector<NodeId> via(nodes.size(), kNoNode);
+  std::vector<NodeId> stack{root};
+  bool twice = false;
+  while (!stack.empty()) {
+    const NodeId n = stack.back();
+    stack.pop_back();
+    if (preorder_pos_[n] != kUnindexed) {
+      twice = true;
+      break;
+    }
+    preorder_pos_[n] = static_cast<std::uint32_t>(preorder_.size());
+    preorder_.push_back(n);
+    const auto kids = child_tokens(n);
+    for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
+      if (!it->is_node()) continue;
+      if (it->id >= nodes.size()) {
+        twice = true;
+        break;
+      }
+      via[it->id] = n;
+      stack.push_back(it->id);
+    }
+    if (twice) break;
+  }
+  if (twice) {
+    // Not a tree: every question walks instead.
+    preorder_.clear();
+    preorder_pos_.clear();
+    subtree_size_.clear();
+    return;
+  }
+  for (auto it = preorder_.rbegin(); it != preorder_.rend(); ++it) {
+    subtree_size_[*it] += 1;
+    if (*it != root) subtree_size_[via[*it]] += subtree_size_[*it];
+  }
+}
+
 void Cst::reindex() {
   nearest_poison_.assign(nodes.size(), kUnindexed);
+  preorder_.clear();
+  preorder_pos_.clear();
+  subtree_size_.clear();
+  root_items_.clear();
+  root_designs_.clear();
+  root_indexed_ = false;
   if (nodes.empty() || root >= nodes.size()) return;
+  std::uint32_t pos = 0;
+  for (const Child& c : child_tokens(root)) {
+    if (!c.is_node()) continue;
+    const NodeKind k = node(c.id).kind;
+    if (k == NodeKind::ModuleDecl || k == NodeKind::InterfaceDecl) {
+      root_designs_.emplace_back(c.id, pos);
+    } else {
+      root_items_.push_back(RootItem{pos, c.id});
+    }
+    ++pos;
+  }
+  std::sort(root_designs_.begin(), root_designs_.end());
+  root_indexed_ = true;
+  index_preorder();
   // Top-down over the tree with an explicit stack: a node inherits its
   // parent's answer unless it is a poison node itself.
   std::vector<std::pair<NodeId, NodeId>> stack{{root, kNoNode}};
@@ -106,6 +173,27 @@ void Cst::reindex() {
       if (c.is_node()) stack.emplace_back(c.id, here);
     }
   }
+}
+
+std::optional<std::vector<NodeId>> Cst::root_items_with(std::optional<NodeId> design) const {
+  if (!root_indexed_ || nearest_poison_.size() != nodes.size()) return std::nullopt;
+  std::optional<std::uint32_t> at;
+  if (design) {
+    auto it = std::lower_bound(root_designs_.begin(), root_designs_.end(), std::pair<NodeId, std::uint32_t>{*design, 0});
+    if (it != root_designs_.end() && it->first == *design) at = it->second;
+  }
+  std::vector<NodeId> out;
+  out.reserve(root_items_.size() + 1);
+  bool placed = !at;
+  for (const RootItem& r : root_items_) {
+    if (!placed && r.pos > *at) {
+      out.push_back(*design);
+      placed = true;
+    }
+    out.push_back(r.id);
+  }
+  if (!placed) out.push_back(*design);
+  return out;
 }
 
 bool Cst::has_error_node() const {

@@ -117,7 +117,9 @@ class Cst {
     const Node& n = node(id);
     return std::span<const Child>(children).subspan(n.first_child, n.child_count);
   }
-  // The node and every node below it, depth-first pre-order.
+  // The node and every node below it, depth-first pre-order. A copy of one
+  // range of the pre-order index that finishing the tree builds; a node the
+  // index does not cover is walked.
   std::vector<NodeId> descendants(NodeId id) const;
   std::optional<NodeId> first_child_of(NodeId id, NodeKind kind) const;
   // The nearest poison kind among the node and its ancestors. Answered from
@@ -132,7 +134,31 @@ class Cst {
   // tree does this; code that edits a finished tree must call it again.
   void reindex();
 
+  // The root's node children in order, less its module and interface
+  // declarations, with the one declaration given (when it is a root child)
+  // put back in its place. A build for one module walks only these, so its
+  // cost does not grow with the unit's other modules. Nothing when the tree
+  // is not indexed.
+  std::optional<std::vector<NodeId>> root_items_with(std::optional<NodeId> design) const;
+
  private:
+  void index_preorder();
+
+  struct RootItem {
+    std::uint32_t pos = 0;   // among the root's node children
+    NodeId id = 0;
+  };
+  // Every node the root reaches, in pre-order, so that a subtree is one
+  // range: it starts at the node's position and holds its subtree size.
+  // Empty when the tree is not indexed or a node is reached twice.
+  std::vector<NodeId> preorder_;
+  std::vector<std::uint32_t> preorder_pos_;
+  std::vector<std::uint32_t> subtree_size_;
+  // The root's node children that are not design declarations, in order.
+  std::vector<RootItem> root_items_;
+  // The root's module and interface declarations, sorted by id.
+  std::vector<std::pair<NodeId, std::uint32_t>> root_designs_;
+  bool root_indexed_ = false;
   // Per node: the nearest poison node among it and its ancestors, kNoNode
   // when there is none; empty or shorter than `nodes` when not indexed.
   std::vector<NodeId> nearest_poison_;

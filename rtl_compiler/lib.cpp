@@ -97,6 +97,7 @@ sem::PackageWorld build_package_world(const source::SourceMap& map, const std::v
     if (sem::PackageWorld::same_signature(next, current)) break;
     current = std::move(next);
   }
+  sem::pkg::seal(current);
   return current;
 }
 

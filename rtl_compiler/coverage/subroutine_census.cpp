@@ -1,6 +1,8 @@
 // The census of ordinary tasks and functions: those declared in a module,
 // an interface or a package, outside classes and out-of-class methods.
+#include <algorithm>
 #include <set>
+#include <vector>
 
 #include "rtl_compiler/coverage/collect.hpp"
 #include "rtl_compiler/coverage/detail/syntax.hpp"
@@ -15,9 +17,36 @@ namespace {
 using cst::NodeKind;
 using P = lex::Punct;
 
-bool within(const lex::Token& tk, source::PSpan s) {
-  return tk.span.unit == s.unit && tk.span.start >= s.start && tk.span.end <= s.end;
-}
+// Answers whether any of a set of spans holds a given span, by a search
+// instead of a scan, so a unit of many modules and many subroutines costs no
+// product of the two.
+class SpanCover {
+ public:
+  explicit SpanCover(std::vector<source::PSpan> spans) : spans_(std::move(spans)) {
+    std::sort(spans_.begin(), spans_.end(), [](source::PSpan a, source::PSpan b) {
+      return a.unit != b.unit ? a.unit < b.unit : a.start < b.start;
+    });
+    max_end_.reserve(spans_.size());
+    for (std::size_t i = 0; i < spans_.size(); ++i) {
+      const bool fresh = i == 0 || spans_[i - 1].unit != spans_[i].unit;
+      max_end_.push_back(fresh ? spans_[i].end : std::max(max_end_.back(), spans_[i].end));
+    }
+  }
+  bool covers(source::PSpan in) const {
+    // The last span of the same unit that starts at or before `in`; the
+    // largest end among that unit's spans up to it decides.
+    auto it = std::upper_bound(spans_.begin(), spans_.end(), in, [](source::PSpan a, source::PSpan b) {
+      return a.unit != b.unit ? a.unit < b.unit : a.start < b.start;
+    });
+    if (it == spans_.begin()) return false;
+    const std::size_t i = static_cast<std::size_t>(it - spans_.begin()) - 1;
+    return spans_[i].unit == in.unit && max_end_[i] >= in.end;
+  }
+
+ private:
+  std::vector<source::PSpan> spans_;
+  std::vector<std::uint32_t> max_end_;
+};
 
 // The direct children of an ordinary body: statements, each optionally after
 // event controls, with non-ANSI formal declarations only between statements.
@@ -53,20 +82,23 @@ void collect_ordinary_subroutines(const sem::SemView& view, CoverageReport& repo
   const std::vector<NodeId> all = t.descendants(t.root);
 
   std::vector<NodeId> containers;
+  std::vector<source::PSpan> container_spans;
   std::vector<source::PSpan> class_spans;
   for (NodeId n : all) {
     const NodeKind k = t.node(n).kind;
-    if (k == NodeKind::ModuleDecl || k == NodeKind::InterfaceDecl || k == NodeKind::PackageDecl) containers.push_back(n);
+    if (k == NodeKind::ModuleDecl || k == NodeKind::InterfaceDecl || k == NodeKind::PackageDecl) {
+      containers.push_back(n);
+      container_spans.push_back(t.node(n).span);
+    }
     if (k == NodeKind::ClassDecl || k == NodeKind::ClassMethodDefinition) class_spans.push_back(t.node(n).span);
   }
+  const SpanCover in_container(std::move(container_spans));
+  const SpanCover classes(std::move(class_spans));
   std::set<TokenId> keywords;
   for (TokenId i = 0; i < ts.tokens.size(); ++i) {
     const lex::Token& tk = ts.tokens[i];
     if (!tk.is_kw(kw("function")) && !tk.is_kw(kw("task"))) continue;
-    bool in_container = false, in_class = false;
-    for (NodeId n : containers) in_container = in_container || within(tk, t.node(n).span);
-    for (const source::PSpan& s : class_spans) in_class = in_class || within(tk, s);
-    if (in_container && !in_class) keywords.insert(i);
+    if (in_container.covers(tk.span) && !classes.covers(tk.span)) keywords.insert(i);
   }
   c.declarations_total = static_cast<std::uint32_t>(keywords.size());
 

@@ -140,7 +140,9 @@ std::vector<std::string> Target::overridable_params() const {
 
 PortsOr Target::ports(std::span<const sem::ParamOverride> overrides) const {
   if (overrides.empty()) return ports_with_sem(model());
-  const sem::SemModel specialised = sem::build_inner(*src, tokens(), tree(), build_context(overrides), *packages);
+  sem::BuildContext bc = build_context(overrides);
+  bc.ports_only = true;
+  const sem::SemModel specialised = sem::build_inner(*src, tokens(), tree(), bc, *packages);
   return ports_with_sem(specialised);
 }
 

@@ -1,12 +1,12 @@
 #pragma once
 // Allocator for the token list. The list of a large unit runs to hundreds of
-// megabytes, and first-touch page faults then cost more than the scan itself;
-// large buffers are therefore aligned to and advised for huge pages.
+// megabytes; large buffers are aligned to huge pages so that a kernel that
+// backs every mapping with them can. They are not advised for huge pages:
+// where the kernel compacts memory for advised mappings on first touch, a
+// busy machine stalls the lexer for far longer than ordinary page faults.
 #include <cstddef>
 #include <cstdlib>
 #include <new>
-
-#include <sys/mman.h>
 
 namespace quor_rtl_compiler::lex {
 
@@ -27,8 +27,6 @@ struct BulkAllocator {
     std::size_t rounded = (bytes + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
     void* p = std::aligned_alloc(kHugePageBytes, rounded);
     if (p == nullptr) throw std::bad_alloc();
-    // Advice only: without huge pages the buffer works the same.
-    (void)::madvise(p, rounded, MADV_HUGEPAGE);
     return static_cast<T*>(p);
   }
 

@@ -201,9 +201,11 @@ struct Finding {
 TokenStream scan(std::string_view text, source::UnitId unit, std::vector<Finding>* found) {
   TokenStream ts;
   ts.unit = unit;
-  // Dense code runs to almost one token per two bytes; reserving that much
-  // touches no memory yet and saves the copy of a grown list.
-  ts.tokens.reserve(text.size() / 2 + 16);
+  // Every token but the last holds at least one byte, so this is as many as
+  // the text can make. Reserving touches no memory yet (the buffer is only
+  // address space until written) and saves copying a grown list: dense code
+  // with single-space separators runs past one token per two bytes.
+  ts.tokens.reserve(text.size() + 16);
   const char* const base = text.data();
   const char* const end = base + text.size();
   const char* p = base;

@@ -15,6 +15,9 @@ constexpr std::uint8_t kSynth = 0;
 constexpr std::uint8_t kNotSynth = 1;
 constexpr std::uint8_t kUnknown = 2;
 
+// A node the host index did not reach from the root.
+constexpr NodeId kUnreached = 0xFFFFFFFEu;
+
 bool contains(PSpan outer, PSpan inner) {
   return outer.unit == inner.unit && outer.start <= inner.start && inner.end <= outer.end;
 }
@@ -49,6 +52,7 @@ Ctx::Ctx(const sem::SemView& view, const std::vector<model::ModuleModel>& models
     : view_(view), models_(&models), loops_(&loops) {
   view_.overrides = {};
   view_.narrow_constants = false;
+  for (std::size_t i = 0; i < models.size(); ++i) model_at_.try_emplace(models[i].node, i);
   for (const model::ModuleModel& m : models) {
     for (const model::ProcBlock& p : m.procs) {
       using PK = model::ProcKind;
@@ -102,14 +106,37 @@ bool Ctx::is_class_poisoned(PSpan span) const {
 Synth Ctx::in_synthesizable_context(NodeId node) const {
   const cst::Cst& t = tree();
   if (t.node(node).kind == K::ContAssign) return Synth::Yes;
-  std::optional<NodeId> proc;
-  for (std::optional<NodeId> n = node; n; n = t.node(*n).parent_id()) {
-    const K k = t.node(*n).kind;
-    if (k == K::ProceduralBlock) {
-      proc = *n;
-      break;
+  if (host_.size() != t.nodes.size()) {
+    // Top-down from the root: a node inherits its parent's host unless it
+    // is one itself. Nodes the root does not reach keep kUnreached.
+    host_.assign(t.nodes.size(), kUnreached);
+    std::vector<std::pair<NodeId, NodeId>> stack{{t.root, cst::kNoNode}};
+    while (!stack.empty()) {
+      const auto [n, above] = stack.back();
+      stack.pop_back();
+      if (n >= t.nodes.size() || host_[n] != kUnreached) continue;
+      const K k = t.nodes[n].kind;
+      const NodeId here = k == K::ProceduralBlock || k == K::ContAssign ? n : above;
+      host_[n] = here;
+      for (const cst::Child& c : t.child_tokens(n)) {
+        if (c.is_node()) stack.emplace_back(c.id, here);
+      }
     }
-    if (k == K::ContAssign) return Synth::Yes;
+  }
+  std::optional<NodeId> proc;
+  if (host_[node] != kUnreached) {
+    if (host_[node] == cst::kNoNode) return Synth::Unknown;
+    if (t.nodes[host_[node]].kind == K::ContAssign) return Synth::Yes;
+    proc = host_[node];
+  } else {
+    for (std::optional<NodeId> n = node; n; n = t.node(*n).parent_id()) {
+      const K k = t.node(*n).kind;
+      if (k == K::ProceduralBlock) {
+        proc = *n;
+        break;
+      }
+      if (k == K::ContAssign) return Synth::Yes;
+    }
   }
   if (!proc) return Synth::Unknown;
   const auto it = verdicts_.find(*proc);
@@ -137,11 +164,21 @@ std::optional<std::vector<Env>> Ctx::iteration_envs(NodeId node) const {
   const cst::Cst& t = tree();
   const PSpan ns = t.node(node).span;
   std::vector<Env> base;
+  // The first model whose declaration holds the node: one of the node's
+  // ancestors, found by walking up rather than by scanning every model.
   const model::ModuleModel* owner = nullptr;
-  for (const model::ModuleModel& m : models()) {
-    if (contains(t.node(m.node).span, ns)) {
-      owner = &m;
-      break;
+  std::size_t first = models().size();
+  for (std::optional<NodeId> n = node; n; n = t.node(*n).parent_id()) {
+    if (auto it = model_at_.find(*n); it != model_at_.end() && it->second < first) first = it->second;
+  }
+  if (first < models().size()) {
+    owner = &models()[first];
+  } else {
+    for (const model::ModuleModel& m : models()) {
+      if (contains(t.node(m.node).span, ns)) {
+        owner = &m;
+        break;
+      }
     }
   }
   if (owner == nullptr) {

@@ -119,6 +119,12 @@ class Ctx {
   std::vector<InactiveIndex> inactive_index_;
   std::vector<PSpan> tree_poison_;   // Error and Unsupported nodes
   std::unordered_map<NodeId, std::uint8_t> verdicts_;
+  // Per node: the nearest procedural block or continuous assignment among
+  // it and its ancestors (cst::kNoNode when none), filled on first use so
+  // that asking about every node of a deep statement chain stays linear.
+  mutable std::vector<NodeId> host_;
+  // Each module model's position in models(), by its declaration node.
+  std::unordered_map<NodeId, std::size_t> model_at_;
   bool unit_has_errors_ = false;
 };
 

@@ -135,9 +135,28 @@ class Builder {
       stack.pop_back();
       const std::optional<ScopeId> inner = visit(n, s);
       if (!inner) continue;
-      const auto below = kids(n);
+      const auto below = n == cst_.root ? root_kids() : kids(n);
       for (auto it = below.rbegin(); it != below.rend(); ++it) stack.emplace_back(*it, *inner);
     }
+  }
+
+  // The root's children the walk visits. A build for one target or for the
+  // packages skips the other modules and interfaces (they declare nothing
+  // the build sees), so it asks the tree for the root's other items only.
+  std::vector<NodeId> root_kids() const {
+    if (context_.packages_only || context_.target) {
+      std::optional<NodeId> keep;
+      if (!context_.packages_only) {
+        for (NodeId n = *context_.target; n < cst_.nodes.size(); n = cst_.node(n).parent) {
+          if (cst_.node(n).parent == cst_.root) {
+            keep = n;
+            break;
+          }
+        }
+      }
+      if (auto items = cst_.root_items_with(keep)) return std::move(*items);
+    }
+    return kids(cst_.root);
   }
 
   // One node of the walk: the scope its children are walked in, or nothing
@@ -150,6 +169,7 @@ class Builder {
     if ((k == NodeKind::ModuleDecl || k == NodeKind::InterfaceDecl) && (context_.packages_only || outside_target(n))) {
       return std::nullopt;
     }
+    if (context_.ports_only && (k == NodeKind::ProceduralBlock || k == NodeKind::ContAssign)) return std::nullopt;
     scopes_.set_node_scope(n, s);
     if (cst::is_expr_kind(k) && map_flat_expression(n, s)) return std::nullopt;
     ScopeId inner = s;

@@ -31,6 +31,10 @@ struct BuildContext {
   // The build only feeds the export of the unit's packages: no module or
   // interface is walked, and their nodes have no scope in the model.
   bool packages_only = false;
+  // The build only feeds the target's port contract: its processes and
+  // continuous assignments are not walked. They declare nothing a port can
+  // see, and they are most of a module.
+  bool ports_only = false;
   std::vector<ParamOverride> param_overrides;
   std::vector<std::string> opaque_params;
   // The interface instances connected to the target's interface ports.

@@ -124,7 +124,31 @@ void export_packages(const SemView& view, PackageWorld& world) {
   }
 }
 
+namespace {
+
+// A tree no build has touched yet: only the root scope.
+bool fresh(const ScopeTree& tree) {
+  return tree.scopes.size() == 1 && tree.symbols.empty() && tree.symbol_scopes.empty() && tree.package_names.empty() &&
+         tree.packages.empty() && tree.ambiguous_packages.empty() && tree.node_scopes.empty() && !tree.sparse_nodes &&
+         tree.sparse_node_scopes.empty() && tree.scopes[0].symbols.empty() && tree.scopes[0].ambiguous.empty() &&
+         tree.scopes[0].wildcard_imports.empty() && tree.scopes[0].explicit_imports.empty();
+}
+
+}  // namespace
+
+void seal(PackageWorld& world) {
+  world.installed.reset();
+  auto done = std::make_shared<InstalledPackages>();
+  install(done->tree, done->structs, world);
+  world.installed = std::move(done);
+}
+
 void install(ScopeTree& tree, std::vector<StructInfo>& unit_structs, const PackageWorld& world) {
+  if (world.installed && unit_structs.empty() && fresh(tree)) {
+    tree = world.installed->tree;
+    unit_structs = world.installed->structs;
+    return;
+  }
   unit_structs.insert(unit_structs.end(), world.structs.begin(), world.structs.end());
   for (const std::string& n : world.ambiguous) {
     if (auto it = tree.packages.find(n); it != tree.packages.end()) tree.packages.erase(it);

@@ -3,6 +3,7 @@
 // other unit of a run: self-contained copies of the bound symbols, with
 // constant values folded and struct layouts moved into the world's table.
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
@@ -17,10 +18,21 @@ struct ExportedPackage {
   std::vector<Symbol> symbols;   // sorted by name, byte-wise
 };
 
+// What installing a finished world into a fresh model yields.
+struct InstalledPackages {
+  ScopeTree tree;
+  std::vector<StructInfo> structs;
+};
+
 struct PackageWorld {
   std::vector<StructInfo> structs;
   std::vector<ExportedPackage> packages;   // sorted by name, names unique
   std::set<std::string, std::less<>> ambiguous;
+  // Made once the world is final (see pkg::seal), so that each of a run's
+  // many builds copies it instead of declaring every package member again.
+  // Null while the world is still being built; a world changed after it is
+  // sealed must be sealed again.
+  std::shared_ptr<const InstalledPackages> installed;
 
   // Whether the two worlds publish the same names, kinds, types and values.
   static bool same_signature(const PackageWorld& a, const PackageWorld& b);
@@ -35,6 +47,8 @@ using RelocationMap = std::map<StructId, StructId>;
 
 void export_packages(const SemView& view, PackageWorld& world);
 void install(ScopeTree& tree, std::vector<StructInfo>& unit_structs, const PackageWorld& world);
+// Records what installing the world into a fresh model yields.
+void seal(PackageWorld& world);
 Type relocate(const Type& ty, const SemView& view, PackageWorld& world, RelocationMap& map);
 bool declares_package(const cst::Cst& tree);
 

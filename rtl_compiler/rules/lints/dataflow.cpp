@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
+#include <unordered_set>
 #include <vector>
 
 #include "rtl_compiler/rules/model/tokens.hpp"
@@ -506,16 +508,22 @@ void Undriven::judge(engine::Site<const view::ModuleView*> site, engine::Reporte
   for (const auto& s : m.subroutines) subs[s.name] = &s;
   // Whether a node lies below a subroutine declaration, from its parent's
   // answer (the walk is pre-order), so deep expressions cost no ancestor walks.
-  std::vector<bool> in_subroutine(tree.nodes.size(), false);
-  in_subroutine[m.node] = has_ancestor(tree, m.node, K::SubroutineDecl);
-  for (NodeId n : tree.descendants(m.node)) {
+  // Indexed from the module's lowest node id: the module's nodes, not the
+  // whole unit's, so a unit of many modules is not cleared once per module.
+  const std::vector<NodeId> below = tree.descendants(m.node);
+  const auto [lo_it, hi_it] = std::minmax_element(below.begin(), below.end());
+  const NodeId lo = *lo_it;
+  std::vector<bool> in_subroutine(static_cast<std::size_t>(*hi_it - lo) + 1, false);
+  in_subroutine[m.node - lo] = has_ancestor(tree, m.node, K::SubroutineDecl);
+  for (NodeId n : below) {
     if (n != m.node) {
       const NodeId parent = tree.node(n).parent;
-      in_subroutine[n] = tree.node(parent).kind == K::SubroutineDecl || in_subroutine[parent];
+      const bool parent_in = parent >= lo && parent - lo < in_subroutine.size() && in_subroutine[parent - lo];
+      in_subroutine[n - lo] = tree.node(parent).kind == K::SubroutineDecl || parent_in;
     }
     const K k = tree.node(n).kind;
     if (k != K::NameRef && k != K::CallExpr) continue;
-    if (in_inactive(c, tree.node(n).span) || in_subroutine[n]) continue;
+    if (in_inactive(c, tree.node(n).span) || in_subroutine[n - lo]) continue;
     if (k == K::NameRef) {
       if (roots.contains(n)) continue;
       for (std::string& r : pred::name_refs_in(tree, c.tokens(), c.src(), n)) read.insert(std::move(r));
@@ -600,6 +608,7 @@ void CombLoop::judge(engine::Site<const view::ModuleView*> site, engine::Reporte
     }
     add_edges(t, pred::name_refs_in(tree, c.tokens(), c.src(), parts->second));
   }
+  std::map<std::string, std::unordered_set<NodeId>, std::less<>> guards_seen;
   for (const model::ProcBlock& p : m.procs) {
     // Clocked and other processes hold their value: they break any path.
     if (p.kind != PK::AlwaysComb && p.kind != PK::AlwaysStar) continue;
@@ -618,8 +627,13 @@ void CombLoop::judge(engine::Site<const view::ModuleView*> site, engine::Reporte
         for (std::size_t i = 1; i < lhs.size(); ++i) read_in(lhs[i]);
       }
       // The conditions, selectors and item values that guard the assignment.
+      // A guard already read for this target was read with every guard above
+      // it, so the walk up stops there: a long else-if chain or case costs
+      // one pass over its guards per target, not one per assignment.
       if (a.node != p.body) {
+        std::unordered_set<NodeId>& seen = guards_seen[t];
         for (auto up = tree.node(a.node).parent_id(); up; up = tree.node(*up).parent_id()) {
+          if (!seen.insert(*up).second) break;
           const K k = tree.node(*up).kind;
           if (k == K::IfStmt || k == K::CaseStmt || k == K::CaseItem) {
             for (NodeId e : sem::child_nodes(tree, *up)) {

@@ -1,6 +1,8 @@
 #include "rtl_compiler/rules/model/build_proc.hpp"
 
+#include <algorithm>
 #include <limits>
+#include <unordered_map>
 
 #include "rtl_compiler/rules/model/opaque.hpp"
 #include "rtl_compiler/rules/model/stmt.hpp"
@@ -126,6 +128,27 @@ ProcBlock build_proc(const source::SourceMap& src, const lex::TokenStream& toks,
     if (tree.node(n).kind != K::ActionBlock) continue;
     for (cst::NodeId d : tree.descendants(n)) skipped.insert(d);
   }
+  // The condition depth of each node below the body, from its parent's
+  // (the walk is pre-order), so a long else-if chain costs no walks up.
+  std::unordered_map<cst::NodeId, std::uint16_t> depth_below;
+  depth_below.reserve(nodes.size());
+  auto depth_of = [&](cst::NodeId n) -> std::uint16_t {
+    if (n == p.body) return cond_depth(tree, n, p.body);
+    const auto it = depth_below.find(n);
+    return it != depth_below.end() ? it->second : cond_depth(tree, n, p.body);
+  };
+  for (cst::NodeId n : nodes) {
+    if (n == p.body) continue;
+    const cst::NodeId up = tree.node(n).parent;
+    std::uint32_t d = 0;
+    if (up != p.body) {
+      const auto it = depth_below.find(up);
+      if (it == depth_below.end()) continue;
+      const K k = tree.node(up).kind;
+      d = it->second + ((k == K::IfStmt || k == K::CaseStmt) ? 1u : 0u);
+    }
+    depth_below.emplace(n, static_cast<std::uint16_t>(std::min<std::uint32_t>(d, std::numeric_limits<std::uint16_t>::max())));
+  }
   std::set<cst::NodeId> for_headers;
   auto add_call_effects = [&](cst::NodeId n) {
     stmt::CallEffects c = stmt::call_effects_in(src, toks, tree, subs, n);
@@ -178,7 +201,7 @@ ProcBlock build_proc(const source::SourceMap& src, const lex::TokenStream& toks,
         add_call_effects(n);
         LValue target = lvalue::assign_target(src, toks, tree, n);
         if (target.is_unresolved()) reasons.push_back(Suppression::plain("unresolved-lvalue"));
-        p.assignments.push_back(Assignment{std::move(target), n, tree.node(n).span, cond_depth(tree, n, p.body),
+        p.assignments.push_back(Assignment{std::move(target), n, tree.node(n).span, depth_of(n),
                                            k == K::NonBlockingAssign});
         break;
       }
@@ -195,7 +218,7 @@ ProcBlock build_proc(const source::SourceMap& src, const lex::TokenStream& toks,
             break;
           case EK::Update:
             if (e.target.is_unresolved()) reasons.push_back(Suppression::plain("unresolved-lvalue"));
-            p.assignments.push_back(Assignment{std::move(e.target), n, tree.node(n).span, cond_depth(tree, n, p.body), false});
+            p.assignments.push_back(Assignment{std::move(e.target), n, tree.node(n).span, depth_of(n), false});
             break;
           case EK::NotModelled:
             reasons.push_back(std::move(*e.gap));
