@@ -1,50 +1,64 @@
 // Reading a committed route-demand track graph set back: pinning, bounded
-// reads, both digests, the manifest's canonical form and the artifact's
-// decode and rewrite, over a set of 100,000 pin demands. The stage document
-// reader of the build is used when it carries one; otherwise a generic JSON
-// reader with the same read-and-rewrite shape stands in.
+// reads, both digests, the manifest's canonical form and the track graph's
+// strict read, validation and rewrite. The document admits at most 16384
+// pin demands; the set is read at a quarter and at the full size, and time
+// should grow about linearly with the file.
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "base/fs/fs.hpp"
 #include "base/hash/sha256.hpp"
-#include "base/json/json.hpp"
+#include "eda_artifacts/physical_route_demand.hpp"
 #include "local_runner/runtime/output_set.hpp"
 #include "physical_local_runner/route_evidence/readback.hpp"
 
 namespace rte = quor_physical_local_runner::route_evidence;
 namespace rt = quor_local_runner::runtime;
+namespace rd = quor_eda_artifacts::physical_route_demand;
+namespace lir = quor_eda_artifacts::layout_ir;
 
 namespace {
 
-std::optional<quor_base::Bytes> generic_document(quor_base::ByteView bytes) {
-  auto v = quor_json::parse_value(bytes);
-  if (!v) return std::nullopt;
-  return quor_json::to_compact_value(*v);
-}
+const std::string kDigest(64, 'a');
 
-// Keys in sorted order so the generic reader's rewrite is the file itself.
-std::string pin_demands(std::size_t count) {
-  std::string s = "{\"pin_demands\":[";
-  for (std::size_t i = 0; i < count; ++i) {
-    if (i != 0) s.push_back(',');
-    s += "{\"instance\":\"u" + std::to_string(i) + "\",\"layer_id\":\"M1\",\"pin\":\"A\",\"track_ordinal\":" +
-         std::to_string(i % 977) + ",\"x_dbu\":" + std::to_string(i * 40) + "}";
+// Four pins per cell, each demand on its own track of a horizontal layer.
+std::string track_graph_bytes(std::uint32_t demands) {
+  rd::PhysicalSyntheticRouteDemandTrackGraphV0 g;
+  g.schema = std::string(rd::kRouteDemandTrackGraphSchemaV0);
+  g.producer = {std::string(rd::kProjectionProducerId), std::string(rd::kProjectionProducerVersion),
+                std::string(rd::kProjectionAlgorithmId), std::string(rd::kProjectionAlgorithmVersion)};
+  g.deterministic_seed = 7;
+  g.pin_track_access_qualification_sha256 = kDigest;
+  g.routing_layer_process_target_sha256 = kDigest;
+  g.track_via_process_target_sha256 = kDigest;
+  g.track_patterns = {{"m1", 0, lir::RoutingDirectionV0::Horizontal, 0, 10, 1u << 20},
+                      {"m2", 1, lir::RoutingDirectionV0::Vertical, 0, 10, 1u << 20}};
+  g.via_edges = {{"v12", "m1", 0, "m2", 1}};
+  const lir::LogicPinV0 four[] = {lir::LogicPinV0::Output, lir::LogicPinV0::Select, lir::LogicPinV0::WhenFalse,
+                                  lir::LogicPinV0::WhenTrue};
+  for (std::uint32_t k = 0; k < demands; ++k) {
+    const std::int64_t y = static_cast<std::int64_t>(k) * 10;
+    g.pin_demands.push_back(
+        {k, k / 4, four[k % 4], "P", "m1", 0, lir::RoutingDirectionV0::Horizontal, {5, y}, k, y});
   }
-  s += "],\"schema\":\"physical-synthetic-route-demand-track-graph.v0\"}";
-  return s;
+  auto bytes = g.canonical_json_bytes();
+  return bytes ? std::move(*bytes) : std::string();
 }
 
 void BM_TrackGraphSetReadback(benchmark::State& state) {
   constexpr auto kind = rte::RouteEvidenceKind::RouteDemandTrackGraphProjection;
+  const std::string artifact = track_graph_bytes(static_cast<std::uint32_t>(state.range(0)));
+  if (artifact.empty()) {
+    state.SkipWithError("track graph not valid");
+    return;
+  }
   auto ws = quor_base::fs::ScratchDir::create().value();
   const std::string job(64, 'a');
-  const std::string artifact = pin_demands(static_cast<std::size_t>(state.range(0)));
-  const auto manifest =
-      rte::stage_manifest(kind, job, quor_base::hash::sha256_hex(artifact), artifact.size());
-  const std::string manifest_bytes = rte::manifest_bytes(manifest);
+  const std::string manifest_bytes =
+      rte::manifest_bytes(rte::stage_manifest(kind, job, quor_base::hash::sha256_hex(artifact), artifact.size()));
   const std::string set = quor_base::hash::sha256_hex(manifest_bytes);
   const std::array<rt::ImmutableOutputFile, 2> files{{
       {std::string(rte::stage_of(kind).file_name), artifact},
@@ -54,10 +68,8 @@ void BM_TrackGraphSetReadback(benchmark::State& state) {
     state.SkipWithError("commit failed");
     return;
   }
-  rte::RouteEvidenceDocuments documents = rte::route_evidence_documents();
-  if (documents[rte::index_of(kind)] == nullptr) documents[rte::index_of(kind)] = &generic_document;
   for (auto _ : state) {
-    auto raw = rte::read_raw(ws.path(), kind, job, set, documents);
+    auto raw = rte::read_raw(ws.path(), kind, job, set);
     if (!raw) {
       state.SkipWithError(std::string(rte::error_name(raw.error())).c_str());
       return;
@@ -66,8 +78,9 @@ void BM_TrackGraphSetReadback(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                           static_cast<std::int64_t>(artifact.size()));
+  state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_TrackGraphSetReadback)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TrackGraphSetReadback)->Arg(4096)->Arg(16384)->Unit(benchmark::kMillisecond)->Complexity();
 
 }  // namespace
 

@@ -14,6 +14,7 @@
 #include "physical_local_runner/readback/output_set_readback.hpp"
 #include "physical_local_runner/readback/root_pinning.hpp"
 #include "physical_local_runner/route_evidence/readback.hpp"
+#include "physical_local_runner/routed_layout_ir_semantic_verify/semantic_verify.hpp"
 #include "physical_local_runner/route_evidence/stage_run.hpp"
 #include "physical_local_runner/route_resource_accounting.hpp"
 #include "physical_local_runner/route_tree_materialization.hpp"
@@ -124,6 +125,19 @@ Result run_route_evidence_readback(const PhysicalLocalRunnerCommand& command, in
                                                                command.set_sha256);
   if (!record) return std::unexpected(PhysicalLocalRunnerError::ReadbackInvalidArtifact);
   return from(write_json_line(out, record->json_bytes()));
+}
+
+// Verifier kind k is the runner's error 92 + k.
+PhysicalLocalRunnerError semantic_verify_error(semantic_verify::VerifyError kind) {
+  return static_cast<PhysicalLocalRunnerError>(static_cast<int>(PhysicalLocalRunnerError::ReadbackInvalidIdentity) +
+                                               static_cast<int>(kind));
+}
+
+Result run_routed_layout_ir_semantic_verify(const PhysicalLocalRunnerCommand& command, int out) {
+  auto receipt = semantic_verify::verify_physical_routed_layout_ir_semantics(std::string_view(command.workspace_root),
+                                                                             command.job_sha256, command.set_sha256);
+  if (!receipt) return std::unexpected(semantic_verify_error(receipt.error()));
+  return from(write_record_line(out, *receipt));
 }
 
 Result run_closure_identities(const PhysicalLocalRunnerCommand& command, int out) {
@@ -342,13 +356,13 @@ Result run_command_inner(const PhysicalLocalRunnerCommand& command, int in, int 
     case CommandKind::RouteSearchProblemProjectionReadback:
     case CommandKind::RouteSearchPolicyMaterializationReadback:
     case CommandKind::RouteEvidenceClosureReadback: return run_route_evidence_readback(command, out);
-    // The routed layout IR verifications land with their own library.
     case CommandKind::BoundedRouteSearchReadback:
     case CommandKind::RouteTreeMaterializationReadback:
     case CommandKind::RouteResourceAccountingReadback: return run_dedicated_readback(command, out);
-    case CommandKind::RoutedLayoutIrSemanticVerify:
+    // The netlist and anchor verifications land with their own library.
     case CommandKind::RoutedLayoutIrLogicNetlistVerify:
     case CommandKind::RoutedLayoutIrTerminalAnchorVerify: return std::unexpected(CommandUnavailable{command.word});
+    case CommandKind::RoutedLayoutIrSemanticVerify: return run_routed_layout_ir_semantic_verify(command, out);
     case CommandKind::RouteEvidenceClosureCommittedIdentities: return run_closure_identities(command, out);
     case CommandKind::RouteEvidenceClosureCommittedIdentity: return run_closure_identity(command, in, out);
     case CommandKind::PdnStripePlan:

@@ -78,7 +78,9 @@ TEST(PinnedOutputSet, EachStrictnessHoldsFilesToItsRules) {
     SCOPED_TRACE(c.name);
     SetDir s;
     s.write("f", c.bytes, c.mode);
-    if (c.second_link) ASSERT_EQ(::link((s.dir() + "/f").c_str(), (s.ws.path() + "/g").c_str()), 0);
+    if (c.second_link) {
+      ASSERT_EQ(::link((s.dir() + "/f").c_str(), (s.ws.path() + "/g").c_str()), 0);
+    }
     const auto set = s.open();
     for (auto [strictness, expected] : {std::pair{S::Regular, c.regular}, std::pair{S::SingleLink, c.single_link},
                                         std::pair{S::OwnedPrivate, c.owned_private}}) {

@@ -4,7 +4,9 @@
 
 #include "base/hash/sha256.hpp"
 #include "physical_local_runner/committed_identity/physical_identity.hpp"
+#include "eda_artifacts/physical_route_evidence_closure.hpp"
 #include "physical_local_runner/readback/root_pinning.hpp"
+#include "physical_local_runner/route_evidence/readback.hpp"
 #include "physical_runner_bridge/route_evidence_closure_job.hpp"
 
 namespace quor_physical_local_runner::committed_identity {
@@ -44,10 +46,30 @@ IdentityResult<quor_base::fs::UniqueFd> open_closure_root(quor_base::ByteView wo
 
 }  // namespace
 
-RouteEvidenceClosureReadback route_evidence_closure_readback() {
-  // The route evidence closure set readback plugs in here.
-  return nullptr;
+namespace {
+
+// The closure set read back below the held root; its identities come from
+// the closure document the readback proved valid and canonical.
+std::optional<RouteEvidenceClosureReadbackFacts> read_closure_set(int root, std::string_view job_sha256,
+                                                                  std::string_view set_sha256) {
+  auto record =
+      route_evidence::read_physical_route_evidence_closure_output_set_from_pinned_root(root, job_sha256, set_sha256);
+  if (!record) return std::nullopt;
+  auto closure =
+      quor_eda_artifacts::physical_route_evidence_closure::PhysicalSyntheticRouteEvidenceClosureV0::read_json(
+          record->document);
+  if (!closure) return std::nullopt;
+  return RouteEvidenceClosureReadbackFacts{std::move(record->job_sha256),
+                                           std::move(record->set_sha256),
+                                           std::move(record->manifest.artifact.sha256),
+                                           std::move(closure->route_demand_track_graph_sha256),
+                                           std::move(closure->route_tree_sha256),
+                                           std::move(closure->route_resource_accounting_sha256)};
 }
+
+}  // namespace
+
+RouteEvidenceClosureReadback route_evidence_closure_readback() { return &read_closure_set; }
 
 Closure closure_identity_from_readback(const RouteEvidenceClosureReadbackFacts& r) {
   Closure c;

@@ -4,6 +4,15 @@
 #include <utility>
 
 #include "base/hash/sha256.hpp"
+#include "eda_artifacts/physical_net_demand.hpp"
+#include "eda_artifacts/physical_net_terminal.hpp"
+#include "eda_artifacts/physical_route_centerline_projection.hpp"
+#include "eda_artifacts/physical_route_congestion_screening.hpp"
+#include "eda_artifacts/physical_route_congestion_summary.hpp"
+#include "eda_artifacts/physical_route_demand.hpp"
+#include "eda_artifacts/physical_route_evidence_closure.hpp"
+#include "eda_artifacts/physical_route_search_policy.hpp"
+#include "eda_artifacts/physical_route_search_problem.hpp"
 #include "physical_local_runner/readback/root_pinning.hpp"
 
 namespace quor_physical_local_runner::route_evidence {
@@ -43,7 +52,20 @@ bool runner_version_ok(std::string_view v) {
   });
 }
 
-const RouteEvidenceDocuments kDocuments{};
+namespace ea = quor_eda_artifacts;
+
+// In kind order.
+const RouteEvidenceDocuments kDocuments{
+    &canonical_document<ea::physical_route_demand::PhysicalSyntheticRouteDemandTrackGraphV0>,
+    &canonical_document<ea::physical_net_demand::PhysicalSyntheticNetDemandCommodityGraphV0>,
+    &canonical_document<ea::physical_net_terminal::PhysicalSyntheticNetTerminalAnchorGraphV0>,
+    &canonical_document<ea::physical_route_search_problem::PhysicalSyntheticRouteSearchProblemV0>,
+    &canonical_document<ea::physical_route_search_policy::PhysicalSyntheticRouteSearchPolicyV0>,
+    &canonical_document<ea::physical_route_congestion_summary::PhysicalSyntheticRouteCongestionSummaryV0>,
+    &canonical_document<ea::physical_route_congestion_screening::PhysicalSyntheticRouteCongestionScreeningCertificateV0>,
+    &canonical_document<ea::physical_route_centerline_projection::PhysicalSyntheticRouteCenterlineProjectionV0>,
+    &canonical_document<ea::physical_route_evidence_closure::PhysicalSyntheticRouteEvidenceClosureV0>,
+};
 
 }  // namespace
 

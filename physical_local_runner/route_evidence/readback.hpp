@@ -47,6 +47,17 @@ using RouteReadbackResult = std::expected<T, RouteEvidenceReadbackError>;
 // validation, giving its canonical bytes; nullopt when either fails.
 using RouteEvidenceCanonicalizer = std::optional<quor_base::Bytes> (*)(quor_base::ByteView bytes);
 using RouteEvidenceDocuments = std::array<RouteEvidenceCanonicalizer, kRouteEvidenceKinds>;
+// The reader of a document type with a strict `read_json` and a validating
+// `canonical_json_bytes`; what a stage's entry in the table below is made of.
+template <class Document>
+std::optional<quor_base::Bytes> canonical_document(quor_base::ByteView bytes) {
+  auto document = Document::read_json(bytes);
+  if (!document) return std::nullopt;
+  auto canonical = document->canonical_json_bytes();
+  if (!canonical) return std::nullopt;
+  return quor_base::Bytes(std::move(*canonical));
+}
+
 // The stage documents this build reads; each stage's document plugs in here.
 // A stage without one cannot prove an artifact valid (invalid_artifact).
 [[nodiscard]] const RouteEvidenceDocuments& route_evidence_documents();

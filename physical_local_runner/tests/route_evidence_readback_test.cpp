@@ -13,10 +13,12 @@
 #include <vector>
 
 #include "base/hash/sha256.hpp"
+#include "eda_artifacts/layout_ir/layout_ir.hpp"
 #include "physical_local_runner/route_evidence/catalogue.hpp"
 #include "physical_local_runner/route_evidence/manifest.hpp"
 #include "physical_local_runner/route_evidence/readback.hpp"
 #include "physical_local_runner/tests/job_fixtures.hpp"
+#include "physical_local_runner/tests/output_set_fixture.hpp"
 #include "physical_local_runner/tests/route_evidence_fixture.hpp"
 
 namespace rte = quor_physical_local_runner::route_evidence;
@@ -150,7 +152,7 @@ TEST(RouteEvidenceReadback, EveryKindReadsItsHandBuiltSet) {
     EXPECT_EQ(record->json_bytes(), R"({"job_sha256":")" + s.job + R"(","set_sha256":")" + s.set_sha256() +
                                         R"(","manifest":)" + s.manifest_bytes() + R"(,")" +
                                         std::string(rte::stage_of(kind).record_key) + R"(":)" + s.artifact + "}");
-    // This build carries no stage document reader yet: nothing is proved valid.
+    // The stage's own reader refuses a document that is not of its type.
     EXPECT_EQ(rte::read_raw(ws.path(), kind, s.job, s.set_sha256()).error(), E::InvalidArtifact);
   }
 }
@@ -178,8 +180,8 @@ TEST(RouteEvidenceReadback, OnlyThePolicyReadbackTakesTheCurrentDirectory) {
 struct Damage {
   const char* name;
   E expected;
-  std::function<void(HandSet&)> before;
-  std::function<void(const quor_testing::TempWorkspace&, const std::string& dir, const HandSet&)> after;
+  std::function<void(HandSet&)> before{};
+  std::function<void(const quor_testing::TempWorkspace&, const std::string& dir, const HandSet&)> after{};
   K kind = K::RouteCongestionScreening;
 };
 
@@ -323,6 +325,15 @@ TEST(RouteEvidenceReadback, AFileTouchedWhilePinnedIsASnapshotChange) {
     g_touch = ws.file(dir + "/" + file);
     EXPECT_EQ(rte::read_raw(ws.path(), s.kind, s.job, s.set_sha256(), touching).error(), E::SnapshotChanged) << file;
   }
+}
+
+TEST(RouteEvidenceReadback, ADocumentTypesReaderIsItsStrictReadAndCanonicalForm) {
+  using Layout = quor_eda_artifacts::layout_ir::LayoutIrV0;
+  EXPECT_FALSE(rte::canonical_document<Layout>("{"));
+  EXPECT_FALSE(rte::canonical_document<Layout>(R"({"schema":"layout-ir-0"})"));
+  const std::string layout = output_set_fixture::layout_bytes(output_set_fixture::unit_site_documents().layout);
+  EXPECT_EQ(rte::canonical_document<Layout>(layout), layout);
+  EXPECT_EQ(rte::canonical_document<Layout>(" " + layout + "\n"), layout);
 }
 
 TEST(RouteEvidenceReadback, FailureCodesNameTheError) {
