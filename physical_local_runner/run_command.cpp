@@ -3,6 +3,7 @@
 #include "physical_local_runner/artifact_followup/artifact_followup.hpp"
 #include "physical_local_runner/artifact_store/artifact_store.hpp"
 #include "physical_local_runner/bounded_io.hpp"
+#include "physical_local_runner/bounded_route_search.hpp"
 #include "physical_local_runner/cli_capabilities.hpp"
 #include "physical_local_runner/committed_identity/closure_identity.hpp"
 #include "physical_local_runner/committed_identity/physical_identity.hpp"
@@ -13,7 +14,10 @@
 #include "physical_local_runner/readback/output_set_readback.hpp"
 #include "physical_local_runner/readback/root_pinning.hpp"
 #include "physical_local_runner/route_evidence/readback.hpp"
+#include "physical_local_runner/routed_layout_ir_semantic_verify/semantic_verify.hpp"
 #include "physical_local_runner/route_evidence/stage_run.hpp"
+#include "physical_local_runner/route_resource_accounting.hpp"
+#include "physical_local_runner/route_tree_materialization.hpp"
 #include "physical_local_runner/stage_worker.hpp"
 #include "physical_local_runner/operation/dispatcher.hpp"
 #include "physical_local_runner/operation/operation_request.hpp"
@@ -123,6 +127,19 @@ Result run_route_evidence_readback(const PhysicalLocalRunnerCommand& command, in
   return from(write_json_line(out, record->json_bytes()));
 }
 
+// Verifier kind k is the runner's error 92 + k.
+PhysicalLocalRunnerError semantic_verify_error(semantic_verify::VerifyError kind) {
+  return static_cast<PhysicalLocalRunnerError>(static_cast<int>(PhysicalLocalRunnerError::ReadbackInvalidIdentity) +
+                                               static_cast<int>(kind));
+}
+
+Result run_routed_layout_ir_semantic_verify(const PhysicalLocalRunnerCommand& command, int out) {
+  auto receipt = semantic_verify::verify_physical_routed_layout_ir_semantics(std::string_view(command.workspace_root),
+                                                                             command.job_sha256, command.set_sha256);
+  if (!receipt) return std::unexpected(semantic_verify_error(receipt.error()));
+  return from(write_record_line(out, *receipt));
+}
+
 Result run_closure_identities(const PhysicalLocalRunnerCommand& command, int out) {
   auto list = committed_identity::list_physical_route_evidence_closure_committed_identities(command.workspace_root);
   if (!list) return std::unexpected(list.error());
@@ -206,6 +223,39 @@ Result run_artifact_followup(const PhysicalLocalRunnerCommand& command, int out)
   return from(write_json_line(out, af::result_json_bytes(*result)));
 }
 
+// A dedicated route stage readback prints the set's summary: any readback
+// failure is an invalid artifact, a summary that cannot be counted an
+// identity mismatch.
+template <class Record, class Summarize>
+Result print_dedicated_summary(const dedicated_route::DedicatedReadbackResult<Record>& record, Summarize summarize,
+                               int out) {
+  if (!record) return std::unexpected(PhysicalLocalRunnerError::ReadbackInvalidArtifact);
+  auto summary = summarize(*record);
+  if (!summary) return std::unexpected(PhysicalLocalRunnerError::ReadbackIdentityMismatch);
+  return from(write_json_line(out, quor_json::to_compact(*summary)));
+}
+
+Result run_dedicated_readback(const PhysicalLocalRunnerCommand& command, int out) {
+  const auto& root = command.workspace_root;
+  const auto& job = command.job_sha256;
+  const auto& set = command.set_sha256;
+  switch (command.kind) {
+    case CommandKind::BoundedRouteSearchReadback:
+      return print_dedicated_summary(bounded_route_search::read_physical_bounded_route_search_output_set(root, job, set),
+                                     &bounded_route_search::readback_summary, out);
+    case CommandKind::RouteResourceAccountingReadback:
+      return print_dedicated_summary(
+          route_resource_accounting::read_physical_route_resource_accounting_output_set(root, job, set),
+          &route_resource_accounting::readback_summary, out);
+    case CommandKind::RouteTreeMaterializationReadback:
+      return print_dedicated_summary(
+          route_tree_materialization::read_physical_route_tree_materialization_output_set(root, job, set),
+          &route_tree_materialization::readback_summary, out);
+    default: break;
+  }
+  return std::unexpected(CommandUnavailable{command.word});
+}
+
 PhysicalLocalRunnerError root_error(readback::ReadbackError e) { return readback::readback_runner_error(e); }
 
 Result run_execute(const PhysicalLocalRunnerCommand& command, int in, int out, const quor_base::Bytes& executable) {
@@ -224,10 +274,12 @@ Result run_execute(const PhysicalLocalRunnerCommand& command, int in, int out, c
   // Without the runner's own path a route-evidence stage runs in this
   // process against the pinned root.
   const bool in_process = executable.empty() && route_evidence::kind_from_job(*job).has_value();
+  const bool dedicated_in_process = executable.empty() && dedicated_route::stage_of_job(*job).has_value() && stage;
   ec::EngineResultV1 result =
-      in_process ? route_evidence::execute_linux(*job, command.workspace_root, root->get())
-      : stage    ? execute_worker_stage(*stage, *job, command.workspace_root, executable)
-                 : run_routed_layout_ir_materialization(*job, command.workspace_root, root->get());
+      in_process             ? route_evidence::execute_linux(*job, command.workspace_root, root->get())
+      : dedicated_in_process ? run_stage_executor(*stage, *job, command.workspace_root, root->get())
+      : stage                ? execute_worker_stage(*stage, *job, command.workspace_root, executable)
+                             : run_routed_layout_ir_materialization(*job, command.workspace_root, root->get());
   if (!result.validate_against(*job)) return std::unexpected(PhysicalLocalRunnerError::OutputIo);
   // A failed or cancelled job travels in its printed result.
   if (result.status != ec::EngineResultStatusV1::Succeeded) return from(write_record_line(out, result));
@@ -304,14 +356,13 @@ Result run_command_inner(const PhysicalLocalRunnerCommand& command, int in, int 
     case CommandKind::RouteSearchProblemProjectionReadback:
     case CommandKind::RouteSearchPolicyMaterializationReadback:
     case CommandKind::RouteEvidenceClosureReadback: return run_route_evidence_readback(command, out);
-    // Families whose backends land with their own libraries: the dedicated
-    // route stage readbacks and the routed layout IR verifications.
     case CommandKind::BoundedRouteSearchReadback:
     case CommandKind::RouteTreeMaterializationReadback:
-    case CommandKind::RouteResourceAccountingReadback:
-    case CommandKind::RoutedLayoutIrSemanticVerify:
+    case CommandKind::RouteResourceAccountingReadback: return run_dedicated_readback(command, out);
+    // The netlist and anchor verifications land with their own library.
     case CommandKind::RoutedLayoutIrLogicNetlistVerify:
     case CommandKind::RoutedLayoutIrTerminalAnchorVerify: return std::unexpected(CommandUnavailable{command.word});
+    case CommandKind::RoutedLayoutIrSemanticVerify: return run_routed_layout_ir_semantic_verify(command, out);
     case CommandKind::RouteEvidenceClosureCommittedIdentities: return run_closure_identities(command, out);
     case CommandKind::RouteEvidenceClosureCommittedIdentity: return run_closure_identity(command, in, out);
     case CommandKind::PdnStripePlan:

@@ -5,7 +5,10 @@
 #include "physical_local_runner/implementation_job.hpp"
 #include "physical_local_runner/implementation_run.hpp"
 #include "physical_local_runner/job_admission.hpp"
+#include "physical_local_runner/bounded_route_search.hpp"
 #include "physical_local_runner/route_evidence/stage_run.hpp"
+#include "physical_local_runner/route_resource_accounting.hpp"
+#include "physical_local_runner/route_tree_materialization.hpp"
 
 namespace quor_physical_local_runner {
 
@@ -16,9 +19,21 @@ namespace {
 
 // Indexed by WorkerStage; the nine generic route-evidence stages share one run.
 constexpr RouteStageExecutor kRouteEvidence = &route_evidence::execute_linux;
+// The three dedicated route stages each have a run of their own.
 const std::array<RouteStageExecutor, 13> kRouteStageExecutors{
-    nullptr,        kRouteEvidence, nullptr,        nullptr,        nullptr,        kRouteEvidence, kRouteEvidence,
-    kRouteEvidence, kRouteEvidence, kRouteEvidence, kRouteEvidence, kRouteEvidence, kRouteEvidence,
+    nullptr,
+    kRouteEvidence,
+    &bounded_route_search::execute_linux,
+    &route_tree_materialization::execute_linux,
+    &route_resource_accounting::execute_linux,
+    kRouteEvidence,
+    kRouteEvidence,
+    kRouteEvidence,
+    kRouteEvidence,
+    kRouteEvidence,
+    kRouteEvidence,
+    kRouteEvidence,
+    kRouteEvidence,
 };
 
 }  // namespace
@@ -89,6 +104,9 @@ ec::EngineResultV1 execute_worker_stage(WorkerStage stage, const ec::EngineJobV1
     const bool started = result.error() == StageWorkerFailure::Failed || result.error() == StageWorkerFailure::WallTime;
     return route_evidence::failed(job, stage_failure_code(stage, result.error()),
                                   started ? route_evidence::Outcome::Attempted : route_evidence::Outcome::NotStarted);
+  }
+  if (auto dedicated = dedicated_route::stage_of_job(job)) {
+    return dedicated_route::failed(*dedicated, job, stage_failure_code(stage, result.error()));
   }
   return failed_result(job, stage_failure_code(stage, result.error()), RunProgress::Attempted);
 }

@@ -24,6 +24,7 @@ unsigned compared_fields(Strictness s) {
     case Strictness::SingleLink: return fs::Dev | fs::Ino | fs::Size | fs::Mtime | fs::Ctime;
     case Strictness::OwnedPrivate:
       return fs::Dev | fs::Ino | fs::Size | fs::Mode | fs::Uid | fs::Nlink | fs::Mtime | fs::Ctime;
+    case Strictness::Sealed: return fs::kAllStatFields;
   }
   return fs::kAllStatFields;
 }
@@ -31,7 +32,7 @@ unsigned compared_fields(Strictness s) {
 }  // namespace
 
 std::expected<void, ReadbackFault> PinnedOutputFile::check_status(const fs::FileStat& st) const {
-  if (!st.is_regular()) return fail(ReadbackFault::Io);
+  if (!st.is_regular()) return fail(strictness_ == Strictness::Sealed ? ReadbackFault::InexactFileSet : ReadbackFault::Io);
   switch (strictness_) {
     case Strictness::Regular:
       if (st.size > limit_) return fail(ReadbackFault::TooLarge);
@@ -43,6 +44,12 @@ std::expected<void, ReadbackFault> PinnedOutputFile::check_status(const fs::File
     case Strictness::OwnedPrivate:
       if (st.nlink != 1 || st.uid != ::geteuid() || (st.mode & 0777u) != 0600u) return fail(ReadbackFault::Io);
       if (st.size == 0 || st.size > limit_) return fail(ReadbackFault::Io);
+      return {};
+    case Strictness::Sealed:
+      if (st.nlink != 1 || (st.mode & 077u) != 0 || st.uid != owner_uid_ || st.gid != owner_gid_) {
+        return fail(ReadbackFault::InexactFileSet);
+      }
+      if (st.size == 0 || st.size > limit_) return fail(ReadbackFault::TooLarge);
       return {};
   }
   return fail(ReadbackFault::Io);
@@ -63,10 +70,37 @@ std::expected<PinnedOutputFile, ReadbackFault> PinnedOutputFile::open(int dir, s
   return f;
 }
 
+std::expected<PinnedOutputFile, ReadbackFault> PinnedOutputFile::open_sealed(int dir, std::string_view name,
+                                                                             std::uint64_t limit,
+                                                                             std::uint32_t owner_uid,
+                                                                             std::uint32_t owner_gid) {
+  if (name.find('\0') != std::string_view::npos) return fail(ReadbackFault::InexactFileSet);
+  auto opened = fs::open_regular_at(dir, name);
+  if (!opened) {
+    const auto& e = opened.error();
+    // A missing name, a link in its place or a non-file is the set's shape
+    // being wrong, not the system failing.
+    const bool shape = e.fault != fs::FsFault::Os || e.os_error == ENOENT || e.os_error == ENOTDIR ||
+                       e.os_error == ELOOP;
+    return fail(shape ? ReadbackFault::InexactFileSet : ReadbackFault::Io);
+  }
+  PinnedOutputFile f;
+  f.limit_ = limit;
+  f.strictness_ = Strictness::Sealed;
+  f.owner_uid_ = owner_uid;
+  f.owner_gid_ = owner_gid;
+  f.snapshot_ = opened->second;
+  f.fd_ = std::move(opened->first);
+  if (auto ok = f.check_status(f.snapshot_); !ok) return std::unexpected(ok.error());
+  return f;
+}
+
 std::expected<Bytes, ReadbackFault> PinnedOutputFile::read_bounded() {
   auto bytes = quor_base::io::read_fd_bounded(fd_.get(), limit_);
   if (!bytes) {
     if (bytes.error().fault == quor_base::io::ReadFault::TooLarge) {
+      // A sealed file was within its bound when snapshotted: it grew.
+      if (strictness_ == Strictness::Sealed) return fail(ReadbackFault::Changed);
       return fail(strictness_ == Strictness::OwnedPrivate ? ReadbackFault::Io : ReadbackFault::TooLarge);
     }
     return fail(ReadbackFault::Io);
@@ -81,7 +115,7 @@ std::expected<void, ReadbackFault> PinnedOutputFile::verify_unchanged() const {
   if (!now) return fail(ReadbackFault::Io);
   // A file that stopped being acceptable reports why; one that is still
   // acceptable but different reports the change.
-  if (strictness_ != Strictness::OwnedPrivate) {
+  if (strictness_ != Strictness::OwnedPrivate && strictness_ != Strictness::Sealed) {
     if (auto ok = check_status(*now); !ok) return ok;
   }
   if (!fs::same(*now, snapshot_, compared_fields(strictness_))) return fail(ReadbackFault::Changed);
@@ -102,6 +136,12 @@ std::expected<PinnedOutputSet, ReadbackFault> PinnedOutputSet::open(int root, st
   if (!set) return fail(ReadbackFault::Io);
   PinnedOutputSet s;
   s.dir_ = std::move(*set);
+  return s;
+}
+
+PinnedOutputSet PinnedOutputSet::adopt(fs::UniqueFd set_dir) {
+  PinnedOutputSet s;
+  s.dir_ = std::move(set_dir);
   return s;
 }
 

@@ -36,6 +36,13 @@ enum class Strictness : std::uint8_t {
   // any size outside 1 to bound is Io; mode, owner and link count are
   // compared as well.
   OwnedPrivate,
+  // A sealed file of a published set: regular, exactly one link, no group or
+  // other permission bit, the owner and group of the set directory, and 1 to
+  // bound bytes. A missing entry, a link or any of these faults is
+  // InexactFileSet, a size outside the bound TooLarge; every status field is
+  // compared at the re-check, and a file that shrank or grew while it was
+  // read is Changed.
+  Sealed,
 };
 
 // One open output file with its snapshot from right after the open.
@@ -43,6 +50,10 @@ class PinnedOutputFile {
  public:
   static std::expected<PinnedOutputFile, ReadbackFault> open(int dir, std::string_view name, std::uint64_t limit,
                                                              Strictness strictness);
+  // A Sealed file whose owner and group must be these (the set directory's).
+  static std::expected<PinnedOutputFile, ReadbackFault> open_sealed(int dir, std::string_view name,
+                                                                    std::uint64_t limit, std::uint32_t owner_uid,
+                                                                    std::uint32_t owner_gid);
   // The whole file through at most limit + 1 bytes; the count must be the
   // snapshot's size, and the file unchanged afterwards.
   std::expected<quor_base::Bytes, ReadbackFault> read_bounded();
@@ -59,6 +70,8 @@ class PinnedOutputFile {
 
   std::uint64_t limit_ = 0;
   Strictness strictness_ = Strictness::Regular;
+  std::uint32_t owner_uid_ = 0;
+  std::uint32_t owner_gid_ = 0;
   quor_base::fs::FileStat snapshot_;
   quor_base::fs::UniqueFd fd_;
 };
@@ -71,6 +84,8 @@ class PinnedOutputSet {
   // The identities are the caller's to check before.
   static std::expected<PinnedOutputSet, ReadbackFault> open(int root, std::string_view job_sha256,
                                                             std::string_view set_sha256);
+  // A set directory the caller opened and identified itself.
+  static PinnedOutputSet adopt(quor_base::fs::UniqueFd set_dir);
   [[nodiscard]] int fd() const { return dir_.get(); }
 
   // The names in the directory, sorted bytewise; the listing stops once it

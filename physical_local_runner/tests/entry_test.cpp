@@ -78,13 +78,13 @@ TEST(RunnerEntry, PrintsTheEngineJobCapabilities) {
 
 TEST(RunnerEntry, CommandsWithoutAHandlerSayTheyAreNotAvailable) {
   const std::string id(64, 'a');
-  auto run = run_program("quor-physical-runner", {"routed-layout-ir-semantic-verify", "--workspace-root", ".",
+  auto run = run_program("quor-physical-runner", {"routed-layout-ir-logic-netlist-verify", "--workspace-root", ".",
                                                   "--job-sha256", id, "--set-sha256", id}, "{}");
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err,
             "{\"schema\":\"tessavirn.localRunner.error.v1\",\"category\":\"usage\","
-            "\"message\":\"quor-physical-runner: routed-layout-ir-semantic-verify is not available in this build yet\"}\n");
+            "\"message\":\"quor-physical-runner: routed-layout-ir-logic-netlist-verify is not available in this build yet\"}\n");
 }
 
 namespace {

@@ -55,12 +55,12 @@ TEST(StageWorkerMode, ImplementationWorkerAnswersWithItsResult) {
   ASSERT_TRUE(w.ok);
   EXPECT_EQ(ec::EngineResultV1::read_json(w.out)->status, ec::EngineResultStatusV1::Cancelled);
 
-  // A stage without its executor fails like its stage.
+  // The search worker runs its own stage: its inputs are missing here.
   const ec::EngineJobV1 search = pr::testing::search_job();
   w = run(pr::WorkerStage::BoundedRouteSearch, 536870912,
           frame(pr::WorkerStage::BoundedRouteSearch, search.canonical_json_bytes().value(), ws.path()));
   ASSERT_TRUE(w.ok);
-  EXPECT_EQ(ec::EngineResultV1::read_json(w.out)->failure->code, "physical.local_runner.fixed_floorplan");
+  EXPECT_EQ(ec::EngineResultV1::read_json(w.out)->failure->code, "physical.local_runner.bounded_route_search_input");
 }
 
 TEST(StageWorkerMode, RefusesAnyRequestAParentWouldNotSend) {

@@ -100,7 +100,10 @@ TEST(StageWorker, SupervisionOutcomesBecomeTheStagesCodes) {
   const ec::EngineResultV1 r =
       pr::execute_worker_stage(pr::WorkerStage::BoundedRouteSearch, job, ws.path(), "/usr/bin/false");
   EXPECT_EQ(r.failure->code, "physical.local_runner.bounded_route_search_worker_failed");
-  EXPECT_EQ(r.provenance.backend_id, "physical-fixed-floorplan-attempted");
+  // A dedicated stage's worker failure is the stage's own failed result.
+  EXPECT_EQ(r.provenance.backend_id, "physical-bounded-route-search");
+  EXPECT_EQ(r.provenance.runtime_fingerprint, "linux-in-process-bounded-route-search-failed");
+  EXPECT_EQ(r.failure->message, "local Physical bounded route-search execution failed within the requested boundary");
 
   struct Code {
     pr::WorkerStage stage;

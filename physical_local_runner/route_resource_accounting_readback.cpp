@@ -1,0 +1,38 @@
+#include "physical_local_runner/route_resource_accounting_readback.hpp"
+
+namespace quor_physical_local_runner::route_resource_accounting {
+
+namespace dr = dedicated_route;
+constexpr dr::DedicatedStage kStage = dr::DedicatedStage::RouteResourceAccounting;
+
+bool validate_manifest(const PhysicalRouteResourceAccountingLocalOutputSetManifestV0& manifest,
+                       std::string_view job_sha256) {
+  return dr::validate_manifest(kStage, manifest, job_sha256);
+}
+
+bool validate_cross_identity(const PhysicalRouteResourceAccountingLocalOutputSetManifestV0& manifest,
+                             const RunEnvelope& envelope, const Document& document, std::string_view job_sha256) {
+  if (!dr::common_cross_identity(kStage, manifest, envelope, document, job_sha256)) return false;
+  if (document.capacity_model_id != "synthetic-occupied-atomic-resource-unit-capacity.v0") return false;
+  if (envelope.deterministic_seed != document.deterministic_seed) return false;
+  // Inputs 0, 1 and 3 are bound by the run envelope's own validation.
+  return envelope.inputs.size() == 5 &&
+         dr::input_is(envelope.inputs, 2, "route_demand_track_graph", document.route_demand_track_graph_sha256) &&
+         dr::input_is(envelope.inputs, 4, "route_tree", document.route_tree_sha256);
+}
+
+DedicatedReadbackResult<PhysicalRouteResourceAccountingLocalOutputSetReadbackV0>
+read_physical_route_resource_accounting_output_set_from_pinned_root(int root, std::string_view job_sha256,
+                                                               std::string_view set_sha256) {
+  return dr::read_dedicated_set<Document, RunEnvelope>(root, kStage, job_sha256, set_sha256, &validate_cross_identity);
+}
+
+DedicatedReadbackResult<PhysicalRouteResourceAccountingLocalOutputSetReadbackV0>
+read_physical_route_resource_accounting_output_set(quor_base::ByteView workspace_root, std::string_view job_sha256,
+                                              std::string_view set_sha256) {
+  auto root = dr::open_root_checked(workspace_root, job_sha256, set_sha256);
+  if (!root) return std::unexpected(root.error());
+  return read_physical_route_resource_accounting_output_set_from_pinned_root(root->get(), job_sha256, set_sha256);
+}
+
+}  // namespace quor_physical_local_runner::route_resource_accounting

@@ -1,0 +1,158 @@
+#include "physical_local_runner/route_tree_materialization.hpp"
+
+#include <limits>
+#include <variant>
+
+#include "eda_artifacts/physical_bounded_route_search_result.hpp"
+#include "eda_artifacts/physical_route_demand.hpp"
+#include "eda_artifacts/physical_route_search_policy.hpp"
+#include "eda_artifacts/physical_route_search_problem.hpp"
+#include "physical_runner_bridge/route_tree_materialization_job.hpp"
+
+namespace quor_physical_local_runner::route_tree_materialization {
+
+namespace ec = quor_engine_contracts;
+namespace br = quor_physical_runner_bridge;
+namespace dr = dedicated_route;
+namespace sp = quor_eda_artifacts::physical_route_search_problem;
+namespace po = quor_eda_artifacts::physical_route_search_policy;
+namespace rd = quor_eda_artifacts::physical_route_demand;
+namespace brs = quor_eda_artifacts::physical_bounded_route_search_result;
+using quor_base::Bytes;
+constexpr dr::DedicatedStage kStage = dr::DedicatedStage::RouteTreeMaterialization;
+
+namespace {
+
+struct Verified {
+  sp::PhysicalSyntheticRouteSearchProblemV0 problem;
+  po::PhysicalSyntheticRouteSearchPolicyV0 policy;
+  rd::PhysicalSyntheticRouteDemandTrackGraphV0 graph;
+  brs::PhysicalSyntheticBoundedRouteSearchResultV0 result;
+  Document document;
+};
+
+struct Stage {
+  static constexpr dr::DedicatedStage kStage = dr::DedicatedStage::RouteTreeMaterialization;
+
+  static std::optional<std::vector<const ec::EngineArtifactRefV1*>> check_job(const ec::EngineJobV1& job) {
+    auto refs = br::route_tree_materialization_job::validate_physical_route_tree_materialization_job(job);
+    if (!refs) return std::nullopt;
+    return std::vector<const ec::EngineArtifactRefV1*>{refs->route_search_problem, refs->route_search_policy,
+                                                       refs->route_demand_track_graph, refs->route_search_result};
+  }
+
+  static std::optional<Verified> decode_and_check(std::span<const Bytes> inputs, quor_base::ByteView output) {
+    auto problem = sp::PhysicalSyntheticRouteSearchProblemV0::read_json(inputs[0]);
+    auto policy = po::PhysicalSyntheticRouteSearchPolicyV0::read_json(inputs[1]);
+    auto graph = rd::PhysicalSyntheticRouteDemandTrackGraphV0::read_json(inputs[2]);
+    auto result = brs::PhysicalSyntheticBoundedRouteSearchResultV0::read_json(inputs[3]);
+    if (!problem || !policy || !graph || !result) return std::nullopt;
+    auto document = Document::read_json(output);
+    if (!document) return std::nullopt;
+    if (!document->validate_against_inputs(*problem, *policy, *graph, *result)) return std::nullopt;
+    return Verified{std::move(*problem), std::move(*policy), std::move(*graph), std::move(*result),
+                    std::move(*document)};
+  }
+
+  static std::optional<OutputSet> build_output_set(const ec::EngineJobV1& job, std::string_view job_sha256,
+                                                   br::PhysicalBridgeOutputV0 output, const Verified& v) {
+    return route_tree_materialization::build_output_set(job, job_sha256, std::move(output), v.document);
+  }
+
+  static auto read_from_pinned_root(int root, std::string_view job, std::string_view set) {
+    return read_physical_route_tree_materialization_output_set_from_pinned_root(root, job, set);
+  }
+
+  static bool cross_validate_again(const Document& document, const Verified& v) {
+    return document.validate_against_inputs(v.problem, v.policy, v.graph, v.result).has_value();
+  }
+
+  static ec::EngineResultV1 succeeded(const ec::EngineJobV1& job, OutputSet set) {
+    return route_tree_materialization::succeeded(job, std::move(set));
+  }
+};
+
+}  // namespace
+
+std::optional<OutputSet> build_output_set(const ec::EngineJobV1& job, std::string_view job_sha256,
+                                          br::PhysicalBridgeOutputV0 output, const Document& tree) {
+  if (!dr::bridge_output_is_stage(kStage, output)) return std::nullopt;
+  auto canonical = tree.canonical_json_bytes();
+  if (!canonical || *canonical != output.bytes) return std::nullopt;
+  return dr::assemble_output_set<RunEnvelope>(kStage, job, job_sha256, std::move(output), tree.deterministic_seed);
+}
+
+ec::EngineResultV1 succeeded(const ec::EngineJobV1& job, OutputSet set) {
+  return dr::succeeded_result(kStage, job, set.job_sha256, set.set_sha256, set.bridge_output, set.run_envelope_sha256);
+}
+ec::EngineResultV1 failed(const ec::EngineJobV1& job, std::string_view code) { return dr::failed(kStage, job, code); }
+ec::EngineResultV1 cancelled(const ec::EngineJobV1& job, std::string_view job_sha256) {
+  return dr::cancelled(kStage, job, job_sha256);
+}
+ec::EngineExecutionProvenanceV1 provenance(std::string_view job_sha256, std::string_view status_word) {
+  return dr::provenance(kStage, job_sha256, status_word);
+}
+
+std::optional<PhysicalRouteTreeLocalReadbackSummaryV0> readback_summary(
+    const PhysicalRouteTreeLocalOutputSetReadbackV0& record) {
+  const Document& d = record.document;
+  if (record.manifest.outputs.empty()) return std::nullopt;
+  std::uint64_t nodes = 0;
+  std::uint64_t edges = 0;
+  for (const auto& net : d.nets) {
+    if (__builtin_add_overflow(nodes, static_cast<std::uint64_t>(net.nodes.size()), &nodes) ||
+        __builtin_add_overflow(edges, static_cast<std::uint64_t>(net.edges.size()), &edges)) {
+      return std::nullopt;
+    }
+  }
+  if (d.nets.size() > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+  return PhysicalRouteTreeLocalReadbackSummaryV0{std::string(dr::row_of(kStage).summary_schema),
+                                                 record.job_sha256,
+                                                 record.set_sha256,
+                                                 record.manifest.outputs[0].sha256,
+                                                 d.deterministic_seed,
+                                                 static_cast<std::uint32_t>(d.nets.size()),
+                                                 nodes,
+                                                 edges};
+}
+
+namespace {
+
+// The bridge's refusals of the job and its inputs are input failures; of
+// the derivation, a search that is not complete or a net whose witnesses do
+// not start at its root are not materializable, any other its stage code.
+std::expected<br::PhysicalBridgeOutputV0, std::string> derive_tree(const ec::EngineJobV1& job,
+                                                                   std::span<const Bytes> inputs) {
+  namespace tj = br::route_tree_materialization_job;
+  using K = tj::PhysicalRouteTreeMaterializationJobError::Kind;
+  using TreeKind = quor_eda_artifacts::physical_route_tree::PhysicalRouteTreeErrorKind;
+  if (inputs.size() != 4) return std::unexpected(dr::failure_code(kStage, ""));
+  auto out = tj::execute_physical_route_tree_materialization_job(job, inputs[0], inputs[1], inputs[2], inputs[3]);
+  if (out) return std::move(*out);
+  switch (out.error().kind) {
+    case K::Tree: {
+      const auto* cause = std::get_if<quor_eda_artifacts::physical_route_tree::PhysicalRouteTreeError>(&out.error().cause);
+      const bool unmaterializable =
+          cause != nullptr && (cause->kind == TreeKind::SearchIncomplete || cause->kind == TreeKind::WitnessRootMismatch);
+      return std::unexpected(dr::failure_code(kStage, unmaterializable ? "not_materializable" : ""));
+    }
+    case K::OutputTooLarge: return std::unexpected(dr::failure_code(kStage, "output"));
+    default: break;
+  }
+  return std::unexpected(dr::failure_code(kStage, "input"));
+}
+
+}  // namespace
+
+dr::DedicatedComputation route_tree_materialization_computation() { return &derive_tree; }
+
+ec::EngineResultV1 execute_linux_with(const ec::EngineJobV1& job, quor_base::ByteView workspace_root, int pinned_root,
+                                      dr::DedicatedComputation compute) {
+  return dr::run_dedicated_stage<Stage>(job, workspace_root, pinned_root, compute);
+}
+
+ec::EngineResultV1 execute_linux(const ec::EngineJobV1& job, quor_base::ByteView workspace_root, int pinned_root) {
+  return execute_linux_with(job, workspace_root, pinned_root, route_tree_materialization_computation());
+}
+
+}  // namespace quor_physical_local_runner::route_tree_materialization
