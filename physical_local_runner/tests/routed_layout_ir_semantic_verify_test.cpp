@@ -300,6 +300,27 @@ TEST(RoutedLayoutIrSemanticVerify, AValidSetPrintsItsExactReceiptThroughTheRunne
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, expected + "\n");
   EXPECT_EQ(run.err, "");
+
+  // quor re-checks the receipt on its own and prints the runner's bytes
+  // unchanged; a set the runner refuses is relayed with its line and status.
+  auto through_quor = quor_testing::run_program("quor", {"physical", "routed-layout-ir-semantic-verify", "--project",
+                                                         set.ws.path(), "--job-sha256", kJob, "--set-sha256",
+                                                         built.set_sha});
+  EXPECT_EQ(through_quor.status, 0) << through_quor.err;
+  EXPECT_EQ(through_quor.out, run.out);
+  EXPECT_EQ(through_quor.err, "");
+  set.put(sv::kPinnedFiles[1].name, built.layout + " ");
+  auto refused = quor_testing::run_program("quor-physical-runner",
+                                           {"routed-layout-ir-semantic-verify", "--workspace-root", ".",
+                                            "--job-sha256", kJob, "--set-sha256", built.set_sha},
+                                           {}, opts);
+  auto relayed = quor_testing::run_program("quor", {"physical", "routed-layout-ir-semantic-verify", "--project",
+                                                    set.ws.path(), "--job-sha256", kJob, "--set-sha256",
+                                                    built.set_sha});
+  EXPECT_NE(refused.status, 0);
+  EXPECT_EQ(relayed.status, refused.status);
+  EXPECT_EQ(relayed.out, "");
+  EXPECT_EQ(relayed.err, refused.err);
 }
 
 TEST(RoutedLayoutIrSemanticVerify, ATerminalWithAValidPadVerifies) {
