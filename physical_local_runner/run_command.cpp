@@ -14,6 +14,7 @@
 #include "physical_local_runner/readback/output_set_readback.hpp"
 #include "physical_local_runner/readback/root_pinning.hpp"
 #include "physical_local_runner/route_evidence/readback.hpp"
+#include "physical_local_runner/routed_layout_ir_materialization/stage_run.hpp"
 #include "physical_local_runner/routed_layout_ir_semantic_verify/semantic_verify.hpp"
 #include "physical_local_runner/route_evidence/stage_run.hpp"
 #include "physical_local_runner/route_resource_accounting.hpp"
@@ -89,14 +90,11 @@ Result run_workspace_operation(const PhysicalLocalRunnerCommand& command, int ou
 
 namespace ec = quor_engine_contracts;
 
-// The routed layout IR materialisation, which runs inside this process with
-// the pinned root; the routed layout stage plugs in here. Without it the
-// stage fails: the run kind's code, attempted.
+// The routed layout IR materialisation runs inside this process with the
+// pinned root; it has no worker.
 ec::EngineResultV1 run_routed_layout_ir_materialization(const ec::EngineJobV1& job, quor_base::ByteView root_path,
                                                         int root_fd) {
-  (void)root_path;
-  (void)root_fd;
-  return failed_result(job, run_kind_row(local_run_kind(job.inputs)).failure_code, RunProgress::Attempted);
+  return routed_layout_ir_materialization::execute_linux(job, root_path, root_fd);
 }
 
 // Publishes the committed identity of a succeeded implementation or route

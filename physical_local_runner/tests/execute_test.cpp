@@ -96,8 +96,9 @@ TEST(Execute, TheRoutedLayoutStageRunsInProcess) {
   const ec::EngineJobV1 job = pr::testing::materialization_job();
   const ec::EngineResultV1 r = printed(execute(ws.path(), bytes_of(job)));
   EXPECT_EQ(r.status, ec::EngineResultStatusV1::Failed);
-  EXPECT_EQ(r.failure->code, "physical.local_runner.fixed_floorplan");
-  EXPECT_EQ(r.provenance.backend_id, "physical-fixed-floorplan-attempted");
+  // Its inputs are missing: a failed read is the stage's limit.
+  EXPECT_EQ(r.failure->code, "physical.local_runner.routed_layout_ir.limit");
+  EXPECT_EQ(r.provenance.backend_id, "physical-routed-layout-ir-materialization");
 }
 
 TEST(Execute, AnImplementationJobAnswersFromItsWorker) {
