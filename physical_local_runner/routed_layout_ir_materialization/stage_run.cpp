@@ -5,8 +5,10 @@
 #include <limits>
 #include <utility>
 
+#include "local_runner/runtime/output_set.hpp"
 #include "local_runner/runtime/workspace_input.hpp"
 #include "physical_local_runner/implementation_run.hpp"
+#include "physical_local_runner/routed_layout_ir_materialization/readback.hpp"
 #include "physical_runner_bridge/routed_layout_ir_materialization_job.hpp"
 
 namespace quor_physical_local_runner::routed_layout_ir_materialization {
@@ -125,7 +127,6 @@ ec::EngineResultV1 cancelled(const ec::EngineJobV1& job, std::string_view job_sh
 }
 
 ec::EngineResultV1 execute_linux(const ec::EngineJobV1& job, ByteView workspace_root, int pinned_root) {
-  (void)pinned_root;
   const auto started = std::chrono::steady_clock::now();
   auto job_sha256 = job.content_sha256();
   if (!job_sha256) return failed(job, code::kInvalidContract);
@@ -144,10 +145,52 @@ ec::EngineResultV1 execute_linux(const ec::EngineJobV1& job, ByteView workspace_
   if (deadline_elapsed(job)) return cancelled(job, *job_sha256);
   if (wall_time_reached(started, job.resources.max_wall_time_ms)) return failed(job, code::kInternal);
 
-  // The output set, its commit and the checked readback are not built in
-  // this process yet: nothing is published and the run does not claim
-  // success.
-  return failed(job, code::kInternal);
+  auto set = build_output_set(job, *job_sha256, std::move(*output));
+  if (!set) return failed(job, code::kInternal);
+  {
+    const auto& out = set->bridge_output;
+    // The commit takes copies; the set keeps its bytes for the result.
+    const std::array<rt::ImmutableOutputFile, 5> files{{
+        {std::string(kOutputRows[0].file_name), out.centerline_projection_bytes},
+        {std::string(kOutputRows[1].file_name), out.layout_ir_bytes},
+        {std::string(kOutputRows[2].file_name), out.evidence_bytes},
+        {std::string(kOutputRows[3].file_name), set->run_envelope_bytes},
+        {std::string(kManifestFileName), set->manifest_bytes},
+    }};
+    auto committed = rt::commit_immutable_output_set(workspace_root, set->job_sha256, set->set_sha256, files);
+    if (!committed) {
+      return failed(job, committed.error() == rt::OutputSetCommitError::ExistingSetDiffers ? code::kOutputExists
+                                                                                            : code::kInternal);
+    }
+  }
+
+  // From here on the set stays published whatever fails.
+  auto readback = read_from_pinned_root(pinned_root, set->job_sha256, set->set_sha256);
+  if (!readback) return failed(job, code::kInternal);
+  // The base layout is decoded as it is, without the canonical check.
+  auto base = quor_eda_artifacts::layout_ir::LayoutIrV0::read_json((*inputs)[0]);
+  if (!base) return failed(job, code::kInternal);
+  if (!(readback->run_envelope == set->run_envelope) || !(readback->manifest == set->manifest)) {
+    return failed(job, code::kInternal);
+  }
+  if (verify_independent_mapping(*base, readback->projection.nets, readback->layout_ir)) {
+    return failed(job, code::kInternal);
+  }
+  return succeeded(job, *set);
+}
+
+ec::EngineResultV1 succeeded(const ec::EngineJobV1& job, const OutputSet& set) {
+  ec::EngineResultV1 r =
+      base_result(job, ec::EngineResultStatusV1::Succeeded, ec::EngineCancellationStateV1::NotRequested);
+  for (std::size_t i = 0; i < set.manifest.outputs.size(); ++i) {
+    const auto& entry = set.manifest.outputs[i];
+    std::string uri = "workspace://outputs/";
+    uri.append(set.job_sha256).append("/").append(set.set_sha256).append("/").append(entry.file_name);
+    r.outputs.push_back(
+        ec::EngineArtifactRefV1{entry.artifact_id, entry.role, entry.artifact_schema, std::move(uri), entry.sha256});
+  }
+  r.provenance = provenance(set.job_sha256, "completed");
+  return r;
 }
 
 }  // namespace quor_physical_local_runner::routed_layout_ir_materialization

@@ -35,6 +35,10 @@ inline constexpr std::uint64_t kInputsBound = 16777216;
 [[nodiscard]] quor_engine_contracts::EngineResultV1 cancelled(const quor_engine_contracts::EngineJobV1& job,
                                                               std::string_view job_sha256);
 
+struct OutputSet;
+[[nodiscard]] quor_engine_contracts::EngineResultV1 succeeded(const quor_engine_contracts::EngineJobV1& job,
+                                                              const OutputSet& set);
+
 // Never fails as a call: every problem is a failed or cancelled result.
 [[nodiscard]] quor_engine_contracts::EngineResultV1 execute_linux(const quor_engine_contracts::EngineJobV1& job,
                                                                   quor_base::ByteView workspace_root,
