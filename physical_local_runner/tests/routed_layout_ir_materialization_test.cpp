@@ -4,12 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "base/hash/sha256.hpp"
 #include "base/testing/testing.hpp"
+#include "eda_artifacts/physical_route_congestion_screening.hpp"
+#include "eda_artifacts/physical_route_congestion_summary.hpp"
+#include "eda_artifacts/physical_route_resource_accounting.hpp"
+#include "eda_artifacts/physical_route_tree.hpp"
+#include "eda_artifacts/tests/route_result_fixture.hpp"
+#include "physical_local_runner/routed_layout_ir_semantic_verify/semantic_verify.hpp"
 #include "engine_contracts/result.hpp"
 #include "physical_local_runner/tests/job_fixtures.hpp"
 
@@ -102,4 +109,105 @@ TEST(RoutedLayoutIrMaterialization, BadJobsGiveTheirExactResults) {
     }
     EXPECT_FALSE(has_outputs(ws));
   }
+}
+
+namespace {
+
+namespace rtr = quor_eda_artifacts::physical_route_tree;
+namespace ra = quor_eda_artifacts::physical_route_resource_accounting;
+namespace cs = quor_eda_artifacts::physical_route_congestion_summary;
+namespace sc = quor_eda_artifacts::physical_route_congestion_screening;
+
+// One wire on m1 along y = 150 from x = 120 to 140 (net 2) over the small
+// chain: the six inputs of a single-layer route, in job order.
+std::array<std::string, 6> single_layer_inputs() {
+  using namespace route_result_fixture;
+  namespace tr = br::route_search_transition;
+  const Chain c = chain();
+  rtr::PhysicalSyntheticRouteTreeV0 tree;
+  tree.schema = std::string(rtr::kRouteTreeSchemaV0);
+  tree.producer = {"t", "0.1.0", std::string(rtr::kTreeAlgorithmId), "0"};
+  tree.deterministic_seed = c.track_graph.deterministic_seed;
+  tree.route_search_problem_sha256 = *c.problem.content_sha256();
+  tree.route_search_policy_sha256 = *c.policy.content_sha256();
+  tree.bounded_route_search_result_sha256 = std::string(64, 'e');
+  tree.route_demand_track_graph_sha256 = *c.track_graph.content_sha256();
+  rtr::PhysicalSyntheticNetRouteTreeV0 net;
+  net.logic_net = 2;
+  net.driver = nd::pin_demand_endpoint(0, 0, lir::LogicPinV0::Output);
+  net.nodes = {{0, state("m1", 0, 15, 120)}, {1, state("m1", 0, 15, 140)}};
+  net.edges = {{0, 1, tr::WirePositive{20}}};
+  net.sink_attachments = {{nd::pin_demand_endpoint(4, 1, lir::LogicPinV0::A), 1}};
+  tree.nets = {net};
+  const auto accounting = ra::PhysicalSyntheticRouteResourceAccountingV0::derive(
+                              tree, c.track_graph, {"a", "0.1.0", std::string(ra::kAccountingAlgorithmId), "0"})
+                              .value();
+  const auto summary = cs::PhysicalSyntheticRouteCongestionSummaryV0::derive(
+                           accounting, {"s", "0.1.0", std::string(cs::kSummaryAlgorithmId), "0"})
+                           .value();
+  const auto certificate =
+      sc::PhysicalSyntheticRouteCongestionScreeningCertificateV0::certify(summary, sc::screening_producer()).value();
+  return {c.layout.canonical_json_bytes().value(),  c.problem.canonical_json_bytes().value(),
+          c.track_graph.canonical_json_bytes().value(), tree.canonical_json_bytes().value(),
+          summary.canonical_json_bytes().value(),   certificate.canonical_json_bytes().value()};
+}
+
+ec::EngineJobV1 single_layer_job(const quor_testing::TempWorkspace& ws) {
+  static const std::array<std::string, 6> inputs = single_layer_inputs();
+  ec::EngineJobV1 job = pr::testing::materialization_job();
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    ws.write(std::string("inputs/") + kInputFiles[i], inputs[i]);
+    job.inputs[i].sha256 = quor_base::hash::sha256_hex(inputs[i]);
+  }
+  return job;
+}
+
+ec::EngineResultV1 printed(const quor_testing::ProgramRun& run) {
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  auto r = ec::EngineResultV1::read_json(run.out);
+  EXPECT_TRUE(r) << run.out;
+  return r.value_or(ec::EngineResultV1{});
+}
+
+}  // namespace
+
+TEST(RoutedLayoutIrMaterialization, CommitsASetTheSemanticVerifierAccepts) {
+  quor_testing::TempWorkspace ws;
+  const ec::EngineJobV1 job = single_layer_job(ws);
+  const ec::EngineResultV1 r = printed(execute(ws.path(), job));
+  ASSERT_EQ(r.status, ec::EngineResultStatusV1::Succeeded) << r.json_bytes();
+  EXPECT_TRUE(r.validate_against(job));
+  ASSERT_EQ(r.outputs.size(), 4u);  // the manifest is not an output
+  const std::vector<std::string> roles{"route_centerline_projection", "layout_ir", "materialization_evidence",
+                                       "run_evidence"};
+  const std::string job_sha256 = job.content_sha256().value();
+  const std::string prefix = "workspace://outputs/" + job_sha256 + "/";
+  ASSERT_TRUE(r.outputs[0].uri.starts_with(prefix));
+  const std::string set_sha256 = r.outputs[0].uri.substr(prefix.size(), 64);
+  for (std::size_t i = 0; i < roles.size(); ++i) {
+    EXPECT_EQ(r.outputs[i].role, roles[i]);
+    const std::string rel = r.outputs[i].uri.substr(std::string("workspace://").size());
+    EXPECT_EQ(quor_base::hash::sha256_hex(ws.read(rel)), r.outputs[i].sha256);
+  }
+  EXPECT_EQ(quor_base::hash::sha256_hex(ws.read("outputs/" + job_sha256 + "/" + set_sha256 +
+                                               "/.tessavirn-output-set.json")),
+            set_sha256);
+  EXPECT_EQ(r.provenance.runtime_fingerprint, "linux-in-process-routed-layout-ir-completed");
+
+  auto receipt = pr::semantic_verify::verify_physical_routed_layout_ir_semantics_pinned_root(ws.path(), job_sha256,
+                                                                                     set_sha256);
+  EXPECT_TRUE(receipt.has_value()) << static_cast<int>(receipt.error());
+
+  // Again: the identical set is accepted and the result is the same.
+  EXPECT_EQ(printed(execute(ws.path(), job)), r);
+
+  // A different set under the same identity is left alone.
+  quor_testing::TempWorkspace other;
+  const ec::EngineJobV1 same_job = single_layer_job(other);
+  other.write("outputs/" + job_sha256 + "/" + set_sha256 + "/layout-ir.json", "{}");
+  const ec::EngineResultV1 exists = printed(execute(other.path(), same_job));
+  ASSERT_EQ(exists.status, ec::EngineResultStatusV1::Failed);
+  EXPECT_EQ(exists.failure->code, "physical.local_runner.routed_layout_ir.output_exists");
+  EXPECT_EQ(other.read("outputs/" + job_sha256 + "/" + set_sha256 + "/layout-ir.json"), "{}");
 }
