@@ -1,11 +1,13 @@
 // The routed layout IR materialisation stage through `execute`: the results
 // of jobs that cannot be materialised, each with its exact code.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,8 @@
 #include "eda_artifacts/physical_route_resource_accounting.hpp"
 #include "eda_artifacts/physical_route_tree.hpp"
 #include "eda_artifacts/tests/route_result_fixture.hpp"
+#include "physical_local_runner/readback/root_pinning.hpp"
+#include "physical_local_runner/routed_layout_ir_materialization/readback.hpp"
 #include "physical_local_runner/routed_layout_ir_semantic_verify/semantic_verify.hpp"
 #include "engine_contracts/result.hpp"
 #include "physical_local_runner/tests/job_fixtures.hpp"
@@ -210,4 +214,64 @@ TEST(RoutedLayoutIrMaterialization, CommitsASetTheSemanticVerifierAccepts) {
   ASSERT_EQ(exists.status, ec::EngineResultStatusV1::Failed);
   EXPECT_EQ(exists.failure->code, "physical.local_runner.routed_layout_ir.output_exists");
   EXPECT_EQ(other.read("outputs/" + job_sha256 + "/" + set_sha256 + "/layout-ir.json"), "{}");
+}
+
+TEST(RoutedLayoutIrMaterialization, ReadbackRefusesATamperedSet) {
+  namespace rm = pr::routed_layout_ir_materialization;
+  using F = rm::ReadbackFailure;
+  struct Case {
+    const char* name;
+    std::function<void(const quor_testing::TempWorkspace& ws, const std::string& dir)> tamper;
+    std::optional<F> failure;
+  };
+  const std::vector<Case> cases = {
+      {"untouched", [](const auto&, const std::string&) {}, std::nullopt},
+      {"an extra file", [](const auto& ws, const std::string& dir) { ws.write(dir + "/extra.json", "{}"); },
+       F::DirectoryContents},
+      {"a missing file", [](const auto& ws, const std::string& dir) { ::unlink(ws.file(dir + "/layout-ir.json").c_str()); },
+       F::DirectoryContents},
+      {"a second link",
+       [](const auto& ws, const std::string& dir) {
+         ASSERT_EQ(::link(ws.file(dir + "/layout-ir.json").c_str(), ws.file(dir + "/../second").c_str()), 0);
+       },
+       // The shared pinned layer refuses the link count as it opens the file.
+       F::Io},
+      {"a changed evidence file",
+       [](const auto& ws, const std::string& dir) {
+         const std::string rel = dir + "/physical-routed-layout-ir-materialization-evidence.json";
+         std::string bytes = ws.read(rel);
+         bytes[bytes.size() / 2] ^= 1;
+         ::unlink(ws.file(rel).c_str());
+         ws.write(rel, bytes);
+       },
+       F::Digest},
+      {"a swapped manifest",
+       [](const auto& ws, const std::string& dir) {
+         const std::string rel = dir + "/.tessavirn-output-set.json";
+         ::unlink(ws.file(rel).c_str());
+         ws.write(rel, "{}");
+       },
+       F::Digest},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    quor_testing::TempWorkspace ws;
+    const ec::EngineJobV1 job = single_layer_job(ws);
+    const ec::EngineResultV1 r = printed(execute(ws.path(), job));
+    ASSERT_EQ(r.status, ec::EngineResultStatusV1::Succeeded);
+    const std::string job_sha256 = job.content_sha256().value();
+    const std::string set_sha256 = r.outputs[0].uri.substr(std::string("workspace://outputs/").size() + 65, 64);
+    const std::string dir = "outputs/" + job_sha256 + "/" + set_sha256;
+    ::chmod(ws.file(dir).c_str(), 0700);
+    c.tamper(ws, dir);
+    auto root = quor_physical_local_runner::readback::open_physical_workspace_root(ws.path());
+    ASSERT_TRUE(root);
+    auto read = rm::read_from_pinned_root(root->get(), job_sha256, set_sha256);
+    if (!c.failure) {
+      EXPECT_TRUE(read.has_value());
+      continue;
+    }
+    ASSERT_FALSE(read.has_value());
+    EXPECT_EQ(read.error(), *c.failure);
+  }
 }
