@@ -15,6 +15,7 @@
 #include "physical_local_runner/readback/root_pinning.hpp"
 #include "physical_local_runner/route_evidence/readback.hpp"
 #include "physical_local_runner/routed_layout_ir_materialization/stage_run.hpp"
+#include "physical_local_runner/routed_layout_ir_semantic_verify/logic_netlist_verify.hpp"
 #include "physical_local_runner/routed_layout_ir_semantic_verify/semantic_verify.hpp"
 #include "physical_local_runner/route_evidence/stage_run.hpp"
 #include "physical_local_runner/route_resource_accounting.hpp"
@@ -135,6 +136,30 @@ Result run_routed_layout_ir_semantic_verify(const PhysicalLocalRunnerCommand& co
   auto receipt = semantic_verify::verify_physical_routed_layout_ir_semantics(std::string_view(command.workspace_root),
                                                                              command.job_sha256, command.set_sha256);
   if (!receipt) return std::unexpected(semantic_verify_error(receipt.error()));
+  return from(write_record_line(out, *receipt));
+}
+
+// Semantic kinds keep their rows; the five source kinds have rows of their own.
+PhysicalLocalRunnerError logic_netlist_verify_error(const semantic_verify::LogicNetlistError& error) {
+  if (const auto* kind = std::get_if<semantic_verify::VerifyError>(&error)) return semantic_verify_error(*kind);
+  switch (std::get<semantic_verify::SourceKind>(error)) {
+    case semantic_verify::SourceKind::SourceIo: return PhysicalLocalRunnerError::RoutedLayoutIrLogicNetlistSourceIo;
+    case semantic_verify::SourceKind::SourceLimitExceeded:
+      return PhysicalLocalRunnerError::RoutedLayoutIrLogicNetlistSourceLimit;
+    case semantic_verify::SourceKind::SourceInvalid:
+      return PhysicalLocalRunnerError::RoutedLayoutIrLogicNetlistSourceInvalidSemantic;
+    case semantic_verify::SourceKind::SourceNonCanonicalJson:
+      return PhysicalLocalRunnerError::RoutedLayoutIrLogicNetlistSourceNonCanonical;
+    case semantic_verify::SourceKind::SourceMismatch:
+      return PhysicalLocalRunnerError::RoutedLayoutIrLogicNetlistSourceMismatch;
+  }
+  return PhysicalLocalRunnerError::RoutedLayoutIrLogicNetlistSourceInvalidSemantic;
+}
+
+Result run_routed_layout_ir_logic_netlist_verify(const PhysicalLocalRunnerCommand& command, int in, int out) {
+  auto receipt = semantic_verify::verify_physical_routed_layout_ir_logic_netlist(
+      std::string_view(command.workspace_root), command.job_sha256, command.set_sha256, in);
+  if (!receipt) return std::unexpected(logic_netlist_verify_error(receipt.error()));
   return from(write_record_line(out, *receipt));
 }
 
@@ -358,7 +383,7 @@ Result run_command_inner(const PhysicalLocalRunnerCommand& command, int in, int 
     case CommandKind::RouteTreeMaterializationReadback:
     case CommandKind::RouteResourceAccountingReadback: return run_dedicated_readback(command, out);
     // The netlist and anchor verifications land with their own library.
-    case CommandKind::RoutedLayoutIrLogicNetlistVerify:
+    case CommandKind::RoutedLayoutIrLogicNetlistVerify: return run_routed_layout_ir_logic_netlist_verify(command, in, out);
     case CommandKind::RoutedLayoutIrTerminalAnchorVerify: return std::unexpected(CommandUnavailable{command.word});
     case CommandKind::RoutedLayoutIrSemanticVerify: return run_routed_layout_ir_semantic_verify(command, out);
     case CommandKind::RouteEvidenceClosureCommittedIdentities: return run_closure_identities(command, out);

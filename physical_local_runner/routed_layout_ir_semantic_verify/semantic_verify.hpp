@@ -102,6 +102,8 @@ inline constexpr ArtifactRow kMaterializationInputs[6] = {
 // ---- text, geometry and identity helpers ----
 [[nodiscard]] bool valid_sha256(std::string_view text);
 [[nodiscard]] bool valid_identifier(std::string_view text);
+// "." component by component: ".", "./", "./.", never absolute or empty.
+[[nodiscard]] bool workspace_root_is_dot(std::string_view workspace_root);
 [[nodiscard]] bool valid_rect(const SemanticDbuRectV0& r);
 [[nodiscard]] std::optional<SemanticDbuRectV0> route_segment_footprint(const SemanticRoutedSegmentV0& s);
 [[nodiscard]] std::optional<SemanticIoTerminalEdgeV0> derive_io_terminal_edge(const SemanticDbuRectV0& core,

@@ -186,21 +186,22 @@ Verified<PhysicalRoutedLayoutIrSemanticVerifyReceiptV0> verify_physical_routed_l
   return std::move(verified->receipt);
 }
 
+bool workspace_root_is_dot(std::string_view workspace_root) {
+  if (workspace_root.empty() || workspace_root.front() == '/') return false;
+  for (std::size_t i = 0; i < workspace_root.size();) {
+    auto next = workspace_root.find('/', i);
+    auto part = workspace_root.substr(i, next == std::string_view::npos ? std::string_view::npos : next - i);
+    if (!part.empty() && part != ".") return false;
+    if (next == std::string_view::npos) break;
+    i = next + 1;
+  }
+  return true;
+}
+
 Verified<PhysicalRoutedLayoutIrSemanticVerifyReceiptV0> verify_physical_routed_layout_ir_semantics(
     std::string_view workspace_root, std::string_view job_sha256, std::string_view set_sha256) {
   if (!valid_sha256(job_sha256) || !valid_sha256(set_sha256)) return fail(VerifyError::InvalidSha256);
-  const bool dot = [&] {
-    if (workspace_root.empty() || workspace_root.front() == '/') return false;
-    for (std::size_t i = 0; i < workspace_root.size();) {
-      auto next = workspace_root.find('/', i);
-      auto part = workspace_root.substr(i, next == std::string_view::npos ? std::string_view::npos : next - i);
-      if (!part.empty() && part != ".") return false;
-      if (next == std::string_view::npos) break;
-      i = next + 1;
-    }
-    return true;
-  }();
-  if (!dot) return fail(VerifyError::InvalidWorkspaceRoot);
+  if (!workspace_root_is_dot(workspace_root)) return fail(VerifyError::InvalidWorkspaceRoot);
   return verify_physical_routed_layout_ir_semantics_pinned_root(workspace_root, job_sha256, set_sha256);
 }
 

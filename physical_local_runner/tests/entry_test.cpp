@@ -78,13 +78,16 @@ TEST(RunnerEntry, PrintsTheEngineJobCapabilities) {
 
 TEST(RunnerEntry, CommandsWithoutAHandlerSayTheyAreNotAvailable) {
   const std::string id(64, 'a');
-  auto run = run_program("quor-physical-runner", {"routed-layout-ir-logic-netlist-verify", "--workspace-root", ".",
-                                                  "--job-sha256", id, "--set-sha256", id}, "{}");
+  auto run = run_program("quor-physical-runner",
+                         {"routed-layout-ir-terminal-anchor-verify", "--workspace-root", ".", "--job-sha256", id,
+                          "--set-sha256", id, "--source-logic-netlist", "n.json", "--route-demand-track-graph",
+                          "g.json", "--route-tree", "t.json"},
+                         "{}");
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err,
             "{\"schema\":\"tessavirn.localRunner.error.v1\",\"category\":\"usage\","
-            "\"message\":\"quor-physical-runner: routed-layout-ir-logic-netlist-verify is not available in this build yet\"}\n");
+            "\"message\":\"quor-physical-runner: routed-layout-ir-terminal-anchor-verify is not available in this build yet\"}\n");
 }
 
 namespace {

@@ -15,6 +15,8 @@
 #include "base/hash/sha256.hpp"
 #include "base/json/json.hpp"
 #include "base/testing/testing.hpp"
+#include "eda_artifacts/logic_netlist.hpp"
+#include "physical_local_runner/routed_layout_ir_semantic_verify/logic_netlist_verify.hpp"
 #include "physical_local_runner/routed_layout_ir_semantic_verify/semantic_verify.hpp"
 
 namespace sv = quor_physical_local_runner::semantic_verify;
@@ -761,4 +763,210 @@ TEST(RoutedLayoutIrSemanticVerify, ASetReplacedByACopyIsAChange) {
   EXPECT_TRUE(sv::verify_pinned_output_set(*files, kJob, built.set_sha));
   EXPECT_EQ(sv::finalize_pinned_output_set(set.ws.path(), kJob, built.set_sha, *dirs, *files).error(),
             VerifyError::ChangedDuringReadback);
+}
+
+// ---- the logic netlist verifier over the same hand-built set ----
+
+namespace {
+
+namespace ea = quor_eda_artifacts;
+
+// Two buffers in a chain driving the output port "a": net 0 from u0 (reading
+// the constant one) into u1, net 1 from u1 out to the port.
+ea::LogicNetlist chain_netlist() {
+  ea::LogicNetlist n;
+  n.schema = "logic-netlist-0";
+  n.top = "top";
+  n.input_sha256 = hex('8');
+  n.ports = {{"a", ea::LogicPortDirection::Output, {ea::logic_net(1)}}};
+  n.nets = {{0, std::nullopt}, {1, std::nullopt}};
+  n.cells = {{0, "u0", 0, ea::logic_cell::Buf{ea::logic_one()}}, {1, "u1", 1, ea::logic_cell::Buf{ea::logic_net(0)}}};
+  return n;
+}
+
+// The base set rebound to `netlist`: its identity and each net's endpoints.
+Documents netlist_documents(const std::string& netlist) {
+  using namespace sv;
+  auto d = base_documents();
+  d.layout.input_logic = {"logic-netlist-0", "top", quor_base::hash::sha256_hex(netlist), 2, 2};
+  d.layout.nets[0].endpoints = {endpoint::InstancePin{0, SemanticLogicPinV0::Output},
+                                endpoint::InstancePin{1, SemanticLogicPinV0::A}};
+  d.layout.nets[1].endpoints = {endpoint::TopPort{"a", 0}, endpoint::InstancePin{1, SemanticLogicPinV0::Output}};
+  d.layout.io_terminals[0].logic_net = 1;
+  return d;
+}
+
+std::vector<std::string> logic_args(const std::string& set_sha) {
+  return {"routed-layout-ir-logic-netlist-verify", "--workspace-root", ".", "--job-sha256", kJob, "--set-sha256",
+          set_sha};
+}
+
+std::string error_line(const std::string& category, const std::string& message) {
+  return R"({"schema":"tessavirn.localRunner.error.v1","category":")" + category + R"(","message":")" + message +
+         "\"}\n";
+}
+
+}  // namespace
+
+TEST(RoutedLayoutIrLogicNetlistVerify, AMatchingNetlistPrintsItsExactReceiptThroughRunnerAndQuor) {
+  const std::string netlist = chain_netlist().write_json();
+  auto docs = netlist_documents(netlist);
+  const auto built = seal(docs);
+  SetOnDisk set(built);
+  auto semantic = set.verify();
+  ASSERT_TRUE(semantic) << static_cast<int>(semantic.error());
+
+  const std::string source = R"({"schema":"logic-netlist-0","top":"top","input_sha256":")" + hex('8') +
+                             R"(","content_sha256":")" + quor_base::hash::sha256_hex(netlist) +
+                             R"(","size_bytes":)" + std::to_string(netlist.size()) +
+                             R"(,"port_count":1,"port_bit_count":1,"net_count":2,"cell_count":2})";
+  // Every net's endpoints sorted: top ports first, then cells by id and pin.
+  const std::string projection =
+      R"({"schema":"tessavirn.physical.routed-layout-ir-source-endpoint-projection.v0","source_logic_netlist":)" +
+      source +
+      R"(,"nets":[{"logic_net":0,"endpoints":[{"kind":"instance_pin","logic_cell":0,"pin":"output"},)"
+      R"({"kind":"instance_pin","logic_cell":1,"pin":"a"}]},{"logic_net":1,"endpoints":[)"
+      R"({"kind":"top_port","port_name":"a","bit_index":0},{"kind":"instance_pin","logic_cell":1,"pin":"output"}]}]})";
+  const std::string expected =
+      R"({"schema":"tessavirn.physical.local-routed-layout-ir-logic-netlist-verification.v0","semantic_verification":)" +
+      quor_json::to_compact(*semantic) + R"(,"source_logic_netlist":)" + source +
+      R"(,"source_endpoint_count":4,"source_endpoint_projection_sha256":")" + quor_base::hash::sha256_hex(projection) +
+      R"(","authority":{"read_only_output_set_verification":true,"strict_layout_ir_semantics":true,)"
+      R"("geometry_digest_recomputation":true,"connectivity_digest_recomputation":true,)"
+      R"("exact_projection_segment_mapping":true,"source_logic_netlist_equivalence":true,)"
+      R"("routed_layout_ir_materialization":false,"route_search":false,"route_optimization":false,)"
+      R"("full_netlist_routing":false,"via_routing":false,"multilayer_routing":false,"detailed_routing":false,)"
+      R"("def":false,"lef_pdk":false,"drc":false,"timing":false,"rc_signoff":false,"external_tool":false,)"
+      R"("cloud":false,"product":false,"commercial":false,"foundry":false}})" "\n";
+
+  quor_testing::RunOptions opts;
+  opts.cwd = set.ws.path();
+  auto run = quor_testing::run_program("quor-physical-runner", logic_args(built.set_sha), netlist, opts);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, expected);
+  EXPECT_EQ(run.err, "");
+
+  // quor recomputes the endpoint projection on its own: equal bytes prove
+  // both programs hash the same document.
+  auto through_quor = quor_testing::run_program(
+      "quor",
+      {"physical", "routed-layout-ir-logic-netlist-verify", "--project", set.ws.path(), "--job-sha256", kJob,
+       "--set-sha256", built.set_sha},
+      netlist);
+  EXPECT_EQ(through_quor.status, 0) << through_quor.err;
+  EXPECT_EQ(through_quor.out, run.out);
+  EXPECT_EQ(through_quor.err, "");
+
+  // A refused netlist is relayed by quor with the runner's line and status.
+  const std::string foreign = netlist.substr(0, netlist.size() - 1) + " }";
+  auto refused = quor_testing::run_program("quor-physical-runner", logic_args(built.set_sha), foreign, opts);
+  auto relayed = quor_testing::run_program(
+      "quor",
+      {"physical", "routed-layout-ir-logic-netlist-verify", "--project", set.ws.path(), "--job-sha256", kJob,
+       "--set-sha256", built.set_sha},
+      foreign);
+  EXPECT_EQ(refused.status, 28) << refused.err;
+  EXPECT_EQ(relayed.status, refused.status);
+  EXPECT_EQ(relayed.out, "");
+  EXPECT_EQ(relayed.err, refused.err);
+}
+
+TEST(RoutedLayoutIrLogicNetlistVerify, BadNetlistsPrintTheirErrorLine) {
+  const std::string netlist = chain_netlist().write_json();
+  auto docs = netlist_documents(netlist);
+  const auto built = seal(docs);
+  auto with = [](std::function<void(ea::LogicNetlist&)> f) {
+    auto n = chain_netlist();
+    f(n);
+    return n.write_json();
+  };
+  const std::string limit = "routed_layout_ir_logic_netlist_source_limit",
+                    invalid = "routed_layout_ir_logic_netlist_source_invalid_semantic",
+                    noncanonical = "routed_layout_ir_logic_netlist_source_non_canonical",
+                    mismatch = "routed_layout_ir_logic_netlist_source_mismatch";
+  const std::string limit_msg = "source LogicNetlist limit exceeded",
+                    invalid_msg = "source LogicNetlist semantics are invalid",
+                    noncanonical_msg = "source LogicNetlist is not canonical JSON",
+                    mismatch_msg = "source LogicNetlist binding or logical endpoints do not match";
+  struct Case {
+    const char* name;
+    std::string input;
+    int exit_code;
+    std::string category, message;
+  };
+  std::string padded = netlist;
+  padded.resize(4194305, ' ');
+  std::string at_limit = netlist;
+  at_limit.resize(4194304, ' ');
+  const std::vector<Case> cases = {
+      {"empty", "", 27, invalid, invalid_msg},
+      {"one byte over 4 MiB", padded, 26, limit, limit_msg},
+      {"exactly 4 MiB, not canonical", at_limit, 28, noncanonical, noncanonical_msg},
+      {"trailing newline", netlist + "\n", 28, noncanonical, noncanonical_msg},
+      {"keys in another order",
+       R"({"top":"top","schema":"logic-netlist-0")" + netlist.substr(netlist.find(R"(,"input_sha256")")), 28,
+       noncanonical, noncanonical_msg},
+      {"not JSON", "{", 27, invalid, invalid_msg},
+      {"a record of another kind", R"({"schema":"logic-netlist-0"})", 27, invalid, invalid_msg},
+      {"4097 cells", with([](ea::LogicNetlist& n) {
+         for (std::uint32_t i = 2; i <= 4096; ++i) n.cells.push_back({i, "c" + std::to_string(i), 0, ea::logic_cell::Buf{ea::logic_one()}});
+       }), 26, limit, limit_msg},
+      {"port name of 257 bytes", with([](ea::LogicNetlist& n) { n.ports[0].name = std::string(257, 'p'); }), 26, limit,
+       limit_msg},
+      {"undriven net", with([](ea::LogicNetlist& n) { n.nets.push_back({2, std::nullopt}); }), 27, invalid,
+       invalid_msg},
+      {"empty top", with([](ea::LogicNetlist& n) { n.top = ""; }), 27, invalid, invalid_msg},
+      {"another input_sha256", with([](ea::LogicNetlist& n) { n.input_sha256 = hex('7'); }), 31, mismatch,
+       mismatch_msg},
+      {"another top", with([](ea::LogicNetlist& n) { n.top = "other"; }), 31, mismatch, mismatch_msg},
+      {"u1 reads a constant", with([](ea::LogicNetlist& n) { n.cells[1].kind = ea::logic_cell::Buf{ea::logic_zero()}; }),
+       31, mismatch, mismatch_msg},
+  };
+  for (const auto& c : cases) {
+    SetOnDisk set(built);
+    quor_testing::RunOptions opts;
+    opts.cwd = set.ws.path();
+    auto run = quor_testing::run_program("quor-physical-runner", logic_args(built.set_sha), c.input, opts);
+    EXPECT_EQ(run.status, c.exit_code) << c.name << ": " << run.err;
+    EXPECT_EQ(run.err, error_line(c.category, c.message)) << c.name;
+    EXPECT_EQ(run.out, "") << c.name;
+  }
+}
+
+TEST(RoutedLayoutIrLogicNetlistVerify, EndpointsAndTheSetAreCheckedInTheirOrder) {
+  const std::string netlist = chain_netlist().write_json();
+  // The layout carries the netlist's identity but drops u1's "a" pin.
+  auto docs = netlist_documents(netlist);
+  docs.layout.nets[0].endpoints.pop_back();
+  const auto dropped = seal(docs);
+  {
+    SetOnDisk set(dropped);
+    auto r = sv::verify_physical_routed_layout_ir_logic_netlist_pinned_root(set.ws.path(), kJob, dropped.set_sha,
+                                                                            -1);
+    // Standard input closed: the read fails before anything else.
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), sv::LogicNetlistError(sv::SourceKind::SourceIo));
+    quor_testing::RunOptions opts;
+    opts.cwd = set.ws.path();
+    auto run = quor_testing::run_program("quor-physical-runner", logic_args(dropped.set_sha), netlist, opts);
+    EXPECT_EQ(run.status, 31) << run.err;
+  }
+  auto good_docs = netlist_documents(netlist);
+  const auto built = seal(good_docs);
+  const std::string layout_name(sv::kPinnedFiles[1].name);
+  // A set failing its own checks is reported as such with a valid netlist;
+  // an invalid netlist is reported before any set file is read.
+  SetOnDisk set(built);
+  set.put(layout_name, built.layout + " ");
+  quor_testing::RunOptions opts;
+  opts.cwd = set.ws.path();
+  auto grown = quor_testing::run_program("quor-physical-runner", logic_args(built.set_sha), netlist, opts);
+  EXPECT_EQ(grown.status, 29) << grown.err;
+  EXPECT_EQ(grown.err, error_line("readback_size_mismatch", "Physical output artifact size does not match"));
+  auto first = quor_testing::run_program("quor-physical-runner", logic_args(built.set_sha), "", opts);
+  EXPECT_EQ(first.status, 27) << first.err;
+  // A set that is not there fails before standard input is read.
+  auto missing = quor_testing::run_program("quor-physical-runner", logic_args(hex('e')), netlist, opts);
+  EXPECT_NE(missing.status, 0);
+  EXPECT_EQ(missing.err.find("source LogicNetlist"), std::string::npos) << missing.err;
 }
