@@ -16,16 +16,22 @@ std::string cat(std::string_view a, std::string_view b) {
 
 ec::EngineResultV1 base_result(const ec::EngineJobV1& job, ec::EngineResultStatusV1 status,
                                ec::EngineCancellationStateV1 state, RunProgress progress) {
-  ec::EngineResultV1 r;
-  r.schema = std::string(ec::kEngineResultSchema);
-  r.job_id = job.job_id;
-  r.status = status;
-  r.cancellation = {job.cancellation.cancellation_id, state};
+  ec::EngineResultV1 r = job_result(job, status, state);
   r.provenance = provenance(job, progress);
   return r;
 }
 
 }  // namespace
+
+ec::EngineResultV1 job_result(const ec::EngineJobV1& job, ec::EngineResultStatusV1 status,
+                              ec::EngineCancellationStateV1 state) {
+  ec::EngineResultV1 r;
+  r.schema = std::string(ec::kEngineResultSchema);
+  r.job_id = job.job_id;
+  r.status = status;
+  r.cancellation = {job.cancellation.cancellation_id, state};
+  return r;
+}
 
 std::string job_sha256_or_zero(const ec::EngineJobV1& job) {
   auto sha = job.content_sha256();

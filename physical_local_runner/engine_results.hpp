@@ -42,6 +42,12 @@ struct ValidatedOutputSet {
 // admitted job).
 [[nodiscard]] std::string job_sha256_or_zero(const quor_engine_contracts::EngineJobV1& job);
 
+// A result of this job with its status and cancellation state; outputs,
+// failure and provenance are the caller's to fill.
+[[nodiscard]] quor_engine_contracts::EngineResultV1 job_result(const quor_engine_contracts::EngineJobV1& job,
+                                                               quor_engine_contracts::EngineResultStatusV1 status,
+                                                               quor_engine_contracts::EngineCancellationStateV1 state);
+
 [[nodiscard]] quor_engine_contracts::EngineExecutionProvenanceV1 provenance(
     const quor_engine_contracts::EngineJobV1& job, RunProgress progress);
 [[nodiscard]] quor_engine_contracts::EngineResultV1 failed_result(const quor_engine_contracts::EngineJobV1& job,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "physical_local_runner/engine_results.hpp"
 #include "physical_local_runner/readback/root_pinning.hpp"
 
 namespace quor_physical_local_runner::dedicated_route {
@@ -79,17 +80,6 @@ std::string cat(std::string_view a, std::string_view b) {
   s.reserve(a.size() + b.size());
   s.append(a).append(b);
   return s;
-}
-
-ec::EngineResultV1 base_result(const ec::EngineJobV1& job, ec::EngineResultStatusV1 status,
-                               ec::EngineCancellationStateV1 state) {
-  ec::EngineResultV1 r;
-  r.schema = "tessavirn.engine.result.v1";
-  r.job_id = job.job_id;
-  r.status = status;
-  r.cancellation.cancellation_id = job.cancellation.cancellation_id;
-  r.cancellation.state = state;
-  return r;
 }
 
 }  // namespace
@@ -299,10 +289,9 @@ ec::EngineExecutionProvenanceV1 provenance(DedicatedStage stage, std::string_vie
 }
 
 ec::EngineResultV1 failed(DedicatedStage stage, const ec::EngineJobV1& job, std::string_view code) {
-  auto sha = job.content_sha256();
-  const std::string job_sha256 = sha ? std::move(*sha) : std::string(64, '0');
+  const std::string job_sha256 = job_sha256_or_zero(job);
   ec::EngineResultV1 r =
-      base_result(job, ec::EngineResultStatusV1::Failed, ec::EngineCancellationStateV1::NotRequested);
+      job_result(job, ec::EngineResultStatusV1::Failed, ec::EngineCancellationStateV1::NotRequested);
   r.failure = ec::EngineFailureV1{std::string(code), std::string(row_of(stage).failure_message), false};
   r.provenance = provenance(stage, job_sha256, "failed");
   return r;
@@ -310,7 +299,7 @@ ec::EngineResultV1 failed(DedicatedStage stage, const ec::EngineJobV1& job, std:
 
 ec::EngineResultV1 cancelled(DedicatedStage stage, const ec::EngineJobV1& job, std::string_view job_sha256) {
   ec::EngineResultV1 r =
-      base_result(job, ec::EngineResultStatusV1::Cancelled, ec::EngineCancellationStateV1::Acknowledged);
+      job_result(job, ec::EngineResultStatusV1::Cancelled, ec::EngineCancellationStateV1::Acknowledged);
   r.provenance = provenance(stage, job_sha256, "cancelled");
   return r;
 }
@@ -320,7 +309,7 @@ ec::EngineResultV1 succeeded_result(DedicatedStage stage, const ec::EngineJobV1&
                                     std::string_view envelope_sha256) {
   const DedicatedStageRow& row = row_of(stage);
   ec::EngineResultV1 r =
-      base_result(job, ec::EngineResultStatusV1::Succeeded, ec::EngineCancellationStateV1::NotRequested);
+      job_result(job, ec::EngineResultStatusV1::Succeeded, ec::EngineCancellationStateV1::NotRequested);
   std::string base = "workspace://outputs/";
   base.append(job_sha256).append("/").append(set_sha256).append("/");
   r.outputs.push_back(ec::EngineArtifactRefV1{std::string(output.artifact_id), std::string(output.role),

@@ -22,6 +22,7 @@
 #include "eda_artifacts/physical_route_tree.hpp"
 #include "local_runner/runtime/output_set.hpp"
 #include "local_runner/runtime/workspace_input.hpp"
+#include "physical_local_runner/engine_results.hpp"
 #include "physical_local_runner/implementation_run.hpp"
 #include "physical_runner_bridge/net_demand_commodity_graph_projection_job.hpp"
 #include "physical_runner_bridge/net_terminal_anchor_graph_projection_job.hpp"
@@ -278,27 +279,11 @@ ec::EngineExecutionProvenanceV1 provenance(K kind, std::string_view job_sha256, 
   return p;
 }
 
-namespace {
-
-ec::EngineResultV1 base_result(const ec::EngineJobV1& job, ec::EngineResultStatusV1 status,
-                               ec::EngineCancellationStateV1 state) {
-  ec::EngineResultV1 r;
-  r.schema = "tessavirn.engine.result.v1";
-  r.job_id = job.job_id;
-  r.status = status;
-  r.cancellation.cancellation_id = job.cancellation.cancellation_id;
-  r.cancellation.state = state;
-  return r;
-}
-
-}  // namespace
-
 ec::EngineResultV1 failed(const ec::EngineJobV1& job, std::string_view code, Outcome outcome) {
   const K kind = kind_from_job(job).value_or(K::RouteCongestionSummary);
-  auto sha = job.content_sha256();
-  const std::string job_sha256 = sha ? std::move(*sha) : std::string(64, '0');
+  const std::string job_sha256 = job_sha256_or_zero(job);
   ec::EngineResultV1 r =
-      base_result(job, ec::EngineResultStatusV1::Failed, ec::EngineCancellationStateV1::NotRequested);
+      job_result(job, ec::EngineResultStatusV1::Failed, ec::EngineCancellationStateV1::NotRequested);
   r.failure = ec::EngineFailureV1{
       std::string(code), cat3("local ", stage_of(kind).engine_word, " execution failed within the requested boundary"),
       false};
@@ -308,7 +293,7 @@ ec::EngineResultV1 failed(const ec::EngineJobV1& job, std::string_view code, Out
 
 ec::EngineResultV1 cancelled(const ec::EngineJobV1& job, K kind, std::string_view job_sha256) {
   ec::EngineResultV1 r =
-      base_result(job, ec::EngineResultStatusV1::Cancelled, ec::EngineCancellationStateV1::Acknowledged);
+      job_result(job, ec::EngineResultStatusV1::Cancelled, ec::EngineCancellationStateV1::Acknowledged);
   r.provenance = provenance(kind, job_sha256, Outcome::Cancelled);
   return r;
 }
@@ -326,7 +311,7 @@ OutputSet build_output_set(K kind, std::string_view job_sha256, br::PhysicalBrid
 
 ec::EngineResultV1 succeeded(const ec::EngineJobV1& job, const OutputSet& set) {
   ec::EngineResultV1 r =
-      base_result(job, ec::EngineResultStatusV1::Succeeded, ec::EngineCancellationStateV1::NotRequested);
+      job_result(job, ec::EngineResultStatusV1::Succeeded, ec::EngineCancellationStateV1::NotRequested);
   const br::PhysicalBridgeOutputV0& out = set.bridge_output;
   std::string uri = "workspace://outputs/";
   uri.append(set.job_sha256).append("/").append(set.set_sha256).append("/").append(stage_of(set.kind).file_name);

@@ -7,6 +7,7 @@
 
 #include "local_runner/runtime/output_set.hpp"
 #include "local_runner/runtime/workspace_input.hpp"
+#include "physical_local_runner/engine_results.hpp"
 #include "physical_local_runner/implementation_run.hpp"
 #include "physical_local_runner/routed_layout_ir_materialization/readback.hpp"
 #include "physical_runner_bridge/routed_layout_ir_materialization_job.hpp"
@@ -61,17 +62,6 @@ bool wall_time_reached(std::chrono::steady_clock::time_point started, std::uint6
   return static_cast<std::uint64_t>(elapsed_ns) >= max_wall_time_ms * kNsPerMs;
 }
 
-ec::EngineResultV1 base_result(const ec::EngineJobV1& job, ec::EngineResultStatusV1 status,
-                               ec::EngineCancellationStateV1 state) {
-  ec::EngineResultV1 r;
-  r.schema = "tessavirn.engine.result.v1";
-  r.job_id = job.job_id;
-  r.status = status;
-  r.cancellation.cancellation_id = job.cancellation.cancellation_id;
-  r.cancellation.state = state;
-  return r;
-}
-
 // The six inputs in position order, each within its own bound and all
 // within the total; a missing or oversized input is the limit's.
 std::expected<std::array<Bytes, 6>, std::string_view> read_inputs(
@@ -110,10 +100,9 @@ ec::EngineExecutionProvenanceV1 provenance(std::string_view job_sha256, std::str
 }
 
 ec::EngineResultV1 failed(const ec::EngineJobV1& job, std::string_view failure_code) {
-  auto sha = job.content_sha256();
-  const std::string job_sha256 = sha ? std::move(*sha) : std::string(64, '0');
+  const std::string job_sha256 = job_sha256_or_zero(job);
   ec::EngineResultV1 r =
-      base_result(job, ec::EngineResultStatusV1::Failed, ec::EngineCancellationStateV1::NotRequested);
+      job_result(job, ec::EngineResultStatusV1::Failed, ec::EngineCancellationStateV1::NotRequested);
   r.failure = ec::EngineFailureV1{std::string(failure_code), std::string(kFailureMessage), false};
   r.provenance = provenance(job_sha256, "failed");
   return r;
@@ -121,7 +110,7 @@ ec::EngineResultV1 failed(const ec::EngineJobV1& job, std::string_view failure_c
 
 ec::EngineResultV1 cancelled(const ec::EngineJobV1& job, std::string_view job_sha256) {
   ec::EngineResultV1 r =
-      base_result(job, ec::EngineResultStatusV1::Cancelled, ec::EngineCancellationStateV1::Acknowledged);
+      job_result(job, ec::EngineResultStatusV1::Cancelled, ec::EngineCancellationStateV1::Acknowledged);
   r.provenance = provenance(job_sha256, "cancelled");
   return r;
 }
@@ -181,7 +170,7 @@ ec::EngineResultV1 execute_linux(const ec::EngineJobV1& job, ByteView workspace_
 
 ec::EngineResultV1 succeeded(const ec::EngineJobV1& job, const OutputSet& set) {
   ec::EngineResultV1 r =
-      base_result(job, ec::EngineResultStatusV1::Succeeded, ec::EngineCancellationStateV1::NotRequested);
+      job_result(job, ec::EngineResultStatusV1::Succeeded, ec::EngineCancellationStateV1::NotRequested);
   for (std::size_t i = 0; i < set.manifest.outputs.size(); ++i) {
     const auto& entry = set.manifest.outputs[i];
     std::string uri = "workspace://outputs/";
