@@ -25,6 +25,7 @@ unsigned compared_fields(Strictness s) {
     case Strictness::OwnedPrivate:
       return fs::Dev | fs::Ino | fs::Size | fs::Mode | fs::Uid | fs::Nlink | fs::Mtime | fs::Ctime;
     case Strictness::Sealed: return fs::kAllStatFields;
+    case Strictness::Source: return fs::kAllStatFields;
   }
   return fs::kAllStatFields;
 }
@@ -32,7 +33,10 @@ unsigned compared_fields(Strictness s) {
 }  // namespace
 
 std::expected<void, ReadbackFault> PinnedOutputFile::check_status(const fs::FileStat& st) const {
-  if (!st.is_regular()) return fail(strictness_ == Strictness::Sealed ? ReadbackFault::InexactFileSet : ReadbackFault::Io);
+  if (!st.is_regular()) {
+    const bool shape = strictness_ == Strictness::Sealed || strictness_ == Strictness::Source;
+    return fail(shape ? ReadbackFault::InexactFileSet : ReadbackFault::Io);
+  }
   switch (strictness_) {
     case Strictness::Regular:
       if (st.size > limit_) return fail(ReadbackFault::TooLarge);
@@ -49,6 +53,10 @@ std::expected<void, ReadbackFault> PinnedOutputFile::check_status(const fs::File
       if (st.nlink != 1 || (st.mode & 077u) != 0 || st.uid != owner_uid_ || st.gid != owner_gid_) {
         return fail(ReadbackFault::InexactFileSet);
       }
+      if (st.size == 0 || st.size > limit_) return fail(ReadbackFault::TooLarge);
+      return {};
+    case Strictness::Source:
+      if (st.nlink != 1 || (st.mode & 06000u) != 0) return fail(ReadbackFault::InexactFileSet);
       if (st.size == 0 || st.size > limit_) return fail(ReadbackFault::TooLarge);
       return {};
   }
@@ -70,20 +78,44 @@ std::expected<PinnedOutputFile, ReadbackFault> PinnedOutputFile::open(int dir, s
   return f;
 }
 
-std::expected<PinnedOutputFile, ReadbackFault> PinnedOutputFile::open_sealed(int dir, std::string_view name,
-                                                                             std::uint64_t limit,
-                                                                             std::uint32_t owner_uid,
-                                                                             std::uint32_t owner_gid) {
+namespace {
+
+// Opens a file whose absence or wrong kind is a fault of the named shape.
+std::expected<std::pair<fs::UniqueFd, fs::FileStat>, ReadbackFault> open_shaped(int dir, std::string_view name) {
   if (name.find('\0') != std::string_view::npos) return fail(ReadbackFault::InexactFileSet);
   auto opened = fs::open_regular_at(dir, name);
   if (!opened) {
     const auto& e = opened.error();
-    // A missing name, a link in its place or a non-file is the set's shape
-    // being wrong, not the system failing.
+    // A missing name, a link in its place or a non-file is the shape being
+    // wrong, not the system failing.
     const bool shape = e.fault != fs::FsFault::Os || e.os_error == ENOENT || e.os_error == ENOTDIR ||
                        e.os_error == ELOOP;
     return fail(shape ? ReadbackFault::InexactFileSet : ReadbackFault::Io);
   }
+  return std::move(*opened);
+}
+
+}  // namespace
+
+std::expected<PinnedOutputFile, ReadbackFault> PinnedOutputFile::open_source(int dir, std::string_view name,
+                                                                             std::uint64_t limit) {
+  auto opened = open_shaped(dir, name);
+  if (!opened) return std::unexpected(opened.error());
+  PinnedOutputFile f;
+  f.limit_ = limit;
+  f.strictness_ = Strictness::Source;
+  f.snapshot_ = opened->second;
+  f.fd_ = std::move(opened->first);
+  if (auto ok = f.check_status(f.snapshot_); !ok) return std::unexpected(ok.error());
+  return f;
+}
+
+std::expected<PinnedOutputFile, ReadbackFault> PinnedOutputFile::open_sealed(int dir, std::string_view name,
+                                                                             std::uint64_t limit,
+                                                                             std::uint32_t owner_uid,
+                                                                             std::uint32_t owner_gid) {
+  auto opened = open_shaped(dir, name);
+  if (!opened) return std::unexpected(opened.error());
   PinnedOutputFile f;
   f.limit_ = limit;
   f.strictness_ = Strictness::Sealed;
@@ -100,7 +132,7 @@ std::expected<Bytes, ReadbackFault> PinnedOutputFile::read_bounded() {
   if (!bytes) {
     if (bytes.error().fault == quor_base::io::ReadFault::TooLarge) {
       // A sealed file was within its bound when snapshotted: it grew.
-      if (strictness_ == Strictness::Sealed) return fail(ReadbackFault::Changed);
+      if (strictness_ == Strictness::Sealed || strictness_ == Strictness::Source) return fail(ReadbackFault::Changed);
       return fail(strictness_ == Strictness::OwnedPrivate ? ReadbackFault::Io : ReadbackFault::TooLarge);
     }
     return fail(ReadbackFault::Io);
@@ -115,7 +147,7 @@ std::expected<void, ReadbackFault> PinnedOutputFile::verify_unchanged() const {
   if (!now) return fail(ReadbackFault::Io);
   // A file that stopped being acceptable reports why; one that is still
   // acceptable but different reports the change.
-  if (strictness_ != Strictness::OwnedPrivate && strictness_ != Strictness::Sealed) {
+  if (strictness_ == Strictness::Regular || strictness_ == Strictness::SingleLink) {
     if (auto ok = check_status(*now); !ok) return ok;
   }
   if (!fs::same(*now, snapshot_, compared_fields(strictness_))) return fail(ReadbackFault::Changed);

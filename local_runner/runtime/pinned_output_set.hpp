@@ -43,6 +43,13 @@ enum class Strictness : std::uint8_t {
   // compared at the re-check, and a file that shrank or grew while it was
   // read is Changed.
   Sealed,
+  // A source document named by the caller: regular, exactly one link,
+  // neither set-user-id nor set-group-id, 1 to bound bytes; no rule on
+  // permission bits or owner. A missing entry, a link or any of these faults
+  // is InexactFileSet, a size outside the bound TooLarge; every status field
+  // is compared at the re-check, and a file that grew while it was read is
+  // Changed.
+  Source,
 };
 
 // One open output file with its snapshot from right after the open.
@@ -54,6 +61,9 @@ class PinnedOutputFile {
   static std::expected<PinnedOutputFile, ReadbackFault> open_sealed(int dir, std::string_view name,
                                                                     std::uint64_t limit, std::uint32_t owner_uid,
                                                                     std::uint32_t owner_gid);
+  // A Source file; a name holding a NUL byte is InexactFileSet.
+  static std::expected<PinnedOutputFile, ReadbackFault> open_source(int dir, std::string_view name,
+                                                                    std::uint64_t limit);
   // The whole file through at most limit + 1 bytes; the count must be the
   // snapshot's size, and the file unchanged afterwards.
   std::expected<quor_base::Bytes, ReadbackFault> read_bounded();

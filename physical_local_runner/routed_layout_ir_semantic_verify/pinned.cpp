@@ -193,4 +193,80 @@ Verified<void> finalize_pinned_output_set(std::string_view workspace_root, std::
   return final_check;
 }
 
+Verified<PinnedSourcePath> PinnedSourcePath::open(const PinnedDirectory& root, std::string_view relative_path,
+                                                std::uint64_t limit) {
+  std::vector<std::string_view> parts;
+  std::size_t start = 0;
+  while (true) {
+    const auto slash = relative_path.find('/', start);
+    const auto part = relative_path.substr(start, slash == std::string_view::npos ? std::string_view::npos
+                                                                                  : slash - start);
+    if (part.empty() || part == "." || part == "..") return fail(VerifyError::InvalidArtifact);
+    if (parts.size() == 64) return fail(VerifyError::InvalidArtifact);
+    parts.push_back(part);
+    if (slash == std::string_view::npos) break;
+    start = slash + 1;
+  }
+  PinnedSourcePath p;
+  p.path = std::string(relative_path);
+  p.directories.reserve(parts.size() - 1);
+  int parent = root.fd.get();
+  for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+    auto d = PinnedDirectory::open(parent, parts[i]);
+    if (!d) return std::unexpected(d.error());
+    p.directories.push_back(std::move(*d));
+    parent = p.directories.back().fd.get();
+  }
+  const auto name = parts.back();
+  if (name.find('\0') != std::string_view::npos) return fail(VerifyError::InvalidArtifact);
+  auto file = rt::PinnedOutputFile::open_source(parent, name, limit);
+  if (!file) return fail(from_fault(file.error()));
+  p.file = std::move(*file);
+  return p;
+}
+
+Verified<void> PinnedSourcePath::verify_unchanged() const {
+  for (const auto& d : directories) {
+    if (auto ok = d.verify_identity(); !ok) return ok;
+  }
+  auto ok = file.verify_unchanged();
+  if (!ok) return fail(from_fault(ok.error()));
+  return {};
+}
+
+Verified<void> PinnedSourcePath::verify_same(const PinnedSourcePath& other) const {
+  if (path != other.path || directories.size() != other.directories.size()) {
+    return fail(VerifyError::ChangedDuringReadback);
+  }
+  for (std::size_t i = 0; i < directories.size(); ++i) {
+    const auto& a = directories[i].snapshot;
+    const auto& b = other.directories[i].snapshot;
+    if (a.dev != b.dev || a.ino != b.ino) return fail(VerifyError::ChangedDuringReadback);
+  }
+  if (!fs::same(file.snapshot(), other.file.snapshot(), fs::kAllStatFields)) {
+    return fail(VerifyError::ChangedDuringReadback);
+  }
+  return {};
+}
+
+Verified<void> validate_distinct_pinned_sources(const PinnedFiles& files, const PinnedSourcePath& netlist,
+                                                const PinnedSourcePath& track_graph,
+                                                const PinnedSourcePath& route_tree) {
+  const auto same = [](const fs::FileStat& a, const fs::FileStat& b) { return a.dev == b.dev && a.ino == b.ino; };
+  const auto in_set = [&](const PinnedSourcePath& s) {
+    for (const auto& f : files.files) {
+      if (same(f.snapshot(), s.file.snapshot())) return true;
+    }
+    return false;
+  };
+  const auto& n = netlist.file.snapshot();
+  const auto& t = track_graph.file.snapshot();
+  const auto& r = route_tree.file.snapshot();
+  const bool distinct = !in_set(netlist) && track_graph.path != netlist.path && !same(t, n) && !in_set(track_graph) &&
+                        route_tree.path != netlist.path && route_tree.path != track_graph.path && !same(r, n) &&
+                        !same(r, t) && !in_set(route_tree);
+  if (!distinct) return fail(VerifyError::FileSetMismatch);
+  return {};
+}
+
 }  // namespace quor_physical_local_runner::semantic_verify

@@ -188,6 +188,28 @@ struct PinnedFiles {
                                                         std::string_view set_sha256, const PinnedDirectories& dirs,
                                                         const PinnedFiles& files);
 
+// ---- pinned sources ----
+inline constexpr std::uint64_t kSourceLimit = 4194304;
+// One source file named by a workspace-relative path: every directory on
+// the way is held open, the file itself pinned as a source.
+struct PinnedSourcePath {
+  std::string path;
+  std::vector<PinnedDirectory> directories;  // path order
+  quor_local_runner::runtime::PinnedOutputFile file;
+  // 1 to 64 non-empty components, none "." or "..", walked from `root`
+  // without following links.
+  static Verified<PinnedSourcePath> open(const PinnedDirectory& root, std::string_view relative_path,
+                                         std::uint64_t limit);
+  [[nodiscard]] Verified<void> verify_unchanged() const;
+  [[nodiscard]] Verified<void> verify_same(const PinnedSourcePath& other) const;
+};
+// The netlist, track graph and route tree are three different files, none
+// of them a file of the output set.
+[[nodiscard]] Verified<void> validate_distinct_pinned_sources(const PinnedFiles& files,
+                                                              const PinnedSourcePath& netlist,
+                                                              const PinnedSourcePath& track_graph,
+                                                              const PinnedSourcePath& route_tree);
+
 // ---- driver ----
 struct VerifiedOutputSet {
   PhysicalRoutedLayoutIrSemanticVerifyReceiptV0 receipt;

@@ -7,6 +7,8 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -969,4 +971,148 @@ TEST(RoutedLayoutIrLogicNetlistVerify, EndpointsAndTheSetAreCheckedInTheirOrder)
   auto missing = quor_testing::run_program("quor-physical-runner", logic_args(hex('e')), netlist, opts);
   EXPECT_NE(missing.status, 0);
   EXPECT_EQ(missing.err.find("source LogicNetlist"), std::string::npos) << missing.err;
+}
+
+// ---- source files pinned beside a committed set ----
+namespace {
+
+void write_file(const std::string& p, const std::string& bytes) {
+  std::filesystem::create_directories(std::filesystem::path(p).parent_path());
+  int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  ::close(fd);
+}
+
+sv::Verified<sv::PinnedSourcePath> open_source(const std::string& root, std::string_view rel,
+                                               std::uint64_t limit = sv::kSourceLimit) {
+  auto dir = sv::PinnedDirectory::open(AT_FDCWD, root);
+  if (!dir) return std::unexpected(dir.error());
+  return sv::PinnedSourcePath::open(*dir, rel, limit);
+}
+
+}  // namespace
+
+TEST(RoutedLayoutIrTerminalAnchorSources, EachSourcePathIsPinnedOrRefusedWithItsKind) {
+  quor_testing::TempWorkspace ws;
+  const auto root = ws.path();
+  write_file(root + "/src/a/netlist.json", "{}");
+  write_file(root + "/empty.json", "");
+  write_file(root + "/big.json", std::string(17, 'x'));
+  write_file(root + "/twice.json", "{}");
+  ASSERT_EQ(::link((root + "/twice.json").c_str(), (root + "/twice2.json").c_str()), 0);
+  ASSERT_EQ(::symlink("src/a/netlist.json", (root + "/linked.json").c_str()), 0);
+  ASSERT_EQ(::symlink("src/a", (root + "/linkdir").c_str()), 0);
+  write_file(root + "/setid.json", "{}");
+  ASSERT_EQ(::chmod((root + "/setid.json").c_str(), 04644), 0);
+  struct Case {
+    std::string path;
+    std::optional<VerifyError> kind;  // none: pinned
+  };
+  const std::vector<Case> cases = {
+      {"src/a/netlist.json", std::nullopt},
+      {"missing.json", VerifyError::FileSetMismatch},
+      {"src/missing/netlist.json", VerifyError::FileSetMismatch},
+      {"empty.json", VerifyError::LimitExceeded},
+      {"big.json", VerifyError::LimitExceeded},
+      {"linked.json", VerifyError::FileSetMismatch},
+      {"linkdir/netlist.json", VerifyError::FileSetMismatch},
+      {"twice.json", VerifyError::FileSetMismatch},
+      {"setid.json", VerifyError::FileSetMismatch},
+      {"src", VerifyError::FileSetMismatch},
+      {"", VerifyError::InvalidArtifact},
+      {"/src/a/netlist.json", VerifyError::InvalidArtifact},
+      {"src//a/netlist.json", VerifyError::InvalidArtifact},
+      {"src/a/", VerifyError::InvalidArtifact},
+      {"./src/a/netlist.json", VerifyError::InvalidArtifact},
+      {"src/../src/a/netlist.json", VerifyError::InvalidArtifact},
+      {std::string("src/a/net\0list.json", 19), VerifyError::InvalidArtifact},
+      {std::string("s\0rc/a/netlist.json", 19), VerifyError::InvalidWorkspaceRoot},
+  };
+  for (const auto& c : cases) {
+    auto p = open_source(root, c.path, 16);
+    if (!c.kind) {
+      ASSERT_TRUE(p) << c.path;
+      EXPECT_EQ(p->directories.size(), 2u);
+      EXPECT_EQ(p->path, c.path);
+      auto bytes = p->file.read_bounded();
+      ASSERT_TRUE(bytes);
+      EXPECT_EQ(*bytes, "{}");
+      EXPECT_TRUE(p->verify_unchanged());
+    } else {
+      ASSERT_FALSE(p) << c.path;
+      EXPECT_EQ(p.error(), *c.kind) << c.path;
+    }
+  }
+  std::string deep;
+  for (int i = 0; i < 64; ++i) deep += "d/";
+  EXPECT_EQ(open_source(root, deep + "f").error(), VerifyError::InvalidArtifact);  // 65 components
+}
+
+TEST(RoutedLayoutIrTerminalAnchorSources, AChangedOrReplacedSourceIsAChange) {
+  quor_testing::TempWorkspace ws;
+  const auto root = ws.path();
+  write_file(root + "/src/n.json", "{}");
+  auto held = open_source(root, "src/n.json");
+  ASSERT_TRUE(held);
+  auto again = open_source(root, "src/n.json");
+  ASSERT_TRUE(again);
+  EXPECT_TRUE(held->verify_same(*again));
+  // Replaced by a copy under the same name: the fresh one is a different
+  // file, and the held one lost its link.
+  write_file(root + "/copy.json", "{}");
+  ASSERT_EQ(::rename((root + "/copy.json").c_str(), (root + "/src/n.json").c_str()), 0);
+  auto fresh = open_source(root, "src/n.json");
+  ASSERT_TRUE(fresh);
+  EXPECT_EQ(held->verify_same(*fresh).error(), VerifyError::ChangedDuringReadback);
+  EXPECT_EQ(held->verify_unchanged().error(), VerifyError::ChangedDuringReadback);
+  // The directory moved away and replaced: the held chain is intact, the
+  // path now leads elsewhere.
+  std::filesystem::rename(root + "/src", root + "/old");
+  write_file(root + "/src/n.json", "{}");
+  EXPECT_TRUE(fresh->verify_unchanged());
+  auto moved = open_source(root, "src/n.json");
+  ASSERT_TRUE(moved);
+  EXPECT_EQ(fresh->verify_same(*moved).error(), VerifyError::ChangedDuringReadback);
+  // The file grown while it was held.
+  auto grown = open_source(root, "src/n.json");
+  ASSERT_TRUE(grown);
+  write_file(root + "/src/n.json", "{} ");
+  EXPECT_EQ(grown->verify_unchanged().error(), VerifyError::ChangedDuringReadback);
+  EXPECT_EQ(grown->file.read_bounded().error(), quor_local_runner::runtime::ReadbackFault::Changed);
+}
+
+TEST(RoutedLayoutIrTerminalAnchorSources, SourcesAreThreeFilesOutsideTheSet) {
+  auto docs = base_documents();
+  const auto built = seal(docs);
+  SetOnDisk set(built);
+  const auto root = set.ws.path();
+  write_file(root + "/n.json", "{}");
+  write_file(root + "/t.json", "{}");
+  write_file(root + "/r.json", "{}");
+  auto dirs = sv::PinnedDirectories::open(root, kJob, built.set_sha);
+  ASSERT_TRUE(dirs);
+  auto files = sv::PinnedFiles::open(*dirs);
+  ASSERT_TRUE(files);
+  const std::string in_set = "outputs/" + kJob + "/" + built.set_sha + "/" + std::string(sv::kPinnedFiles[1].name);
+  // The set's owner can name a set file as a source; it is refused as one
+  // of the set's files.
+  auto n = open_source(root, "n.json");
+  auto t = open_source(root, "t.json");
+  auto r = open_source(root, "r.json");
+  auto n2 = open_source(root, "n.json");
+  auto s = open_source(root, in_set);
+  ASSERT_TRUE(n && t && r && n2 && s);
+  EXPECT_TRUE(sv::validate_distinct_pinned_sources(*files, *n, *t, *r));
+  const std::vector<std::tuple<const sv::PinnedSourcePath*, const sv::PinnedSourcePath*, const sv::PinnedSourcePath*>>
+      bad = {{&*n, &*n2, &*r}, {&*n, &*t, &*n2}, {&*n, &*t, &*t}, {&*s, &*t, &*r}, {&*n, &*s, &*r}, {&*n, &*t, &*s}};
+  for (const auto& [a, b, c] : bad) {
+    auto ok = sv::validate_distinct_pinned_sources(*files, *a, *b, *c);
+    ASSERT_FALSE(ok) << a->path << " " << b->path << " " << c->path;
+    EXPECT_EQ(ok.error(), VerifyError::FileSetMismatch);
+  }
+  // One file under two names is caught by identity, not by path text.
+  ASSERT_EQ(::unlink((root + "/t.json").c_str()), 0);
+  ASSERT_EQ(::symlink("n.json", (root + "/t.json").c_str()), 0);
+  EXPECT_EQ(open_source(root, "t.json").error(), VerifyError::FileSetMismatch);
 }
