@@ -269,4 +269,114 @@ Verified<void> validate_distinct_pinned_sources(const PinnedFiles& files, const 
   return {};
 }
 
+using Transaction = PhysicalRoutedLayoutIrTerminalAnchorPinnedTransaction;
+
+std::expected<Transaction, PinnedTransactionError> Transaction::begin(
+    std::string_view workspace_root, std::string_view job_sha256, std::string_view set_sha256,
+    std::string_view netlist_path, std::string_view track_graph_path, std::string_view route_tree_path) {
+  const auto set_side = [](VerifyError k) {
+    return std::unexpected(PinnedTransactionError{k, PinnedTransactionSide::OutputSetSide});
+  };
+  const auto source_side = [](VerifyError k) {
+    return std::unexpected(PinnedTransactionError{k, PinnedTransactionSide::SourcesSide});
+  };
+  if (!valid_sha256(job_sha256) || !valid_sha256(set_sha256)) return set_side(VerifyError::InvalidSha256);
+  auto dirs = PinnedDirectories::open(workspace_root, job_sha256, set_sha256);
+  if (!dirs) return set_side(dirs.error());
+  if (auto ok = require_exact_files(*dirs); !ok) return set_side(ok.error());
+  auto files = PinnedFiles::open(*dirs);
+  if (!files) return set_side(files.error());
+  if (auto ok = files->validate_total_size(); !ok) return set_side(ok.error());
+  const std::string_view paths[3] = {netlist_path, track_graph_path, route_tree_path};
+  for (const auto p : paths) {
+    if (!quor_base::text::valid_utf8(p)) return source_side(VerifyError::InvalidArtifact);
+  }
+  std::vector<PinnedSourcePath> sources;
+  sources.reserve(3);
+  for (const auto p : paths) {
+    auto s = PinnedSourcePath::open(dirs->root, p, kSourceLimit);
+    if (!s) return source_side(s.error());
+    sources.push_back(std::move(*s));
+  }
+  if (!validate_distinct_pinned_sources(*files, sources[0], sources[1], sources[2])) {
+    return source_side(VerifyError::FileSetMismatch);
+  }
+  std::uint64_t total = 0;
+  for (const auto& s : sources) {
+    if (__builtin_add_overflow(total, s.file.snapshot().size, &total)) return source_side(VerifyError::LimitExceeded);
+  }
+  if (total > kSourcesTotalLimit) return source_side(VerifyError::LimitExceeded);
+  Transaction t;
+  t.root_ = std::string(workspace_root);
+  t.job_ = std::string(job_sha256);
+  t.set_ = std::string(set_sha256);
+  t.dirs_ = std::move(*dirs);
+  t.files_ = std::move(*files);
+  t.sources_ = std::move(sources);
+  return t;
+}
+
+Verified<quor_base::Bytes> Transaction::read_source(std::size_t index) {
+  if (index > 2) return fail(VerifyError::InvalidArtifact);
+  auto bytes = sources_[index].file.read_bounded();
+  if (!bytes) return fail(from_fault(bytes.error()));
+  return std::move(*bytes);
+}
+
+Verified<void> Transaction::old_state_unchanged() const {
+  if (auto ok = dirs_.verify_unchanged(); !ok) return ok;
+  if (auto ok = files_.verify_unchanged(); !ok) return ok;
+  for (const auto& s : sources_) {
+    if (auto ok = s.verify_unchanged(); !ok) return ok;
+  }
+  return {};
+}
+
+Verified<void> Transaction::finalize() const {
+  auto main_sequence = [&]() -> Verified<void> {
+    if (auto ok = old_state_unchanged(); !ok) return ok;
+    if (auto ok = require_exact_files(dirs_); !ok) return ok;
+    auto fresh = PinnedDirectories::open(root_, job_, set_);
+    if (!fresh) return std::unexpected(fresh.error());
+    const auto same_identity = [](const fs::FileStat& a, const fs::FileStat& b) {
+      return a.dev == b.dev && a.ino == b.ino;
+    };
+    if (!same_identity(fresh->root.snapshot, dirs_.root.snapshot) ||
+        !same_identity(fresh->outputs.snapshot, dirs_.outputs.snapshot) ||
+        !same_identity(fresh->job.snapshot, dirs_.job.snapshot) ||
+        !fs::same(fresh->set_snapshot, dirs_.set_snapshot, fs::kAllStatFields)) {
+      return fail(VerifyError::ChangedDuringReadback);
+    }
+    if (auto ok = require_exact_files(*fresh); !ok) return ok;
+    auto fresh_files = PinnedFiles::open(*fresh);
+    if (!fresh_files) return std::unexpected(fresh_files.error());
+    std::vector<PinnedSourcePath> fresh_sources;
+    fresh_sources.reserve(3);
+    for (const auto& s : sources_) {
+      auto again = PinnedSourcePath::open(fresh->root, s.path, s.file.limit());
+      if (!again) return fail(VerifyError::ChangedDuringReadback);
+      fresh_sources.push_back(std::move(*again));
+    }
+    if (!validate_distinct_pinned_sources(*fresh_files, fresh_sources[0], fresh_sources[1], fresh_sources[2])) {
+      return fail(VerifyError::ChangedDuringReadback);
+    }
+    if (auto ok = old_state_unchanged(); !ok) return ok;
+    if (auto ok = fresh->verify_unchanged(); !ok) return ok;
+    if (auto ok = fresh_files->verify_unchanged(); !ok) return ok;
+    for (const auto& s : fresh_sources) {
+      if (auto ok = s.verify_unchanged(); !ok) return ok;
+    }
+    if (auto ok = files_.verify_same(*fresh_files); !ok) return ok;
+    for (std::size_t i = 0; i < 3; ++i) {
+      if (auto ok = sources_[i].verify_same(fresh_sources[i]); !ok) return ok;
+    }
+    return {};
+  };
+  const auto main = main_sequence();
+  const auto final_check = old_state_unchanged();
+  if (!final_check && final_check.error() == VerifyError::ChangedDuringReadback) return final_check;
+  if (!main) return main;
+  return final_check;
+}
+
 }  // namespace quor_physical_local_runner::semantic_verify

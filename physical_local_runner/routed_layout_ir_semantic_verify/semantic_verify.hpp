@@ -210,6 +210,37 @@ struct PinnedSourcePath {
                                                               const PinnedSourcePath& track_graph,
                                                               const PinnedSourcePath& route_tree);
 
+// ---- the terminal-anchor transaction ----
+inline constexpr std::uint64_t kSourcesTotalLimit = 12582912;
+enum class PinnedTransactionSide : std::uint8_t { OutputSetSide, SourcesSide };
+struct PinnedTransactionError {
+  VerifyError kind;
+  PinnedTransactionSide side;
+};
+// The committed set and three source files (0: logic netlist, 1: route
+// demand track graph, 2: route tree) held open together from `begin` to
+// `finalize`, which proves nothing read was replaced or changed.
+class PhysicalRoutedLayoutIrTerminalAnchorPinnedTransaction {
+ public:
+  static std::expected<PhysicalRoutedLayoutIrTerminalAnchorPinnedTransaction, PinnedTransactionError> begin(
+      std::string_view workspace_root, std::string_view job_sha256, std::string_view set_sha256,
+      std::string_view netlist_path, std::string_view track_graph_path, std::string_view route_tree_path);
+  // Each source once; an index above 2 is InvalidArtifact.
+  [[nodiscard]] Verified<quor_base::Bytes> read_source(std::size_t index);
+  [[nodiscard]] Verified<void> finalize() const;
+  [[nodiscard]] PinnedFiles& files() { return files_; }
+  [[nodiscard]] const std::string& job_sha256() const { return job_; }
+  [[nodiscard]] const std::string& set_sha256() const { return set_; }
+
+ private:
+  [[nodiscard]] Verified<void> old_state_unchanged() const;
+
+  std::string root_, job_, set_;
+  PinnedDirectories dirs_;
+  PinnedFiles files_;
+  std::vector<PinnedSourcePath> sources_;
+};
+
 // ---- driver ----
 struct VerifiedOutputSet {
   PhysicalRoutedLayoutIrSemanticVerifyReceiptV0 receipt;

@@ -1116,3 +1116,73 @@ TEST(RoutedLayoutIrTerminalAnchorSources, SourcesAreThreeFilesOutsideTheSet) {
   ASSERT_EQ(::symlink("n.json", (root + "/t.json").c_str()), 0);
   EXPECT_EQ(open_source(root, "t.json").error(), VerifyError::FileSetMismatch);
 }
+
+TEST(RoutedLayoutIrTerminalAnchorSources, TheTransactionPinsTheSetAndItsSourcesUntilFinalized) {
+  using Tx = sv::PhysicalRoutedLayoutIrTerminalAnchorPinnedTransaction;
+  using Side = sv::PinnedTransactionSide;
+  auto docs = base_documents();
+  const auto built = seal(docs);
+  const std::string in_set = "outputs/" + kJob + "/" + built.set_sha + "/" + std::string(sv::kPinnedFiles[0].name);
+  struct Case {
+    std::string job, n, t, r;
+    std::optional<sv::PinnedTransactionError> error;  // none: begins
+  };
+  const std::vector<Case> cases = {
+      {kJob, "s/n.json", "s/t.json", "s/r.json", std::nullopt},
+      {hex('A'), "s/n.json", "s/t.json", "s/r.json", {{VerifyError::InvalidSha256, Side::OutputSetSide}}},
+      {hex('b'), "s/n.json", "s/t.json", "s/r.json", {{VerifyError::FileSetMismatch, Side::OutputSetSide}}},
+      {kJob, "s/missing.json", "s/t.json", "s/r.json", {{VerifyError::FileSetMismatch, Side::SourcesSide}}},
+      {kJob, "s/n.json", "s/empty.json", "s/r.json", {{VerifyError::LimitExceeded, Side::SourcesSide}}},
+      {kJob, "s/n.json", "s/t.json", "s/link.json", {{VerifyError::FileSetMismatch, Side::SourcesSide}}},
+      {kJob, "s/n.json", "s/t.json", "s/n.json", {{VerifyError::FileSetMismatch, Side::SourcesSide}}},
+      {kJob, in_set, "s/t.json", "s/r.json", {{VerifyError::FileSetMismatch, Side::SourcesSide}}},
+      {kJob, "s/n.json", "s/t.json", "s/\xff.json", {{VerifyError::InvalidArtifact, Side::SourcesSide}}},
+  };
+  for (const auto& c : cases) {
+    SetOnDisk set(built);
+    const auto root = set.ws.path();
+    write_file(root + "/s/n.json", "{\"n\":1}");
+    write_file(root + "/s/t.json", "{\"t\":2}");
+    write_file(root + "/s/r.json", "{\"r\":3}");
+    write_file(root + "/s/empty.json", "");
+    ASSERT_EQ(::symlink("r.json", (root + "/s/link.json").c_str()), 0);
+    auto tx = Tx::begin(root, c.job, built.set_sha, c.n, c.t, c.r);
+    if (c.error) {
+      ASSERT_FALSE(tx) << c.n << " " << c.t << " " << c.r;
+      EXPECT_EQ(tx.error().kind, c.error->kind) << c.n << " " << c.t << " " << c.r;
+      EXPECT_EQ(tx.error().side, c.error->side) << c.n << " " << c.t << " " << c.r;
+      continue;
+    }
+    ASSERT_TRUE(tx);
+    EXPECT_EQ(tx->read_source(0).value(), "{\"n\":1}");
+    EXPECT_EQ(tx->read_source(1).value(), "{\"t\":2}");
+    EXPECT_EQ(tx->read_source(2).value(), "{\"r\":3}");
+    EXPECT_EQ(tx->read_source(3).error(), VerifyError::InvalidArtifact);
+    EXPECT_TRUE(tx->finalize());
+  }
+  // Changes after begin are found by finalize: a source rewritten in place,
+  // a source replaced by an identical copy, a set file rewritten.
+  const std::vector<std::function<void(const SetOnDisk&)>> changes = {
+      [](const SetOnDisk& s) { write_file(s.ws.path() + "/s/t.json", "{\"t\":9}"); },
+      [](const SetOnDisk& s) {
+        write_file(s.ws.path() + "/s/copy.json", "{\"r\":3}");
+        ASSERT_EQ(::rename((s.ws.path() + "/s/copy.json").c_str(), (s.ws.path() + "/s/r.json").c_str()), 0);
+      },
+      [](const SetOnDisk& s) {
+        int fd = ::open(s.path(sv::kPinnedFiles[1].name).c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        ASSERT_EQ(::write(fd, " ", 1), 1);
+        ::close(fd);
+      },
+  };
+  for (const auto& change : changes) {
+    SetOnDisk set(built);
+    const auto root = set.ws.path();
+    write_file(root + "/s/n.json", "{\"n\":1}");
+    write_file(root + "/s/t.json", "{\"t\":2}");
+    write_file(root + "/s/r.json", "{\"r\":3}");
+    auto tx = Tx::begin(root, kJob, built.set_sha, "s/n.json", "s/t.json", "s/r.json");
+    ASSERT_TRUE(tx);
+    change(set);
+    EXPECT_EQ(tx->finalize().error(), VerifyError::ChangedDuringReadback);
+  }
+}
