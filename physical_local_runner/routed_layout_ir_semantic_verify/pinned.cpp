@@ -379,4 +379,21 @@ Verified<void> Transaction::finalize() const {
   return final_check;
 }
 
+PhysicalRoutedLayoutIrTerminalAnchorVerifyError terminal_anchor_source_error(VerifyError kind) {
+  using E = PhysicalRoutedLayoutIrTerminalAnchorVerifyError;
+  switch (kind) {
+    case VerifyError::LimitExceeded: return E::SourceLimitExceeded;
+    case VerifyError::InvalidArtifact: return E::SourceInvalid;
+    case VerifyError::NonCanonicalJson: return E::SourceNonCanonicalJson;
+    case VerifyError::SizeMismatch:
+    case VerifyError::DigestMismatch:
+    case VerifyError::IdentityMismatch: return E::SourceMismatch;
+    default: return E::SourceIo;
+  }
+}
+
+PhysicalRoutedLayoutIrTerminalAnchorVerifyError terminal_anchor_set_error(VerifyError kind) {
+  return static_cast<PhysicalRoutedLayoutIrTerminalAnchorVerifyError>(static_cast<std::uint8_t>(kind));
+}
+
 }  // namespace quor_physical_local_runner::semantic_verify

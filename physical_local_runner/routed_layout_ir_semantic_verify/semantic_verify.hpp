@@ -241,6 +241,33 @@ class PhysicalRoutedLayoutIrTerminalAnchorPinnedTransaction {
   std::vector<PinnedSourcePath> sources_;
 };
 
+// The terminal-anchor verifier's kinds: the first twelve are the output
+// set's, the last five its sources' (the runner's rows for these follow).
+enum class PhysicalRoutedLayoutIrTerminalAnchorVerifyError : std::uint8_t {
+  InvalidSha256,
+  InvalidWorkspaceRoot,
+  UnsupportedPlatform,
+  Io,
+  ChangedDuringReadback,
+  FileSetMismatch,
+  LimitExceeded,
+  InvalidArtifact,
+  NonCanonicalJson,
+  SizeMismatch,
+  DigestMismatch,
+  IdentityMismatch,
+  SourceIo,
+  SourceLimitExceeded,
+  SourceInvalid,
+  SourceNonCanonicalJson,
+  SourceMismatch,
+};
+// A failure the transaction reports about a source file, in the source
+// kinds: a source that could not be kept distinct is an input fault.
+[[nodiscard]] PhysicalRoutedLayoutIrTerminalAnchorVerifyError terminal_anchor_source_error(VerifyError kind);
+// A failure about the output set keeps its kind.
+[[nodiscard]] PhysicalRoutedLayoutIrTerminalAnchorVerifyError terminal_anchor_set_error(VerifyError kind);
+
 // ---- driver ----
 struct VerifiedOutputSet {
   PhysicalRoutedLayoutIrSemanticVerifyReceiptV0 receipt;

@@ -1186,3 +1186,18 @@ TEST(RoutedLayoutIrTerminalAnchorSources, TheTransactionPinsTheSetAndItsSourcesU
     EXPECT_EQ(tx->finalize().error(), VerifyError::ChangedDuringReadback);
   }
 }
+
+TEST(RoutedLayoutIrTerminalAnchorSources, SourceFailuresTranslateToTheSourceKinds) {
+  using E = sv::PhysicalRoutedLayoutIrTerminalAnchorVerifyError;
+  const std::vector<std::pair<VerifyError, E>> table = {
+      {VerifyError::InvalidSha256, E::SourceIo},          {VerifyError::InvalidWorkspaceRoot, E::SourceIo},
+      {VerifyError::Io, E::SourceIo},                     {VerifyError::ChangedDuringReadback, E::SourceIo},
+      {VerifyError::FileSetMismatch, E::SourceIo},        {VerifyError::LimitExceeded, E::SourceLimitExceeded},
+      {VerifyError::InvalidArtifact, E::SourceInvalid},   {VerifyError::NonCanonicalJson, E::SourceNonCanonicalJson},
+      {VerifyError::SizeMismatch, E::SourceMismatch},     {VerifyError::DigestMismatch, E::SourceMismatch},
+      {VerifyError::IdentityMismatch, E::SourceMismatch},
+  };
+  for (const auto& [from, to] : table) EXPECT_EQ(sv::terminal_anchor_source_error(from), to);
+  EXPECT_EQ(sv::terminal_anchor_set_error(VerifyError::IdentityMismatch), E::IdentityMismatch);
+  EXPECT_EQ(sv::terminal_anchor_set_error(VerifyError::InvalidSha256), E::InvalidSha256);
+}
